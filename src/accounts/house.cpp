@@ -1,0 +1,4 @@
+// placeholder
+#include "accounts/house.hpp"
+
+void do_house(int&, int&, int) {}

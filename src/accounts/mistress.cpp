@@ -1,0 +1,4 @@
+// placeholder
+#include "accounts/mistress.hpp"
+
+void do_miss(int) {}

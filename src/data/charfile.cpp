@@ -1,0 +1,184 @@
+#include "data/charfile.hpp"
+
+#include "data/scan.hpp"
+#include "turn/console.hpp"
+
+namespace {
+
+enum class kind { word, integer, real };
+
+struct field_spec {
+    kind type;
+    const char* label;
+    std::size_t limit; // text: longest value; integer: width in characters (0: none)
+    int low = 0;       // bounds of an integer read without a width
+    int high = 0;
+};
+
+const field_spec fields[char_value_lines] = {
+    {kind::word, "player", 29},
+    {kind::word, "name", 29},
+    {kind::integer, "conspicuous consumption", 0, -plain_number_limit, plain_number_limit},
+    {kind::word, "week 1 order", 39},
+    {kind::word, "week 2 order", 39},
+    {kind::word, "week 3 order", 39},
+    {kind::word, "week 4 order", 39},
+    {kind::integer, "purchase", 5},
+    {kind::integer, "line 9 value", 2},
+    {kind::integer, "social level", 2},
+    {kind::word, "regiment", 39},
+    {kind::word, "rank", 19},
+    {kind::integer, "strength", 2},
+    {kind::integer, "constitution", 2},
+    {kind::integer, "endurance", 3},
+    {kind::integer, "line 16 value", 2},
+    {kind::integer, "line 17 value", 2},
+    {kind::real, "expertise", 0},
+    {kind::integer, "allowance", 3},
+    {kind::integer, "wealth", 6},
+    {kind::word, "mistress", 31},
+    {kind::integer, "house level", 0, -house_limit, house_limit},
+    {kind::word, "military post", 29},
+    {kind::word, "civil post", 29},
+    {kind::integer, "mentions in despatches", 0, -plain_number_limit, plain_number_limit},
+    {kind::integer, "mentions of last month", 0, -plain_number_limit, plain_number_limit},
+    {kind::integer, "mentions of two months ago", 0, -plain_number_limit, plain_number_limit},
+    {kind::integer, "mentions of three months ago", 0, -plain_number_limit, plain_number_limit},
+    {kind::word, "club", 19},
+    {kind::word, "title", 19},
+};
+
+std::string* text_field(char_rec& rec, int k) {
+    switch (k) {
+    case 0: return &rec.player;
+    case 1: return &rec.name;
+    case 3: return &rec.week_act[0];
+    case 4: return &rec.week_act[1];
+    case 5: return &rec.week_act[2];
+    case 6: return &rec.week_act[3];
+    case 10: return &rec.regt;
+    case 11: return &rec.rank;
+    case 20: return &rec.mistress;
+    case 22: return &rec.mil_post;
+    case 23: return &rec.civ_post;
+    case 28: return &rec.club;
+    case 29: return &rec.title;
+    default: return nullptr;
+    }
+}
+
+int* int_field(char_rec& rec, int k) {
+    switch (k) {
+    case 2: return &rec.consp;
+    case 7: return &rec.purchase;
+    case 8: return &rec.line9;
+    case 9: return &rec.sl;
+    case 12: return &rec.strength;
+    case 13: return &rec.constitution;
+    case 14: return &rec.endurance;
+    case 15: return &rec.line16;
+    case 16: return &rec.line17;
+    case 18: return &rec.allowance;
+    case 19: return &rec.wealth;
+    case 21: return &rec.house;
+    case 24: return &rec.mid;
+    case 25: return &rec.mid1;
+    case 26: return &rec.mid2;
+    case 27: return &rec.mid3;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+std::string char_file_name(int number) { return strf("char%d.tqf", number); }
+
+std::vector<int> value_line_positions(const std::vector<text_line>& lines) {
+    std::vector<int> positions(char_value_lines, -1);
+    int k = 0;
+    for (std::size_t n = 0; n < lines.size() && k < char_value_lines; ++n) {
+        if (!is_blank_text(lines[n].text)) {
+            positions[static_cast<std::size_t>(k++)] = static_cast<int>(n);
+        }
+    }
+    return positions;
+}
+
+void read_character(const std::vector<text_line>& lines, char_rec& rec,
+                    std::vector<read_problem>& problems) {
+    const std::vector<int> positions = value_line_positions(lines);
+    for (int k = 0; k < char_value_lines; ++k) {
+        const int at = positions[static_cast<std::size_t>(k)];
+        if (at < 0) {
+            problems.push_back({static_cast<int>(lines.size()) + 1,
+                                strf("the file has only %d value lines, %d are needed (%s "
+                                     "and the lines after it are missing)",
+                                     k, char_value_lines, fields[k].label)});
+            return;
+        }
+        const std::string& text = lines[static_cast<std::size_t>(at)].text;
+        const int line_number = at + 1;
+        const field_spec& spec = fields[k];
+        switch (spec.type) {
+        case kind::word: {
+            std::string word = first_word(text);
+            if (word.size() > spec.limit) {
+                problems.push_back({line_number, strf("%s \"%s\" is longer than %zu characters",
+                                                      spec.label, word.c_str(), spec.limit)});
+            }
+            *text_field(rec, k) = std::move(word);
+            break;
+        }
+        case kind::integer: {
+            const scanned_int number = scan_int(text, spec.limit);
+            int* target = int_field(rec, k);
+            if (!number.ok) {
+                problems.push_back({line_number, strf("no readable number for the %s in \"%s\"",
+                                                      spec.label, first_word(text).c_str())});
+                *target = 0;
+            } else if (spec.limit == 0 &&
+                       (!number.in_range || number.value < spec.low || number.value > spec.high)) {
+                problems.push_back({line_number, strf("%s %s is outside %d..%d", spec.label,
+                                                      first_word(text).c_str(), spec.low,
+                                                      spec.high)});
+                *target = 0;
+            } else {
+                *target = number.value;
+            }
+            break;
+        }
+        case kind::real: {
+            const scanned_real number = scan_real(text);
+            if (!number.ok) {
+                problems.push_back({line_number, strf("no readable number for the %s in \"%s\"",
+                                                      spec.label, first_word(text).c_str())});
+                rec.expertise = 0.0f;
+            } else if (!(number.value >= -expertise_limit && number.value <= expertise_limit)) {
+                problems.push_back({line_number,
+                                    strf("%s %s is outside -%.0f..%.0f", spec.label,
+                                         first_word(text).c_str(), expertise_limit,
+                                         expertise_limit)});
+                rec.expertise = 0.0f;
+            } else {
+                rec.expertise = static_cast<float>(number.value);
+            }
+            break;
+        }
+        }
+    }
+}
+
+int chget() {
+    for (int k = 1; k <= totnum; ++k) {
+        std::vector<text_line> lines;
+        if (!read_text_lines(char_file_name(k), lines)) {
+            say(strf("ERROR char%2d.tqf not found\n", k));
+            stop_run(-10);
+        }
+        const auto index = static_cast<std::size_t>(k - 1);
+        charlist[index] = char_rec{};
+        char_problems[index].clear();
+        read_character(lines, charlist[index], char_problems[index]);
+    }
+    return 0;
+}

@@ -1,0 +1,141 @@
+#include "data/ladies.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "data/files.hpp"
+#include "data/records.hpp"
+#include "data/scan.hpp"
+#include "turn/console.hpp"
+
+namespace {
+
+std::vector<std::string> words_of(const std::string& content) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : content) {
+        if (is_space(c)) {
+            if (!word.empty()) {
+                words.push_back(std::move(word));
+                word.clear();
+            }
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+bool whole_number(const std::string& word, int& value) {
+    const scanned_int number = scan_int(word);
+    if (!number.ok || number.end != word.size() || !number.in_range) {
+        return false;
+    }
+    value = number.value;
+    return true;
+}
+
+} // namespace
+
+int read_ladies(const std::string& content) {
+    const std::vector<std::string> words = words_of(content);
+    std::size_t at = 0;
+    int count = 0;
+    while (count < ladynum) {
+        if (at >= words.size() || words[at] == "END") {
+            break;
+        }
+        const int record = count + 1;
+        lady_rec lady;
+        lady.lname = words[at++];
+        if (lady.lname.size() > lady_name_limit) {
+            complain(strf("ERROR ladies.tqf record %d: name \"%s\" is longer than %zu characters",
+                          record, lady.lname.c_str(), lady_name_limit));
+            return -1;
+        }
+        int* values[4] = {&lady.lady_sl, &lady.no_upkeep, &lady.col4, &lady.extra_sp};
+        for (int v = 0; v < 4; ++v) {
+            if (at >= words.size()) {
+                complain(strf("ERROR ladies.tqf record %d (%s): the file ends inside the record",
+                              record, lady.lname.c_str()));
+                return -1;
+            }
+            const std::string& word = words[at++];
+            if (!whole_number(word, *values[v])) {
+                complain(strf("ERROR ladies.tqf record %d (%s): value %d \"%s\" is not a number",
+                              record, lady.lname.c_str(), v + 2, word.c_str()));
+                return -1;
+            }
+            if (*values[v] < lady_value_low || *values[v] > lady_value_high) {
+                complain(strf("ERROR ladies.tqf record %d (%s): value %d (%d) is outside %d..%d",
+                              record, lady.lname.c_str(), v + 2, *values[v], lady_value_low,
+                              lady_value_high));
+                return -1;
+            }
+        }
+        if (at >= words.size()) {
+            complain(strf("ERROR ladies.tqf record %d (%s): the file ends before the suitor",
+                          record, lady.lname.c_str()));
+            return -1;
+        }
+        lady.suitor = words[at++];
+        if (lady.suitor.size() > suitor_limit) {
+            complain(strf("ERROR ladies.tqf record %d (%s): suitor \"%s\" is longer than %zu "
+                          "characters",
+                          record, lady.lname.c_str(), lady.suitor.c_str(), suitor_limit));
+            return -1;
+        }
+        misses[static_cast<std::size_t>(count)] = std::move(lady);
+        ++count;
+    }
+    if (count != ladynum) {
+        complain(strf("ERROR ladies.tqf holds %d ladies before its end, the control file names %d",
+                      count, ladynum));
+        return -1;
+    }
+    return 0;
+}
+
+int getladies() {
+    std::ifstream in("ladies.tqf");
+    if (!in.is_open()) {
+        say("ERROR ladies.tqf not found\n");
+        stop_run(-10);
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    return read_ladies(content.str());
+}
+
+std::string lady_line(int index) {
+    const lady_rec& lady = misses[static_cast<std::size_t>(index)];
+    return strf("%-25s%5d%5d%5d%5d    %-25s\n", lady.lname.c_str(), lady.lady_sl, lady.no_upkeep,
+                lady.col4, lady.extra_sp, lady.suitor.c_str());
+}
+
+void up_ladies() {
+    const std::string backup = strf("ladies.%s", game_month.c_str());
+    if (!rename_no_replace("ladies.tqf", backup)) {
+        say("ERROR in moving 'ladies.tqf' to 'ladies.old'\n");
+        stop_run(-1);
+    }
+    text_writer out;
+    if (!out.open("ladies.tqf")) {
+        say("ERROR writing updated ladies.tqf\n");
+        stop_run(-1);
+    }
+    for (int k = 0; k < ladynum; ++k) {
+        out.write(lady_line(k));
+    }
+    out.write("END\n");
+    if (!out.close()) {
+        say("ERROR writing updated ladies.tqf\n");
+        complain(strf("ERROR writing ladies.tqf failed; last month's ladies are kept in %s",
+                      backup.c_str()));
+        stop_run(-1);
+    }
+}

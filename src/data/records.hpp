@@ -1,0 +1,98 @@
+// The records of one run and the run-wide counters. Everything lives in these globals for the
+// one run; every stage reads and writes them directly.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+constexpr int max_entries = 50;
+
+struct char_rec {
+    std::string player;
+    std::string name;
+    int consp = 0;
+    std::array<std::string, 4> week_act; // week w is week_act[w - 1]
+    int purchase = 0;
+    int line9 = 0;
+    int sl = 0;
+    std::string regt;
+    std::string rank;
+    std::string club;
+    int strength = 0;
+    int constitution = 0;
+    int endurance = 0;
+    int line16 = 0;
+    int line17 = 0;
+    float expertise = 0.0f;
+    int allowance = 0;
+    int wealth = 0;
+    std::string mistress;
+    int house = 0;
+    std::string mil_post;
+    std::string civ_post;
+    int mid = 0;
+    int mid1 = 0;
+    int mid2 = 0;
+    int mid3 = 0;
+    std::string title;
+};
+
+struct lady_rec {
+    std::string lname;
+    int lady_sl = 0;
+    int no_upkeep = 0;
+    int col4 = 0;
+    int extra_sp = 0;
+    std::string suitor;
+};
+
+struct res_rec {
+    int tot_cost = 0;
+    int tot_sp = 0;
+    int supp_cost = 0;
+    int supp_sp = 0;
+    int allow = 0;
+    int rank_cost = 0;
+    int rank_sp = 0;
+    int club_cost = 0;
+    int club_sp = 0;
+    int gam_stakes = 0;
+    int gam_sp = 0;
+    int miss_cost = 0;
+    int miss_sp = 0;
+    int mid_sp = 0;
+    int buy = 0;
+    int house_cost = 0;
+    int house_sp = 0;
+    int horse_cost = 0;
+    int mpost_cost = 0;
+    int mpost_sp = 0;
+    int cpost_cost = 0;
+    int cpost_sp = 0;
+    std::array<int, 4> wk_cost{}; // week w is wk_cost[w - 1]
+    std::array<int, 4> wk_sp{};
+    int title_cost = 0;
+};
+
+// A problem the character file reader met: the line (1-based, counting value lines) and what
+// is wrong. The data check reports them; the reader itself never stops.
+struct read_problem {
+    int line = 0;
+    std::string what;
+};
+
+extern std::array<char_rec, max_entries> charlist;
+extern std::array<res_rec, max_entries> char_res;
+extern std::array<lady_rec, max_entries> misses;
+extern std::array<std::vector<read_problem>, max_entries> char_problems;
+
+extern int pcnum;
+extern int npcnum;
+extern int ladynum;
+extern std::string game_month;
+extern int game_year;
+extern int totnum;
+
+// Back to the state of a process that has just started (tests run many months in one process).
+void reset_state();

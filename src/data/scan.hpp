@@ -1,0 +1,37 @@
+// Reading values the way the data files are read: a value at the start of a text, the rest
+// a comment. Nothing here can overflow, whatever the text holds.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Blank, tab, line end, carriage return, vertical tab, form feed.
+bool is_space(char c);
+bool is_digit(char c);
+bool is_blank_text(std::string_view text);
+
+// The first white-space delimited word, or an empty text.
+std::string first_word(std::string_view text);
+
+struct scanned_int {
+    bool ok = false;       // at least one digit was read
+    bool in_range = true;  // the digits fit a 32-bit int (the value saturates otherwise)
+    int value = 0;
+    std::size_t end = 0;   // position after the last character read
+};
+
+// A decimal integer with an optional sign, after leading white space, from at most `width`
+// characters (sign included); width 0 means no limit.
+scanned_int scan_int(std::string_view text, std::size_t width = 0);
+
+// A decimal integer with an optional sign starting exactly at `pos` (no white space skipped).
+scanned_int scan_int_at(std::string_view text, std::size_t pos);
+
+struct scanned_real {
+    bool ok = false;
+    double value = 0.0;
+};
+
+// A real number in the usual decimal notation after leading white space.
+scanned_real scan_real(std::string_view text);

@@ -1,0 +1,4 @@
+// placeholder
+#include "duel/enemy.hpp"
+
+void enemy_chk(int&, int, int) {}

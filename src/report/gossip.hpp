@@ -1,0 +1,7 @@
+// Week descriptions in words and the gossip sheet gossip.<MON>.
+#pragma once
+
+#include <string>
+
+void explain_wk(std::string& description, const std::string& action, int i);
+void make_gossip();

@@ -1,0 +1,5 @@
+// placeholder
+#include "report/update.hpp"
+
+void update() {}
+void tidy_up(const std::string&) {}

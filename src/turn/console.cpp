@@ -1,0 +1,46 @@
+#include "turn/console.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+namespace {
+std::ostream* out_stream = &std::cout;
+std::ostream* err_stream = &std::cerr;
+} // namespace
+
+std::string strf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (needed > 0) {
+        std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, again);
+        text.assign(buffer.data(), static_cast<std::size_t>(needed));
+    }
+    va_end(again);
+    return text;
+}
+
+std::ostream& console_out() { return *out_stream; }
+std::ostream& console_err() { return *err_stream; }
+
+void set_console(std::ostream* out, std::ostream* err) {
+    out_stream = out ? out : &std::cout;
+    err_stream = err ? err : &std::cerr;
+}
+
+void say(const std::string& text) { *out_stream << text; }
+
+void complain(const std::string& text) {
+    out_stream->flush();
+    *err_stream << text << '\n';
+    err_stream->flush();
+}
+
+void stop_run(int status) { throw run_stop{status}; }

@@ -1,0 +1,26 @@
+// The console of a run: progress lines and the game's own messages go to standard output,
+// messages of our own checks to standard error. Tests point both streams elsewhere.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+// printf-style formatting into a std::string, so every quoted format is reproduced exactly.
+std::string strf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::ostream& console_out();
+std::ostream& console_err();
+void set_console(std::ostream* out, std::ostream* err);
+
+// Writes text to standard output exactly as given (no line end added).
+void say(const std::string& text);
+
+// A message of our own: standard output is flushed first, then the line goes to standard error.
+// The text should start with "ERROR"; a line end is added.
+void complain(const std::string& text);
+
+// A stop of the run: unwinds to the driver, which ends the process with this status.
+struct run_stop {
+    int status;
+};
+[[noreturn]] void stop_run(int status);

@@ -1,0 +1,81 @@
+#include "turn/run.hpp"
+
+#include "accounts/monthly.hpp"
+#include "accounts/results.hpp"
+#include "check/data_check.hpp"
+#include "check/order_check.hpp"
+#include "data/charfile.hpp"
+#include "data/files.hpp"
+#include "data/ladies.hpp"
+#include "data/records.hpp"
+#include "report/gossip.hpp"
+#include "report/summary.hpp"
+#include "report/update.hpp"
+#include "turn/console.hpp"
+#include "turn/control.hpp"
+#include "turn/dice.hpp"
+#include "week/week.hpp"
+
+void check_not_processed() {
+    std::vector<std::string> archives{strf("ladies.%s", game_month.c_str())};
+    for (int k = 1; k <= totnum; ++k) {
+        archives.push_back(strf("char%d.%s", k, game_month.c_str()));
+    }
+    for (const auto& name : archives) {
+        if (file_exists(name)) {
+            complain(strf("ERROR %s already exists: %s has already been processed in this "
+                          "folder; nothing was read or written",
+                          name.c_str(), game_month.c_str()));
+            stop_run(-1);
+        }
+    }
+}
+
+int run_turn() {
+    try {
+        get_control();
+        check_not_processed();
+
+        say("Getting ladies\n");
+        if (getladies() != 0) {
+            say("ERROR in reading ladies.tqf prog stopped\n");
+            stop_run(-1);
+        }
+        say("Got Ladies, getting characters\n");
+        if (chget() != 0) {
+            say("ERROR in reading charlist, prog stopped\n");
+            stop_run(-1);
+        }
+        say("Got characters, parsing data\n");
+        const int order_errors = parse();
+        say("parsed weekly actions, parsing ranks etc.\n");
+        const int data_errors = parse_dat();
+        say("parsed data, starting initial processing\n");
+        if (order_errors != 0 || data_errors != 0) {
+            say("ERROR checking char#.tqf, prog stopped\n");
+            stop_run(-1);
+        }
+
+        seed_dice(month_seed());
+
+        init_proc();
+        say("done init proc, starting proc week\n");
+        proc_week();
+        say("done proc week, attempting to dump results\n");
+        dump_results();
+        make_gossip();
+        say("dumped results, attempting\t character updates \n");
+        update();
+        say("updates completed, attempting to update ladies\n");
+        up_ladies();
+        say("ladies updated, writing character summary list\n");
+        summary(game_month);
+        tidy_up(game_month);
+        say("all done !!!, Hit any key to exit\n");
+        console_out().flush();
+        return 0;
+    } catch (const run_stop& stop) {
+        console_out().flush();
+        return stop.status;
+    }
+}

@@ -1,0 +1,10 @@
+// One game month, from the control file to the rotation of the character files.
+#pragma once
+
+// Runs the month in the current folder. Returns 0 when the month is complete; a stop returns
+// its exit status (already reported on the console).
+int run_turn();
+
+// Stops the run (exit status -1) when this month has already been processed in this folder:
+// its archives would be overwritten or refused half-way.
+void check_not_processed();

@@ -1,0 +1,192 @@
+#include "support/fixture.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/wait.h>
+
+#include "turn/console.hpp"
+#include "turn/dice.hpp"
+
+namespace fs = std::filesystem;
+
+namespace test {
+
+temp_dir::temp_dir() {
+    static std::mt19937_64 names{std::random_device{}()};
+    const fs::path base = fs::temp_directory_path();
+    for (;;) {
+        path_ = base / ("turn-test-" + std::to_string(names()));
+        if (fs::create_directory(path_)) {
+            break;
+        }
+    }
+}
+
+temp_dir::~temp_dir() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+void write_file(const fs::path& file, const std::string& content) {
+    std::ofstream out(file, std::ios::binary);
+    out << content;
+    ASSERT_TRUE(out.good()) << "cannot write " << file;
+}
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::vector<std::string> list_files(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+fs::path campaign_dir() { return fs::path(TURN_SOURCE_DIR) / "examples" / "campaign"; }
+
+void copy_campaign(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(campaign_dir())) {
+        if (entry.is_regular_file()) {
+            fs::copy_file(entry.path(), dir / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
+run_result run_program(const fs::path& dir, const std::string& program) {
+    run_result result;
+    const fs::path out_file = dir / ".stdout";
+    const fs::path err_file = dir / ".stderr";
+    const std::string command = "cd '" + dir.string() + "' && '" + program +
+                                "' </dev/null >'" + out_file.string() + "' 2>'" +
+                                err_file.string() + "'";
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    result.out = read_file(out_file);
+    result.err = read_file(err_file);
+    fs::remove(out_file);
+    fs::remove(err_file);
+    return result;
+}
+
+int scripted_draws::draw() {
+    if (draws_.empty()) {
+        ADD_FAILURE() << "the dice were rolled more often than the test scripted";
+        return 0;
+    }
+    const int next = draws_.front();
+    draws_.pop_front();
+    return next;
+}
+
+int draw_for(int n, int roll) {
+    // The smallest draw r with 1 + floor((n - 1) r / 32767 + 1/2) == roll.
+    for (int r = 0; r <= 32767; ++r) {
+        const long long twice = 2LL * (n - 1) * r + 32767LL; // 2 * ((n-1) r + 32767/2)
+        if (1 + twice / (2LL * 32767) == roll) {
+            return r;
+        }
+    }
+    ADD_FAILURE() << "no draw gives " << roll << " on die(" << n << ")";
+    return 0;
+}
+
+state_guard::state_guard() : previous_dir_(fs::current_path()) {
+    reset_state();
+    set_console(&out, &err);
+    set_dice(&draws);
+}
+
+state_guard::~state_guard() {
+    set_console(nullptr, nullptr);
+    set_dice(nullptr);
+    reset_state();
+    std::error_code ignored;
+    fs::current_path(previous_dir_, ignored);
+}
+
+void enter(const fs::path& dir) { fs::current_path(dir); }
+
+char_rec sample_character(const std::string& name) {
+    char_rec rec;
+    rec.player = "PLAYER_" + name;
+    rec.name = name;
+    rec.consp = 0;
+    rec.week_act = {"DUT", "DUT", "DUT", "DUT"};
+    rec.purchase = 0;
+    rec.line9 = 0;
+    rec.sl = 5;
+    rec.regt = "KM";
+    rec.rank = "CAPTAIN";
+    rec.club = "HUNTERS";
+    rec.strength = 6;
+    rec.constitution = 5;
+    rec.endurance = 30;
+    rec.line16 = 0;
+    rec.line17 = 0;
+    rec.expertise = 3.0f;
+    rec.allowance = 20;
+    rec.wealth = 500;
+    rec.mistress = "NONE";
+    rec.house = 0;
+    rec.mil_post = "NONE";
+    rec.civ_post = "NONE";
+    rec.mid = 0;
+    rec.mid1 = 0;
+    rec.mid2 = 0;
+    rec.mid3 = 0;
+    rec.title = "NONE";
+    return rec;
+}
+
+std::string character_file(const char_rec& r) {
+    std::string text;
+    auto line = [&text](const std::string& value, const char* comment) {
+        text += strf("%-24s%s\n", value.c_str(), comment);
+    };
+    auto num = [&line](int value, const char* comment) { line(std::to_string(value), comment); };
+    line(r.player, ":Player");
+    line(r.name, ":Character");
+    num(r.consp, ":Conspicious consumption [1/0]");
+    line(r.week_act[0], ": week#1 actions");
+    line(r.week_act[1], ": week#2 actions");
+    line(r.week_act[2], ": week#3 actions");
+    line(r.week_act[3], ": week#4 actions");
+    num(r.purchase, ":Purchase .. out of pocket etc");
+    num(r.line9, ":Line 9");
+    num(r.sl, ":Current SL");
+    line(r.regt, ":Regiment");
+    line(r.rank, ":Rank");
+    num(r.strength, ":Strength");
+    num(r.constitution, ":Constitution");
+    num(r.endurance, ":Current endurance <= strength x constitution");
+    num(r.line16, ":Line 16");
+    num(r.line17, ":Line 17");
+    line(strf("%.2f", static_cast<double>(r.expertise)), ":Current expertise");
+    num(r.allowance, ":Allowance");
+    num(r.wealth, ":Current wealth");
+    line(r.mistress, ":Mistress");
+    num(r.house, ":House");
+    line(r.mil_post, ":Military post");
+    line(r.civ_post, ":Civil post");
+    num(r.mid, ":Mention in despatches");
+    num(r.mid1, ":MiD's last month");
+    num(r.mid2, ":MiD's 2 months ago ");
+    num(r.mid3, ":MiD's 3 months ago");
+    line(r.club, ":Club");
+    line(r.title, ":Title");
+    return text;
+}
+
+} // namespace test

@@ -1,0 +1,88 @@
+// Shared test helpers: scratch game folders, running the built program, exact draws.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "data/records.hpp"
+#include "turn/dice.hpp"
+
+namespace test {
+
+// A scratch folder removed at the end of the test.
+class temp_dir {
+  public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& file, const std::string& content);
+std::string read_file(const std::filesystem::path& file);
+// The names of the files in a folder, sorted.
+std::vector<std::string> list_files(const std::filesystem::path& dir);
+// Copies every file of the example campaign into dir.
+void copy_campaign(const std::filesystem::path& dir);
+std::filesystem::path campaign_dir();
+
+struct run_result {
+    int status = 0; // the exit status as the shell sees it (0..255)
+    std::string out;
+    std::string err;
+};
+
+// Runs the built turn program in dir with empty standard input.
+run_result run_program(const std::filesystem::path& dir, const std::string& program = TURN_EXE);
+
+// Exact draws for the dice; running out of draws fails the test.
+class scripted_draws final : public draw_source {
+  public:
+    scripted_draws() = default;
+    explicit scripted_draws(std::initializer_list<int> draws) : draws_(draws) {}
+    void seed(std::uint32_t) override {}
+    int draw() override;
+    void push(int draw) { draws_.push_back(draw); }
+    std::size_t left() const { return draws_.size(); }
+
+  private:
+    std::deque<int> draws_;
+};
+
+// The first draw that gives each result of die(n).
+int draw_for(int n, int roll);
+
+// Resets all run state, routes the console to strings and the dice to a script; undoes it all
+// (and the working folder) at the end of the test.
+class state_guard {
+  public:
+    state_guard();
+    ~state_guard();
+    state_guard(const state_guard&) = delete;
+    state_guard& operator=(const state_guard&) = delete;
+    std::ostringstream out;
+    std::ostringstream err;
+    scripted_draws draws;
+
+  private:
+    std::filesystem::path previous_dir_;
+};
+
+// Changes the working folder for the rest of the test (restored by state_guard).
+void enter(const std::filesystem::path& dir);
+
+// A plausible character record: KM captain, club HUNTERS, no mistress, posts or title.
+char_rec sample_character(const std::string& name);
+
+// The text of a character file holding rec, each value line with a comment.
+std::string character_file(const char_rec& rec);
+
+} // namespace test
