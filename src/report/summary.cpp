@@ -1,5 +1,45 @@
-// placeholder
 #include "report/summary.hpp"
 
-void summary(const std::string&) {}
-void trim(std::string&) {}
+#include "data/files.hpp"
+#include "data/records.hpp"
+#include "turn/console.hpp"
+
+void trim(std::string& text) {
+    std::size_t i = 1;
+    while (i < text.size()) {
+        char& c = text[i];
+        if (c == '_' || c == ' ') {
+            // The letter after a separator starts a word and keeps its case.
+            c = ' ';
+            i += 2;
+        } else {
+            // Letters outside A..Z are left as they are, whatever the locale.
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+            ++i;
+        }
+    }
+}
+
+void summary(const std::string& month_name) {
+    const std::string file_name = strf("%s.LIS", month_name.c_str());
+    text_writer out;
+    if (!out.open(file_name)) {
+        complain(strf("ERROR cannot create the summary list %s", file_name.c_str()));
+        stop_run(-99);
+    }
+    for (int k = 0; k < totnum; ++k) {
+        const char_rec& rec = charlist[static_cast<std::size_t>(k)];
+        std::string rank = rec.rank;
+        trim(rank);
+        std::string name = rec.name;
+        trim(name);
+        const std::string who = strf(" %12s %-29s", rank.c_str(), name.c_str());
+        out.write(strf("%s%8s   SL=%d\n", who.c_str(), rec.regt.c_str(), rec.sl));
+    }
+    if (!out.close()) {
+        complain(strf("ERROR writing the summary list %s failed", file_name.c_str()));
+        stop_run(-99);
+    }
+}

@@ -1,5 +1,127 @@
-// placeholder
 #include "report/update.hpp"
 
-void update() {}
-void tidy_up(const std::string&) {}
+#include <cstdio>
+#include <vector>
+
+#include "data/charfile.hpp"
+#include "data/files.hpp"
+#include "data/records.hpp"
+#include "turn/console.hpp"
+
+namespace {
+
+// The line that replaces value line k (0-based) in next month's file, or an empty text for a
+// line that is copied as the game master wrote it.
+std::string replacement_line(int k, const char_rec& rec) {
+    switch (k) {
+    case 2:
+        return strf("%-24d:Conspicious consumption [1/0]\n", 0);
+    case 3:
+        return strf("%-24s: week#1 actions\n", "DUT");
+    case 4:
+        return strf("%-24s: week#2 actions\n", "DUT");
+    case 5:
+        return strf("%-24s: week#3 actions\n", "DUT");
+    case 6:
+        return strf("%-24s: week#4 actions\n", "DUT");
+    case 7:
+        return strf("%-24d:Purchase .. out of pocket etc\n", 0);
+    case 9:
+        return strf("%-24d:Current SL\n", rec.sl);
+    case 14:
+        return strf("%-24d:Current endurance <= strength x constitution\n", rec.endurance);
+    case 17:
+        return strf("%-24.2f:Current expertise\n", static_cast<double>(rec.expertise));
+    case 19:
+        return strf("%-24d:Current wealth\n", rec.wealth);
+    case 20:
+        return strf("%-24s:Mistress\n", rec.mistress.c_str());
+    case 24:
+        return strf("%-24d:Mention in despatches\n", rec.mid);
+    case 25:
+        return strf("%-24d:MiD's last month\n", rec.mid1);
+    case 26:
+        return strf("%-24d:MiD's 2 months ago \n", rec.mid2);
+    case 27:
+        return strf("%-24d:MiD's 3 months ago\n", rec.mid3);
+    default:
+        return {};
+    }
+}
+
+[[noreturn]] void cannot_open(const std::string& file_name) {
+    say(strf("Can`t open %s\n", file_name.c_str()));
+    stop_run(1);
+}
+
+} // namespace
+
+void update() {
+    for (int k = 1; k <= totnum; ++k) {
+        const char_rec& rec = charlist[static_cast<std::size_t>(k - 1)];
+        const std::string current = char_file_name(k);
+        const std::string next = strf("char%d.upd", k);
+
+        std::vector<text_line> lines;
+        if (!read_text_lines(current, lines)) {
+            cannot_open(current);
+        }
+
+        // Line n of the file replaced by the text for its value; blank lines hold no value and
+        // are copied, so each replacement lands on the line the reader took the value from.
+        std::vector<std::string> replaced(lines.size());
+        const std::vector<int> positions = value_line_positions(lines);
+        for (int v = 0; v < char_value_lines; ++v) {
+            const int at = positions[static_cast<std::size_t>(v)];
+            if (at >= 0) {
+                replaced[static_cast<std::size_t>(at)] = replacement_line(v, rec);
+            }
+        }
+
+        text_writer out;
+        if (!out.open(next)) {
+            cannot_open(next);
+        }
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            if (!replaced[n].empty()) {
+                out.write(replaced[n]);
+            } else {
+                out.write(lines[n].text);
+                if (lines[n].has_end) {
+                    out.write("\n");
+                }
+            }
+        }
+        if (!out.close()) {
+            // A truncated file must not become next month's input by a later rotation.
+            std::remove(next.c_str());
+            complain(strf("ERROR writing %s failed; the run stops before any character file "
+                          "is renamed",
+                          next.c_str()));
+            cannot_open(next);
+        }
+    }
+}
+
+void tidy_up(const std::string& month_name) {
+    for (int k = 1; k <= totnum; ++k) {
+        const std::string from = char_file_name(k);
+        const std::string to = strf("char%d.%s", k, month_name.c_str());
+        if (!rename_no_replace(from, to)) {
+            complain(strf("ERROR cannot rename %s to %s%s", from.c_str(), to.c_str(),
+                          file_exists(to) ? " (it exists already)" : ""));
+            say("Error renaming old *.tqf files. All stopped");
+            stop_run(-1);
+        }
+    }
+    for (int k = 1; k <= totnum; ++k) {
+        const std::string from = strf("char%d.upd", k);
+        const std::string to = char_file_name(k);
+        if (!rename_no_replace(from, to)) {
+            complain(strf("ERROR cannot rename %s to %s%s", from.c_str(), to.c_str(),
+                          file_exists(to) ? " (it exists already)" : ""));
+            say("Error renaming *.upd files. All stopped");
+            stop_run(-1);
+        }
+    }
+}
