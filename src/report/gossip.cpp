@@ -1,5 +1,97 @@
-// placeholder
 #include "report/gossip.hpp"
 
-void explain_wk(std::string&, const std::string&, int) {}
-void make_gossip() {}
+#include <algorithm>
+
+#include "data/files.hpp"
+#include "data/records.hpp"
+#include "data/tables.hpp"
+#include "turn/console.hpp"
+#include "week/orders.hpp"
+
+namespace {
+
+int character_count() {
+    return std::clamp(totnum, 0, max_entries);
+}
+
+// The name of the character a number directly after the code stands for; empty when the
+// number is missing or names nobody.
+std::string named_character(const std::string& action) {
+    const std::optional<order_number> n = number_after_code(action);
+    if (!n || !n->fits || n->value < 1 || n->value > character_count()) {
+        return {};
+    }
+    return charlist[static_cast<std::size_t>(n->value - 1)].name;
+}
+
+} // namespace
+
+void explain_wk(std::string& description, const std::string& action, int i) {
+    const char_rec& rec = charlist[static_cast<std::size_t>(i)];
+    switch (action_code_number(action)) {
+    case act_dut:
+        description += "Regimental Duties";
+        break;
+    case act_war:
+        description += "at War";
+        break;
+    case act_car:
+        description += "Carousing";
+        break;
+    case act_cam:
+        description += "Carousing with " + rec.mistress;
+        break;
+    case act_tdy:
+        description += "Toadying with " + named_character(action);
+        break;
+    case act_tdm:
+        description += "Toadying with " + rec.mistress + " & " + named_character(action);
+        break;
+    case act_dul:
+        description += "Duel " + named_character(action);
+        break;
+    case act_cou:
+        description += "Courting " + lady_after_code(action);
+        break;
+    case act_gam: {
+        description += "Gamble ";
+        const std::optional<order_number> stake = number_after_code(action);
+        if (stake && stake->value != 0) {
+            description += strf("%d", stake->value) + "Cr";
+        }
+        break;
+    }
+    case act_bwd:
+        description += "Visit Bawdyhouse";
+        break;
+    case act_pra:
+        description += "Weapon Practice";
+        break;
+    default:
+        break;
+    }
+    description += " ";
+}
+
+void make_gossip() {
+    const std::string file_name = strf("gossip.%s", game_month.c_str());
+    text_writer sheet;
+    if (!sheet.open(file_name)) {
+        say("ERROR unable to open gossip file, ignoring error\n");
+        return;
+    }
+    const int count = character_count();
+    for (int w = 1; w <= 4; ++w) {
+        sheet.write(strf("-------======== WEEK #%d =======-------\n\n", w));
+        for (int i = 0; i < count; ++i) {
+            const char_rec& rec = charlist[static_cast<std::size_t>(i)];
+            sheet.write(strf("%-24s  %s\n", rec.name.c_str(),
+                             rec.week_act[static_cast<std::size_t>(w - 1)].c_str()));
+        }
+    }
+    if (!sheet.close()) {
+        say("ERROR unable to open gossip file, ignoring error\n");
+        complain(
+            strf("ERROR writing %s failed; the gossip sheet is incomplete", file_name.c_str()));
+    }
+}

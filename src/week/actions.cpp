@@ -1,12 +1,125 @@
-// placeholder
 #include "week/actions.hpp"
 
-void duties(int&, int&) {}
-void war(int&, int&, int, int) {}
-void car(int&, int&, int) {}
-void carwith(int&, int&, int) {}
-void practice(int&, int&, int) {}
-void bawdy(int&, int&, int) {}
-void gamble(int&, int&, int, const std::string&) {}
-void heal(int) {}
-void tot_gam(int) {}
+#include <algorithm>
+#include <climits>
+
+#include "data/records.hpp"
+#include "data/tables.hpp"
+#include "turn/dice.hpp"
+#include "week/orders.hpp"
+
+namespace {
+
+char_rec& who(int i) {
+    return charlist[static_cast<std::size_t>(i)];
+}
+res_rec& accounts(int i) {
+    return char_res[static_cast<std::size_t>(i)];
+}
+
+} // namespace
+
+int clamp_to_int(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+void add_clamped(int& target, long long amount) {
+    // Both operands are within int, so the long long sum cannot overflow.
+    target = clamp_to_int(static_cast<long long>(target) + amount);
+}
+
+void duties(int& week_cost, int& week_sp) {
+    week_cost = 0;
+    week_sp = 0;
+}
+
+void war(int& week_cost, int& week_sp, int i, int /*w*/) {
+    week_cost = 0;
+    week_sp = 0;
+    // A week at war counts like a night out for the mistress's month-end reckoning.
+    if (accounts(i).miss_sp == -2) {
+        accounts(i).miss_sp = 0;
+    }
+}
+
+void car(int& week_cost, int& week_sp, int i) {
+    week_cost = clamp_to_int(-static_cast<long long>(who(i).sl));
+    week_sp = 1;
+}
+
+void carwith(int& week_cost, int& week_sp, int i) {
+    const lady_rec* lady = nullptr;
+    const int ladies = std::clamp(ladynum, 0, max_entries);
+    for (int k = 0; k < ladies; ++k) {
+        if (misses[static_cast<std::size_t>(k)].lname == who(i).mistress) {
+            lady = &misses[static_cast<std::size_t>(k)];
+            break;
+        }
+    }
+    car(week_cost, week_sp, i);
+    if (lady != nullptr) {
+        add_clamped(week_cost, -static_cast<long long>(lady->lady_sl));
+    }
+}
+
+void practice(int& week_cost, int& /*week_sp*/, int i) {
+    // Regiments keep their own fencing masters; a civilian pays for his lessons.
+    if (who(i).regt == "NONE") {
+        add_clamped(week_cost, -static_cast<long long>(who(i).sl));
+    }
+    who(i).expertise += 0.25f;
+}
+
+void bawdy(int& week_cost, int& week_sp, int i) {
+    char_rec& rec = who(i);
+    add_clamped(week_cost, -2LL * rec.sl);
+    add_clamped(week_sp, 1);
+    if (accounts(i).miss_sp == -2) {
+        accounts(i).miss_sp = 0;
+    }
+    if (die(6) == 6) {
+        add_clamped(week_cost, -2LL * rec.sl);
+        const int p = die(100);
+        rec.endurance = clamp_to_int(static_cast<long long>(rec.endurance) * p / 100);
+    }
+}
+
+void gamble(int& week_cost, int& /*week_sp*/, int i, const std::string& action) {
+    const std::optional<order_number> stake = gamble_stake(action);
+    if (!stake) {
+        // Nothing to wager: no game is played.
+        return;
+    }
+    const long long s = stake->value;
+    const int a = die(6);
+    const int b = die(6);
+    res_rec& res = accounts(i);
+    if (a > b) {
+        add_clamped(week_cost, -s);
+        add_clamped(res.gam_sp, -1);
+    } else if (a < b) {
+        add_clamped(week_cost, s);
+        add_clamped(res.gam_sp, 1);
+    } else {
+        add_clamped(week_cost, -(s / 2));
+        add_clamped(res.gam_sp, -1);
+    }
+    add_clamped(res.gam_stakes, s);
+}
+
+void heal(int i) {
+    char_rec& rec = who(i);
+    const long long recovered = static_cast<long long>(rec.endurance) + rec.constitution;
+    const long long cap = static_cast<long long>(rec.strength) * rec.constitution;
+    rec.endurance = clamp_to_int(std::min(recovered, cap));
+}
+
+void tot_gam(int i) {
+    const club_rec* club = find_club(who(i).club);
+    // Without a club (divisor 0) the month's stakes earn no share; each game's point stands.
+    if (club == nullptr || club->gam_div == 0) {
+        return;
+    }
+    res_rec& res = accounts(i);
+    add_clamped(res.gam_sp, res.gam_stakes / club->gam_div);
+}

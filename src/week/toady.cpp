@@ -1,6 +1,90 @@
-// placeholder
 #include "week/toady.hpp"
 
-void toady(int&, int&, int, int, const std::string&) {}
-void tdy_chk(int, int, int, int&, int&) {}
-int who_toady(const std::string&) { return -1; }
+#include <algorithm>
+
+#include "data/records.hpp"
+#include "turn/console.hpp"
+#include "week/actions.hpp"
+#include "week/orders.hpp"
+
+namespace {
+
+int character_count() {
+    return std::clamp(totnum, 0, max_entries);
+}
+
+bool is_character_number(const order_number& n) {
+    return n.fits && n.value >= 1 && n.value <= character_count();
+}
+
+int sl_of(int index) {
+    return charlist[static_cast<std::size_t>(index)].sl;
+}
+
+} // namespace
+
+void toady(int& week_cost, int& week_sp, int i, int w, const std::string& action) {
+    for (const order_number& partner : toady_partners(action)) {
+        if (!is_character_number(partner)) {
+            say(strf("Illegal toady partner for char%d\n", i + 1));
+            stop_run(-1);
+        }
+        tdy_chk(partner.value - 1, i, w, week_cost, week_sp);
+    }
+}
+
+void tdy_chk(int k, int i, int w, int& /*week_cost*/, int& week_sp) {
+    if (k < 0 || k >= character_count() || w < 1 || w > 4) {
+        return;
+    }
+    // The partner's order if his turn is still to come, his week description if it is over.
+    const std::string& partner_text =
+        charlist[static_cast<std::size_t>(k)].week_act[static_cast<std::size_t>(w - 1)];
+    if (partner_text.find("TDY") == std::string::npos &&
+        partner_text.find("TDM") == std::string::npos) {
+        return;
+    }
+    // A plain text search: TDY12 names both 1 and 2.
+    if (partner_text.find(std::to_string(i + 1)) == std::string::npos) {
+        return;
+    }
+    const long long own = sl_of(i);
+    const long long other = sl_of(k);
+    if (own < other) {
+        add_clamped(week_sp, other - own);
+        return;
+    }
+    const long long d = own - other;
+    int change = 0;
+    if (d <= 3) {
+        change = 1;
+    } else if (d <= 6) {
+        change = 0;
+    } else if (d <= 8) {
+        change = -1;
+    } else if (d <= 10) {
+        change = -2;
+    } else {
+        change = -3;
+    }
+    add_clamped(week_sp, change);
+}
+
+int who_toady(const std::string& order) {
+    const std::vector<order_number> listed = first_action_partners(order);
+    if (listed.size() == 1) {
+        return is_character_number(listed.front()) ? listed.front().value - 1 : -1;
+    }
+    int best = -1;
+    for (const order_number& n : listed) {
+        if (!is_character_number(n)) {
+            continue;
+        }
+        const int index = n.value - 1;
+        // Strictly higher, so among equal SLs the one listed first stays.
+        if (sl_of(index) > 0 && (best < 0 || sl_of(index) > sl_of(best))) {
+            best = index;
+        }
+    }
+    return best;
+}

@@ -1,6 +1,120 @@
-// placeholder
 #include "week/week.hpp"
 
-void proc_week() {}
-void get_act(int, int) {}
-void do_week(int, int, std::string, int&, int&) {}
+#include <algorithm>
+
+#include "accounts/mistress.hpp"
+#include "court/court.hpp"
+#include "data/records.hpp"
+#include "data/tables.hpp"
+#include "duel/challenge.hpp"
+#include "duel/enemy.hpp"
+#include "report/gossip.hpp"
+#include "turn/console.hpp"
+#include "week/actions.hpp"
+#include "week/orders.hpp"
+#include "week/toady.hpp"
+
+namespace {
+
+int character_count() {
+    return std::clamp(totnum, 0, max_entries);
+}
+
+} // namespace
+
+void proc_week() {
+    const int count = character_count();
+    for (int i = 0; i < count; ++i) {
+        char_res[static_cast<std::size_t>(i)].miss_sp = -2;
+    }
+    for (int w = 1; w <= 4; ++w) {
+        say(strf("Processing week #%d\n", w));
+        for (int i = 0; i < count; ++i) {
+            get_act(i, w);
+            heal(i);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        tot_gam(i);
+        do_miss(i);
+    }
+}
+
+void get_act(int i, int w) {
+    char_rec& rec = charlist[static_cast<std::size_t>(i)];
+    const std::size_t week = static_cast<std::size_t>(w - 1);
+    int week_cost = 0;
+    int week_sp = 0;
+    std::string description;
+    // Split a copy: courting his own mistress rewrites the order in the record mid-week.
+    const std::string order = rec.week_act[week];
+    for (const std::string& action : split_actions(order)) {
+        do_week(i, w, action, week_cost, week_sp);
+        explain_wk(description, action, i);
+    }
+    res_rec& res = char_res[static_cast<std::size_t>(i)];
+    // Other characters' duels may already have credited points to this week.
+    add_clamped(res.wk_cost[week], week_cost);
+    add_clamped(res.wk_sp[week], week_sp);
+    rec.week_act[week] = std::move(description);
+}
+
+void do_week(int i, int w, std::string action, int& week_cost, int& week_sp) {
+    const int number = action_code_number(action);
+    if (number < 0) {
+        say(strf("ERROR in do_week() on char%d week%d", i + 1, w));
+        stop_run(-11);
+    }
+    const bool carousing =
+        number == act_car || number == act_cam || number == act_tdy || number == act_tdm;
+    // Points won at a chance meeting count on top of what the carousing itself sets.
+    int met = 0;
+    if (carousing) {
+        enemy_chk(met, i, w);
+    }
+    switch (number) {
+    case act_dut:
+        duties(week_cost, week_sp);
+        break;
+    case act_war:
+        war(week_cost, week_sp, i, w);
+        break;
+    case act_car:
+        car(week_cost, week_sp, i);
+        break;
+    case act_cam:
+        carwith(week_cost, week_sp, i);
+        if (charlist[static_cast<std::size_t>(i)].mistress != "NONE") {
+            char_res[static_cast<std::size_t>(i)].miss_sp = 99;
+        }
+        break;
+    case act_tdy:
+        car(week_cost, week_sp, i);
+        toady(week_cost, week_sp, i, w, action);
+        break;
+    case act_tdm:
+        carwith(week_cost, week_sp, i);
+        toady(week_cost, week_sp, i, w, action);
+        break;
+    case act_dul:
+        duel(week_sp, i, w, action);
+        break;
+    case act_cou:
+        court(week_cost, week_sp, i, w, action);
+        break;
+    case act_gam:
+        gamble(week_cost, week_sp, i, action);
+        break;
+    case act_bwd:
+        bawdy(week_cost, week_sp, i);
+        break;
+    case act_pra:
+        practice(week_cost, week_sp, i);
+        break;
+    default:
+        break;
+    }
+    if (carousing) {
+        add_clamped(week_sp, met);
+    }
+}
