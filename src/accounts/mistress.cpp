@@ -1,4 +1,59 @@
-// placeholder
+// The month-end mistress item: what keeping her costs (or brings, when she outranks him) and
+// the status points she brings, earned only by an evening with her during the month.
 #include "accounts/mistress.hpp"
 
-void do_miss(int) {}
+#include <cstddef>
+
+#include "data/records.hpp"
+#include "turn/console.hpp"
+
+namespace {
+
+// The mistress states the week loop leaves in miss_sp.
+constexpr int no_evening = -2;
+constexpr int caroused_with_her = 99;
+
+} // namespace
+
+void do_miss(int i) {
+    const char_rec& c = charlist[static_cast<std::size_t>(i)];
+    res_rec& r = char_res[static_cast<std::size_t>(i)];
+
+    const lady_rec* lady = nullptr;
+    for (int k = 0; k < ladynum && k < max_entries; ++k) {
+        if (misses[static_cast<std::size_t>(k)].lname == c.mistress) {
+            lady = &misses[static_cast<std::size_t>(k)];
+            break;
+        }
+    }
+    if (lady == nullptr && c.mistress != "NONE") {
+        say(strf("Error in char%d's mistress NOT FOUND\n", i + 1));
+        stop_run(-1);
+    }
+
+    if (r.miss_sp == no_evening) {
+        r.miss_cost = 0;
+        return;
+    }
+    if (r.miss_sp != caroused_with_her) {
+        // State 0: the bawdyhouse or a week at war excuses the missing evening.
+        r.miss_sp = 0;
+        r.miss_cost = 0;
+        return;
+    }
+    r.miss_sp = 0;
+    r.miss_cost = 0;
+    // He caroused with her but lost her to a rival later in the month.
+    if (c.mistress == "NONE" || lady == nullptr) {
+        return;
+    }
+    const int L = lady->lady_sl;
+    const int SL = c.sl;
+    if (lady->no_upkeep != 1) {
+        r.miss_cost = L > SL ? L - SL : -3 * L;
+    }
+    r.miss_sp = L > SL ? L - SL + 1 : 1;
+    if (lady->extra_sp == 1) {
+        r.miss_sp += 1;
+    }
+}

@@ -1,5 +1,141 @@
-// placeholder
+// The results sheet of every character: the month item by item, the totals, and the new wealth
+// and social level. Writing the sheet is where the month takes effect on the character.
 #include "accounts/results.hpp"
 
-void dump_results() {}
-void write_results(int, text_writer&) {}
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "data/records.hpp"
+#include "turn/console.hpp"
+
+namespace {
+
+struct month_totals {
+    std::int64_t money = 0;
+    std::int64_t sp = 0;
+};
+
+// The totals of the sheet, in a width where no month can overflow them.
+month_totals totals_of(int i) {
+    const res_rec& r = char_res[static_cast<std::size_t>(i)];
+    month_totals t;
+    t.money = std::int64_t{r.supp_cost} + r.allow + r.rank_cost + r.club_cost + r.horse_cost -
+              std::int64_t{r.buy} + r.house_cost + r.mpost_cost + r.cpost_cost + r.title_cost +
+              r.miss_cost;
+    t.sp = std::int64_t{r.supp_sp} + r.rank_sp + r.club_sp + r.house_sp + r.mpost_sp + r.cpost_sp +
+           r.mid_sp + r.miss_sp + r.gam_sp;
+    for (std::size_t w = 0; w < 4; ++w) {
+        t.money += r.wk_cost[w];
+        t.sp += r.wk_sp[w];
+    }
+    return t;
+}
+
+bool fits_int(std::int64_t value) {
+    return value >= INT_MIN && value <= INT_MAX;
+}
+
+// A month whose totals or new wealth leave the range of the files' numbers is refused whole,
+// before any sheet is written, rather than wrapping someone's wealth.
+void check_totals_fit(int i) {
+    const month_totals t = totals_of(i);
+    const std::int64_t wealth =
+        std::int64_t{charlist[static_cast<std::size_t>(i)].wealth} + t.money;
+    if (!fits_int(t.money) || !fits_int(t.sp) || !fits_int(wealth)) {
+        complain(strf("ERROR char%d.res: the month's money total %lld, SP total %lld or new "
+                      "wealth %lld is too large to keep; nothing of the month was applied",
+                      i + 1, static_cast<long long>(t.money), static_cast<long long>(t.sp),
+                      static_cast<long long>(wealth)));
+        stop_run(-1);
+    }
+}
+
+void row_a(text_writer& out, const std::string& label, int money, int sp) {
+    out.write(strf("%-50s% 4d        % 3d\n", label.c_str(), money, sp));
+}
+
+} // namespace
+
+void dump_results() {
+    for (int i = 0; i < totnum && i < max_entries; ++i) {
+        check_totals_fit(i);
+    }
+    for (int i = 0; i < totnum && i < max_entries; ++i) {
+        const std::string name = strf("char%d.res", i + 1);
+        text_writer out;
+        if (!out.open(name)) {
+            say(strf("ERROR cannot create char%d.res \n", i + 1));
+            stop_run(-10);
+        }
+        write_results(i, out);
+        if (!out.close()) {
+            say(strf("ERROR cannot create char%d.res \n", i + 1));
+            complain(strf("ERROR writing %s failed (disk full or folder gone?); the sheet is "
+                          "incomplete",
+                          name.c_str()));
+            stop_run(-10);
+        }
+    }
+}
+
+void write_results(int i, text_writer& out) {
+    check_totals_fit(i);
+    char_rec& c = charlist[static_cast<std::size_t>(i)];
+    res_rec& r = char_res[static_cast<std::size_t>(i)];
+
+    out.write(strf("%33s  %d\n", game_month.c_str(), game_year));
+    out.write("\n");
+    out.write(strf("%-20s%s\n", "PLAYER'S NAME ", c.player.c_str()));
+    out.write(strf("%-20s%s\n", "CHARACTER", c.name.c_str()));
+    out.write(strf("%-20s%s\n", "REGIMENT", c.regt.c_str()));
+    out.write("\n");
+    out.write("\n");
+    out.write(strf("%-50sCOST's       SP's\n", " "));
+    out.write("\n");
+
+    row_a(out, "SUPPORT", r.supp_cost, r.supp_sp);
+    out.write(strf("%-50s% 4d          0\n", "ALLOWANCES", c.allowance));
+    row_a(out, "RANK: " + c.rank, r.rank_cost, r.rank_sp);
+    row_a(out, "CLUB: " + c.club, r.club_cost, r.club_sp);
+    out.write(strf("%-50s% 4d\n", "HORSES", r.horse_cost));
+    // The purchases are shown as the expense they are.
+    out.write(strf("%-50s% 4d\n", "BUY", -r.buy));
+    row_a(out, "HOUSE: House level " + std::to_string(c.house), r.house_cost, r.house_sp);
+    row_a(out, "MIL POST: " + c.mil_post, r.mpost_cost, r.mpost_sp);
+    out.write(strf("%-50s% 4d        % 3d \n", ("CIVIL POST: " + c.civ_post).c_str(), r.cpost_cost,
+                   r.cpost_sp));
+    out.write(strf("%-50s% 4d\n", ("TITLE: " + c.title).c_str(), r.title_cost));
+    out.write(strf("%-50s            % 3d\n", "M i D's", r.mid_sp));
+    row_a(out, "MISTRESS: " + c.mistress, r.miss_cost, r.miss_sp);
+    // Money won and lost at the tables is already in the week rows.
+    row_a(out, "GAMBLING:", 0, r.gam_sp);
+    for (std::size_t w = 0; w < 4; ++w) {
+        row_a(out, strf("WEEK #%zu", w + 1) + c.week_act[w], r.wk_cost[w], r.wk_sp[w]);
+    }
+
+    const month_totals t = totals_of(i);
+    r.tot_cost = static_cast<int>(t.money);
+    r.tot_sp = static_cast<int>(t.sp);
+
+    out.write("\n");
+    out.write(strf("%50s----        ----\n", " "));
+    out.write(strf("%50s% 4d        % 3d\n", " ", r.tot_cost, r.tot_sp));
+    out.write("\n");
+    out.write("NOTES.\n");
+    out.write("\n\n");
+
+    c.wealth += r.tot_cost;
+    const int old_sl = c.sl;
+    if (r.tot_sp >= 3 * old_sl + 3) {
+        c.sl = old_sl + 1;
+    } else if (r.tot_sp < old_sl) {
+        c.sl = old_sl - 1;
+    }
+
+    out.write(strf("Current Wealth\t      = %d\n\n", c.wealth));
+    out.write(strf("Current Social Level = %2d\n\n", c.sl));
+    out.write(strf("Current Expertise    = %4.2f\n\n", static_cast<double>(c.expertise)));
+    out.write(strf("Current Endurance    = %3d\n\n", c.endurance));
+}

@@ -1,5 +1,199 @@
-// placeholder: the order check is built by its own issue
+// The order check reads every argument with the same readers as the handlers, so that an
+// order the handlers would stop on in the middle of the month is refused before any die is
+// rolled or any duel is logged.
 #include "check/order_check.hpp"
 
-int parse() { return 0; }
-int strnchk(std::string, int, int) { return 0; }
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "data/records.hpp"
+#include "data/scan.hpp"
+#include "data/tables.hpp"
+#include "turn/console.hpp"
+#include "week/orders.hpp"
+
+namespace {
+
+// Larger stakes and efforts could overflow a week's money.
+constexpr int stake_limit = 999999;
+constexpr int effort_limit = 9999;
+
+std::string character_count() {
+    return totnum == 1 ? std::string("there is 1") : strf("there are %d", totnum);
+}
+
+// A character number that a handler would refuse; "" when it names a character (0 and the
+// acting character himself are allowed only where `zero_allowed`).
+std::string bad_character_number(const order_number& number, bool zero_allowed) {
+    if (!number.fits) {
+        return "names a character number too large to read";
+    }
+    if (number.value == 0 && !zero_allowed) {
+        return "names character 0, but characters are numbered from 1";
+    }
+    if (number.value > totnum) {
+        return strf("names character %d, but %s", number.value, character_count().c_str());
+    }
+    return {};
+}
+
+const lady_rec* loaded_lady(const std::string& name) {
+    for (int k = 0; k < ladynum && k < max_entries; ++k) {
+        if (misses[static_cast<std::size_t>(k)].lname == name) {
+            return &misses[static_cast<std::size_t>(k)];
+        }
+    }
+    return nullptr;
+}
+
+bool is_character_name(const std::string& name) {
+    for (int k = 0; k < totnum && k < max_entries; ++k) {
+        if (charlist[static_cast<std::size_t>(k)].name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void check_toady(std::string_view action, std::vector<std::string>& reasons) {
+    for (const order_number& partner : toady_partners(action)) {
+        std::string reason = bad_character_number(partner, false);
+        if (!reason.empty()) {
+            reasons.push_back(std::move(reason));
+        }
+    }
+}
+
+void check_duel(std::string_view action, std::vector<std::string>& reasons) {
+    const std::optional<order_number> opponent = duel_opponent(action);
+    if (!opponent) {
+        reasons.emplace_back("names no opponent (a duel is DUL and the opponent's number)");
+        return;
+    }
+    // DUL0 and a duel with oneself are refused quietly by the handler, so they may stand.
+    std::string reason = bad_character_number(*opponent, true);
+    if (!reason.empty()) {
+        reasons.push_back(std::move(reason));
+    }
+}
+
+void check_court(std::string_view action, std::vector<std::string>& reasons) {
+    const std::string name = court_lady(action);
+    if (name.empty()) {
+        reasons.emplace_back("names no lady (courting is COU_ followed by her name)");
+    } else if (const lady_rec* lady = loaded_lady(name); lady == nullptr) {
+        reasons.push_back(
+            strf("courts %s, who is not among the %d ladies of ladies.tqf", name.c_str(), ladynum));
+    } else if (lady->suitor != "NONE" && !is_character_name(lady->suitor)) {
+        reasons.push_back(strf("courts %s, whose suitor %s in ladies.tqf is no character's name",
+                               name.c_str(), lady->suitor.c_str()));
+    }
+
+    const std::optional<std::string> effort = court_effort_text(action);
+    if (!effort) {
+        return;
+    }
+    bool digits_only = !effort->empty();
+    long long value = 0;
+    for (char c : *effort) {
+        if (!is_digit(c)) {
+            digits_only = false;
+            break;
+        }
+        if (value <= effort_limit) {
+            value = value * 10 + (c - '0');
+        }
+    }
+    if (!digits_only) {
+        reasons.push_back(
+            strf("has the effort \"%s\" after '+', which is not a plain number", effort->c_str()));
+    } else if (value > effort_limit) {
+        reasons.push_back(
+            strf("has the effort %s, above the largest effort %d", effort->c_str(), effort_limit));
+    }
+}
+
+void check_gamble(std::string_view action, std::vector<std::string>& reasons) {
+    // Without a readable stake the gamble does nothing, which is harmless.
+    const std::optional<order_number> stake = gamble_stake(action);
+    if (!stake) {
+        return;
+    }
+    if (!stake->fits) {
+        reasons.push_back(
+            strf("stakes a sum too large to read, outside -%d..%d", stake_limit, stake_limit));
+    } else if (stake->value < -stake_limit || stake->value > stake_limit) {
+        reasons.push_back(
+            strf("stakes %d, outside -%d..%d", stake->value, stake_limit, stake_limit));
+    }
+}
+
+// What is wrong with one action; empty when the week loop can carry it out.
+std::vector<std::string> action_problems(std::string_view action) {
+    std::vector<std::string> reasons;
+    switch (action_code_number(action)) {
+    case act_tdy:
+    case act_tdm:
+        check_toady(action, reasons);
+        break;
+    case act_dul:
+        check_duel(action, reasons);
+        break;
+    case act_cou:
+        check_court(action, reasons);
+        break;
+    case act_gam:
+        check_gamble(action, reasons);
+        break;
+    case -1:
+        reasons.emplace_back("does not begin with an action code (DUT, WAR, CAR, CAM, TDY, TDM, "
+                             "DUL, COU, GAM, BWD or PRA)");
+        break;
+    default:
+        break;
+    }
+    return reasons;
+}
+
+} // namespace
+
+int parse() {
+    int errors = 0;
+    for (int i = 0; i < totnum && i < max_entries; ++i) {
+        const char_rec& c = charlist[static_cast<std::size_t>(i)];
+        for (int w = 1; w <= 4; ++w) {
+            // strnchk works on its own copy; the order stays as it is for the week loop.
+            if (strnchk(c.week_act[static_cast<std::size_t>(w - 1)], i, w) == -1) {
+                ++errors;
+            }
+        }
+    }
+    return errors;
+}
+
+int strnchk(std::string order, int i, int w) {
+    bool in_error = false;
+    std::vector<std::string> lines;
+    for (const std::string& action : split_actions(order)) {
+        const std::vector<std::string> reasons = action_problems(action);
+        if (reasons.empty()) {
+            continue;
+        }
+        in_error = true;
+        std::string line =
+            strf("ERROR char%d.tqf week %d: action \"%s\" ", i + 1, w, action.c_str());
+        for (std::size_t k = 0; k < reasons.size(); ++k) {
+            line += (k == 0 ? "" : "; ") + reasons[k];
+        }
+        lines.push_back(std::move(line));
+    }
+    if (!in_error) {
+        return 0;
+    }
+    say(strf("ERRORS found in char#%2d  week#%1d\n", i + 1, w));
+    for (const std::string& line : lines) {
+        complain(line);
+    }
+    return -1;
+}
