@@ -1,6 +1,168 @@
-// placeholder
 #include "court/court.hpp"
 
-void court(int&, int&, int, int, const std::string&) {}
-void do_court(int, int, int, int, int) {}
-int who_else(const std::string&, int, int) { return -1; }
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+#include "data/files.hpp"
+#include "data/records.hpp"
+#include "duel/duel.hpp"
+#include "turn/console.hpp"
+#include "turn/dice.hpp"
+#include "week/actions.hpp"
+#include "week/orders.hpp"
+
+namespace {
+
+int character_count() {
+    return std::clamp(totnum, 0, max_entries);
+}
+int lady_count() {
+    return std::clamp(ladynum, 0, max_entries);
+}
+
+int find_lady(const std::string& name) {
+    for (int k = 0; k < lady_count(); ++k) {
+        if (misses[static_cast<std::size_t>(k)].lname == name) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+int find_character_named(const std::string& name) {
+    for (int k = 0; k < character_count(); ++k) {
+        if (charlist[static_cast<std::size_t>(k)].name == name) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+// The number needed on the courting roll. Beyond the table's ends the end value holds: a lady
+// far above him is as easy as one six above, one far below as hard as one six below.
+int needed_roll(long long d) {
+    if (d <= -6) {
+        return 6;
+    }
+    if (d <= -4) {
+        return 5;
+    }
+    if (d <= -1) {
+        return 4;
+    }
+    if (d <= 2) {
+        return 3;
+    }
+    return 2;
+}
+
+void write_doorstep_heading(const std::string& lady, int w) {
+    text_writer log;
+    if (!log.open("duels.tqf", true)) {
+        say("ERROR writing to duels.tqf\n");
+        stop_run(-1);
+    }
+    log.write("--------========= ** =======--------\n");
+    log.write(strf("Duel on %s's doorstep in week#%d\n\n", lady.c_str(), w));
+    if (!log.close()) {
+        say("ERROR writing to duels.tqf\n");
+        complain("ERROR the heading of a doorstep duel could not be written to duels.tqf");
+        stop_run(-1);
+    }
+}
+
+// -(3 x lady_sl x (n + 1)); in double every result that fits an int is exact, the rest is
+// taken at the nearest end of int.
+int courting_cost(int lady_sl, int effort) {
+    const double cost = -3.0 * static_cast<double>(lady_sl) * (static_cast<double>(effort) + 1.0);
+    if (cost <= static_cast<double>(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    if (cost >= static_cast<double>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(cost);
+}
+
+} // namespace
+
+int who_else(const std::string& lady_name, int w, int i) {
+    for (int k = 0; k < character_count(); ++k) {
+        if (k != i && courts_lady_named(wk_act(k, w), lady_name)) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+void do_court(int i, int rival, int lady, int effort, int penalty) {
+    char_rec& suitor = charlist[static_cast<std::size_t>(i)];
+    lady_rec& her = misses[static_cast<std::size_t>(lady)];
+    const long long roll = static_cast<long long>(die(6)) + effort - penalty;
+    const long long d = static_cast<long long>(her.lady_sl) - suitor.sl;
+    if (roll < needed_roll(d)) {
+        return;
+    }
+    suitor.mistress = her.lname;
+    her.suitor = suitor.name;
+    if (rival >= 0 && rival < character_count()) {
+        charlist[static_cast<std::size_t>(rival)].mistress = "NONE";
+    }
+}
+
+void court(int& week_cost, int& week_sp, int i, int w, const std::string& action) {
+    // Without '_' the action names no lady at all; it is passed over rather than ending the
+    // month on a slip of the pen.
+    if (action.find('_') == std::string::npos) {
+        return;
+    }
+    const std::string name = court_lady(action);
+    const int lady = find_lady(name);
+    if (lady < 0) {
+        say(strf("ERROR in char%d.tqf, week#%d illegal mistress\n", i + 1, w));
+        stop_run(-1);
+    }
+    const int effort = court_effort(action).value;
+    char_rec& me = charlist[static_cast<std::size_t>(i)];
+
+    if (name == me.mistress) {
+        me.week_act[static_cast<std::size_t>(w - 1)] = "PRA";
+        practice(week_cost, week_sp, i);
+        return;
+    }
+
+    const lady_rec& her = misses[static_cast<std::size_t>(lady)];
+    int rival = -1;
+    if (her.suitor == "NONE") {
+        rival = who_else(name, w, i);
+    } else {
+        rival = find_character_named(her.suitor);
+        if (rival < 0) {
+            say(strf("ERROR %s's suitor not found!\n", name.c_str()));
+            stop_run(-1);
+        }
+        if (rival == i) {
+            rival = -1;
+        }
+    }
+
+    if (rival < 0) {
+        do_court(i, -1, lady, effort, 0);
+    } else {
+        const std::string rival_order = wk_act(rival, w);
+        const std::string_view code = std::string_view(rival_order).substr(0, 3);
+        if (code == "TDM" || code == "CAM" || code == "COU") {
+            write_doorstep_heading(name, w);
+            const int before = week_sp;
+            do_duel(week_sp, i, rival, w);
+            if (week_sp > before) {
+                do_court(i, rival, lady, effort, 1);
+            } else {
+                bawdy(week_cost, week_sp, i);
+                return;
+            }
+        }
+    }
+    week_cost = courting_cost(her.lady_sl, effort);
+}

@@ -1,4 +1,51 @@
-// placeholder
 #include "duel/challenge.hpp"
 
-void duel(int&, int, int, const std::string&) {}
+#include "data/records.hpp"
+#include "data/tables.hpp"
+#include "duel/duel.hpp"
+#include "turn/console.hpp"
+#include "week/orders.hpp"
+
+namespace {
+
+// True when one of the actions of the order is a duel action naming file number n.
+bool names_in_duel_action(const std::string& order, int n) {
+    for (const std::string& action : split_actions(order)) {
+        if (action_code_number(action) != act_dul) {
+            continue;
+        }
+        const std::optional<order_number> named = duel_opponent(action);
+        if (named && named->fits && named->value == n) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void duel(int& week_sp, int i, int w, const std::string& action) {
+    const std::optional<order_number> opponent = duel_opponent(action);
+    if (!opponent) {
+        say(strf("ERROR duel opponent not found for char%d.tqf\n", i + 1));
+        stop_run(-1);
+    }
+    // A number too long for int saturates, and is then beyond every character as it should be.
+    const long long n = opponent->value;
+    if (n - 1 >= totnum || n - 1 >= max_entries) {
+        say(strf("Illegal duelling opponent for char%d\n", i + 1));
+        stop_run(-1);
+    }
+    const int j = static_cast<int>(n - 1);
+    // A pair of challenges is fought once, from the lower-numbered side.
+    if (j <= i) {
+        return;
+    }
+    if (!names_in_duel_action(
+            charlist[static_cast<std::size_t>(j)].week_act[static_cast<std::size_t>(w - 1)],
+            i + 1)) {
+        say(strf("char%d.tqf in week %d opponent fails to turn up!", i + 1, w));
+        return;
+    }
+    do_duel(week_sp, i, j, w);
+}

@@ -1,5 +1,201 @@
-// placeholder
 #include "duel/duel.hpp"
 
-void do_duel(int&, int, int, int) {}
-void where_damage(int, text_writer&) {}
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "data/records.hpp"
+#include "data/tables.hpp"
+#include "turn/console.hpp"
+#include "turn/dice.hpp"
+
+namespace {
+
+constexpr long long int_min = std::numeric_limits<int>::min();
+constexpr long long int_max = std::numeric_limits<int>::max();
+
+int to_int(long long value) {
+    if (value < int_min) {
+        return static_cast<int>(int_min);
+    }
+    if (value > int_max) {
+        return static_cast<int>(int_max);
+    }
+    return static_cast<int>(value);
+}
+
+// Points are added without ever overflowing, whatever earlier actions put in the total.
+void add_points(int& total, int points) {
+    total = to_int(static_cast<long long>(total) + points);
+}
+
+// The whole part of an expertise, truncated toward zero. A value the file reader let through
+// beyond the range of int (or not a number at all) is taken at the nearest end, NaN as 0.
+long long whole_part(float expertise) {
+    const double value = static_cast<double>(expertise);
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value <= static_cast<double>(int_min)) {
+        return int_min;
+    }
+    if (value >= static_cast<double>(int_max)) {
+        return int_max;
+    }
+    return static_cast<long long>(std::trunc(value));
+}
+
+// A's chance to hit and to parry. The chance is not clipped to 0..100 (107 simply always hits),
+// only kept far enough inside int that B's chance, 100 minus A's, fits as well.
+int chance_of_a(float expertise_a, float expertise_b) {
+    const long long d = whole_part(expertise_a) - whole_part(expertise_b);
+    long long chance = 0;
+    if (d > 5) {
+        chance = 65 + 2 * d;
+    } else if (d < -5) {
+        chance = 35 + 2 * d;
+    } else {
+        chance = 50 + 5 * d;
+    }
+    constexpr long long bound = 1'000'000'000;
+    if (chance > bound) {
+        chance = bound;
+    }
+    if (chance < -bound) {
+        chance = -bound;
+    }
+    return static_cast<int>(chance);
+}
+
+bool is_enemy_duel(const char_rec& a, const char_rec& b) {
+    const std::string_view enemy = enemy_abbrev(a.regt);
+    return enemy != "NONE" && b.regt == enemy;
+}
+
+// The log of one duel; every line is left out when the file could not be opened.
+struct duel_log {
+    text_writer file;
+    void put(const std::string& text) {
+        if (file.is_open()) {
+            file.write(text);
+        }
+    }
+};
+
+// One blow of x on y; the dice are rolled attack, parry, damage, as far as the blow goes.
+void blow(char_rec& x, int chance_x, char_rec& y, int chance_y, duel_log& log) {
+    const int attack = die(100);
+    if (attack > chance_x) {
+        log.put(strf("%-12s misses %-12s\n", x.name.c_str(), y.name.c_str()));
+        return;
+    }
+    log.put(strf("%-12s has hit ", x.name.c_str()));
+    const int parry = die(100);
+    if (parry <= attack && parry <= chance_y) {
+        log.put(strf("but %-12s has parried \n", y.name.c_str()));
+        return;
+    }
+    const long long damage = static_cast<long long>(die(4)) * x.strength;
+    y.endurance = to_int(static_cast<long long>(y.endurance) - damage);
+    log.put(strf("doing %lld pts of damage on %-12s's", damage, y.name.c_str()));
+    if (log.file.is_open()) {
+        where_damage(attack, log.file);
+    }
+}
+
+} // namespace
+
+void where_damage(int roll, text_writer& log) {
+    if (roll % 11 == 0) {
+        log.write(" head!\n");
+        return;
+    }
+    switch (roll % 10) {
+    case 1:
+        log.write(" left leg\n");
+        break;
+    case 2:
+        log.write(" right leg\n");
+        break;
+    case 3:
+    case 4:
+        log.write(" abdomen\n");
+        break;
+    case 5:
+    case 6:
+        log.write(" chest\n");
+        break;
+    case 7:
+    case 8:
+        log.write(" left arm\n");
+        break;
+    default: // 9 or 0 (a roll is never negative)
+        log.write(" right arm\n");
+        break;
+    }
+}
+
+void do_duel(int& sp_a, int a, int b, int w) {
+    char_rec& fighter_a = charlist[static_cast<std::size_t>(a)];
+    char_rec& fighter_b = charlist[static_cast<std::size_t>(b)];
+
+    duel_log log;
+    if (!log.file.open("duels.tqf", true)) {
+        say("ERROR cannot open duels.tqf, continuing\n");
+    }
+
+    const int chance_a = chance_of_a(fighter_a.expertise, fighter_b.expertise);
+    const int chance_b = 100 - chance_a;
+    log.put("--------======== NEW DUEL ========--------\n");
+    log.put(strf("--------======== WEEK #%d ========--------\n\n", w));
+    log.put(strf("%-12s has a %d%% chance to hit/parry\n", fighter_a.name.c_str(), chance_a));
+    log.put(strf("%-12s has a %d%% chance to hit/parry\n", fighter_b.name.c_str(), chance_b));
+    log.put("\n\n");
+
+    const bool enemies = is_enemy_duel(fighter_a, fighter_b);
+
+    const long long start_a = fighter_a.endurance;
+    const long long start_b = fighter_b.endurance;
+    const long long max_a = static_cast<long long>(fighter_a.strength) * fighter_a.constitution;
+    const long long max_b = static_cast<long long>(fighter_b.strength) * fighter_b.constitution;
+    const long long threshold_a = max_a / 4;
+    const long long threshold_b = max_b / 4;
+
+    // Fighters who cannot hurt each other would fight for ever; the round limit ends such a
+    // duel and endurance decides it as usual.
+    int round = 0;
+    while (round < duel_round_limit && fighter_a.endurance > threshold_a &&
+           fighter_b.endurance > threshold_b) {
+        ++round;
+        log.put(strf("Starting round %3d\n", round));
+        blow(fighter_a, chance_a, fighter_b, chance_b, log);
+        blow(fighter_b, chance_b, fighter_a, chance_a, log);
+        log.put(strf("At end of round %-3d, %-12s end= %-3d : %-12s end= %d\n", round,
+                     fighter_a.name.c_str(), fighter_a.endurance, fighter_b.name.c_str(),
+                     fighter_b.endurance));
+        log.put("\n");
+    }
+
+    const bool a_wins = fighter_a.endurance > fighter_b.endurance;
+    char_rec& winner = a_wins ? fighter_a : fighter_b;
+    const char_rec& loser = a_wins ? fighter_b : fighter_a;
+    const long long winner_start = a_wins ? start_a : start_b;
+    const long long winner_max = a_wins ? max_a : max_b;
+
+    int points = enemies ? 5 : 2;
+    if (winner_start <= winner_max) {
+        ++points;
+    }
+    if (a_wins) {
+        add_points(sp_a, points);
+    } else if (w >= 1 && w <= 4) {
+        add_points(char_res[static_cast<std::size_t>(b)].wk_sp[static_cast<std::size_t>(w - 1)],
+                   points);
+    }
+    winner.expertise += 1.0f;
+
+    log.put(strf("%-12s has yielded\n", loser.name.c_str()));
+    if (log.file.is_open() && !log.file.close()) {
+        complain("ERROR writing the duel log duels.tqf failed; the duel still counts");
+    }
+}

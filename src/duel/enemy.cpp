@@ -1,4 +1,71 @@
-// placeholder
 #include "duel/enemy.hpp"
 
-void enemy_chk(int&, int, int) {}
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "data/files.hpp"
+#include "data/records.hpp"
+#include "data/tables.hpp"
+#include "duel/duel.hpp"
+#include "turn/console.hpp"
+#include "week/orders.hpp"
+#include "week/toady.hpp"
+
+namespace {
+
+bool begins_with(std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+// The heading of an enemy meeting; a log that cannot take it ends the run.
+void write_meeting_heading(int w) {
+    text_writer log;
+    if (!log.open("duels.tqf", true)) {
+        say("ERROR writing to duels.tqf");
+        stop_run(-1);
+    }
+    log.write("--------========= ** =======--------\n");
+    log.write(strf("Enemies meet and duel in week#%d\n\n", w));
+    if (!log.close()) {
+        say("ERROR writing to duels.tqf");
+        complain("ERROR the heading of an enemy meeting could not be written to duels.tqf");
+        stop_run(-1);
+    }
+}
+
+} // namespace
+
+void enemy_chk(int& sp, int i, int w) {
+    const char_rec& me = charlist[static_cast<std::size_t>(i)];
+    if (find_regiment_by_abbrev(me.regt) == nullptr) {
+        say("ERROR in enemy_chk illegal regt\n");
+        stop_run(-11);
+    }
+    const std::string_view enemy = enemy_abbrev(me.regt);
+    if (enemy == "NONE") {
+        return;
+    }
+    const int count = std::min(totnum, max_entries);
+    for (int j = i + 1; j < count; ++j) {
+        const char_rec& other = charlist[static_cast<std::size_t>(j)];
+        if (other.regt != enemy) {
+            continue;
+        }
+        const std::string order = wk_act(j, w);
+        bool meets = false;
+        if (begins_with(order, "CA")) {
+            // Read afresh: an earlier courting of his own mistress may have made it "PRA".
+            meets = me.club == other.club && begins_with(wk_act(i, w), "CA");
+        } else if (begins_with(order, "TD")) {
+            // The enemy is met at the club of the one he toadies to, whoever that is, and the
+            // enemy himself is the opponent (never the acting character).
+            const int k = who_toady(order);
+            meets = k >= 0 && k < count && me.club == charlist[static_cast<std::size_t>(k)].club;
+        }
+        if (meets) {
+            write_meeting_heading(w);
+            do_duel(sp, i, j, w);
+        }
+    }
+}

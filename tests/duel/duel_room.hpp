@@ -1,0 +1,47 @@
+// A scratch game folder for duel and courting tests: the duel log lands there, the console and
+// the dice are scripted, and the characters are placed straight into the tables.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/fixture.hpp"
+
+namespace test {
+
+class duel_room {
+  public:
+    duel_room() { enter(dir.path()); }
+
+    // Character k (index) from the sample character, with totnum covering him.
+    char_rec& place(int k, const std::string& name) {
+        charlist[static_cast<std::size_t>(k)] = sample_character(name);
+        if (totnum < k + 1) {
+            totnum = k + 1;
+            pcnum = totnum;
+        }
+        return charlist[static_cast<std::size_t>(k)];
+    }
+
+    // The next roll of die(n) shall show `value`.
+    void roll(int n, int value) { guard.draws.push(draw_for(n, value)); }
+
+    bool has_log() const { return std::filesystem::exists(dir / "duels.tqf"); }
+    std::string log() const { return read_file(dir / "duels.tqf"); }
+
+    // How often `needle` stands in the log.
+    int log_count(const std::string& needle) const {
+        const std::string text = log();
+        int count = 0;
+        for (std::size_t at = text.find(needle); at != std::string::npos;
+             at = text.find(needle, at + needle.size())) {
+            ++count;
+        }
+        return count;
+    }
+
+    temp_dir dir;
+    state_guard guard;
+};
+
+} // namespace test
