@@ -5,7 +5,9 @@
 
 namespace {
 
-order_number to_order_number(const scanned_int& number) { return {number.value, number.in_range}; }
+order_number to_order_number(const scanned_int& number) {
+    return {number.value, number.in_range};
+}
 
 // Unsigned digits starting at pos (which holds a digit).
 order_number digits_at(std::string_view text, std::size_t pos, std::size_t& end) {
@@ -45,7 +47,12 @@ std::vector<std::string> split_actions(std::string_view order) {
 }
 
 std::string wk_act(int i, int w) {
-    return first_word(charlist[static_cast<std::size_t>(i)].week_act[static_cast<std::size_t>(w - 1)]);
+    // A number taken from an order may name no character; it has no order to show.
+    if (i < 0 || i >= max_entries || w < 1 || w > 4) {
+        return {};
+    }
+    return first_word(
+        charlist[static_cast<std::size_t>(i)].week_act[static_cast<std::size_t>(w - 1)]);
 }
 
 std::vector<order_number> toady_partners(std::string_view action) {
