@@ -29,7 +29,12 @@ bool read_text_lines(const std::string& path, std::vector<text_line>& lines) {
 
 bool file_exists(const std::string& path) {
     struct stat info {};
+#ifdef _WIN32
     return ::stat(path.c_str(), &info) == 0;
+#else
+    // lstat: a dangling link still takes the name, and a rename onto it would fail.
+    return ::lstat(path.c_str(), &info) == 0;
+#endif
 }
 
 bool rename_no_replace(const std::string& from, const std::string& to) {

@@ -13,6 +13,7 @@ struct text_line {
 // Reads a text file line by line, lines of any length. False when it cannot be opened.
 bool read_text_lines(const std::string& path, std::vector<text_line>& lines);
 
+// True when the name is taken in the folder, also by a link that leads nowhere.
 bool file_exists(const std::string& path);
 
 // Renames a file but never replaces one: fails when the target name exists.

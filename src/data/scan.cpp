@@ -9,7 +9,9 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_blank_text(std::string_view text) {
     for (char c : text) {
@@ -114,13 +116,19 @@ scanned_real scan_real(std::string_view text) {
         if (look < text.size() && (text[look] == '-' || text[look] == '+')) {
             exponent += text[look++];
         }
+        // Every digit of the exponent belongs to the number; its value is capped, far past
+        // the range of a double, so that 1e0000005 still reads as 1e5.
         std::size_t exp_digits = 0;
-        while (look < text.size() && is_digit(text[look]) && exp_digits < 6) {
-            exponent += text[look++];
+        int exp_value = 0;
+        while (look < text.size() && is_digit(text[look])) {
+            if (exp_value < 100000) {
+                exp_value = exp_value * 10 + (text[look] - '0');
+            }
+            ++look;
             ++exp_digits;
         }
         if (exp_digits > 0) {
-            number += exponent;
+            number += exponent + std::to_string(exp_value);
         }
     }
     result.ok = true;

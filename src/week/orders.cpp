@@ -47,6 +47,10 @@ std::vector<std::string> split_actions(std::string_view order) {
 }
 
 std::string wk_act(int i, int w) {
+    // A number taken from an order may name no character; it has no order to show.
+    if (i < 0 || i >= max_entries || w < 1 || w > 4) {
+        return {};
+    }
     return first_word(
         charlist[static_cast<std::size_t>(i)].week_act[static_cast<std::size_t>(w - 1)]);
 }
