@@ -11,31 +11,41 @@ std::ostream* err_stream = &std::cerr;
 } // namespace
 
 std::string strf(const char* format, ...) {
+    // Nearly every line fits the buffer on the stack: one formatting pass instead of two.
+    char buffer[256];
     va_list args;
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, args);
+    const int needed = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     std::string text;
-    if (needed > 0) {
-        std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, again);
-        text.assign(buffer.data(), static_cast<std::size_t>(needed));
+    if (needed > 0 && static_cast<std::size_t>(needed) < sizeof buffer) {
+        text.assign(buffer, static_cast<std::size_t>(needed));
+    } else if (needed > 0) {
+        std::vector<char> large(static_cast<std::size_t>(needed) + 1);
+        std::vsnprintf(large.data(), large.size(), format, again);
+        text.assign(large.data(), static_cast<std::size_t>(needed));
     }
     va_end(again);
     return text;
 }
 
-std::ostream& console_out() { return *out_stream; }
-std::ostream& console_err() { return *err_stream; }
+std::ostream& console_out() {
+    return *out_stream;
+}
+std::ostream& console_err() {
+    return *err_stream;
+}
 
 void set_console(std::ostream* out, std::ostream* err) {
     out_stream = out ? out : &std::cout;
     err_stream = err ? err : &std::cerr;
 }
 
-void say(const std::string& text) { *out_stream << text; }
+void say(const std::string& text) {
+    *out_stream << text;
+}
 
 void complain(const std::string& text) {
     out_stream->flush();
@@ -43,4 +53,6 @@ void complain(const std::string& text) {
     err_stream->flush();
 }
 
-void stop_run(int status) { throw run_stop{status}; }
+void stop_run(int status) {
+    throw run_stop{status};
+}

@@ -5,8 +5,16 @@
 #include <ostream>
 #include <string>
 
+// MinGW's compiler checks formats against the old Microsoft runtime, but the program is linked
+// with MinGW's own C99 printf, which knows %zu and %lld.
+#ifdef __MINGW32__
+#define TURN_PRINTF_FORMAT gnu_printf
+#else
+#define TURN_PRINTF_FORMAT printf
+#endif
+
 // printf-style formatting into a std::string, so every quoted format is reproduced exactly.
-std::string strf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string strf(const char* format, ...) __attribute__((format(TURN_PRINTF_FORMAT, 1, 2)));
 
 std::ostream& console_out();
 std::ostream& console_err();
