@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/charfile.hpp"
 #include "data/records.hpp"
@@ -21,37 +23,172 @@ bool is_loaded_lady(const std::string& name) {
     return false;
 }
 
-// The seven checks of one character, in their fixed order; returns the failures.
-int check_names(int i) {
+std::string joined(const std::vector<std::string_view>& names) {
+    std::string text;
+    for (std::string_view name : names) {
+        text += (text.empty() ? "" : " ") + std::string(name);
+    }
+    return text;
+}
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return result;
+}
+
+// "; it is written X" when the value differs from a listed name only in upper and lower case.
+std::string case_hint(const std::string& value, const std::vector<std::string_view>& names) {
+    for (std::string_view name : names) {
+        if (upper(value) == upper(name)) {
+            return strf("; it is written %.*s", static_cast<int>(name.size()), name.data());
+        }
+    }
+    return {};
+}
+
+std::string not_one_of(const char* what, const std::string& value,
+                       const std::vector<std::string_view>& names) {
+    return strf("%s \"%s\" is not one of %s", what, value.c_str(), joined(names).c_str()) +
+           case_hint(value, names);
+}
+
+std::vector<std::string_view> regiment_abbrevs() {
+    std::vector<std::string_view> names;
+    for (const rgt_rec& row : rgt_list) {
+        names.push_back(row.abbrev);
+    }
+    return names;
+}
+
+std::string regiment_what(const std::string& value) {
+    std::string what = not_one_of("regiment", value, regiment_abbrevs());
+    // A full name, written with underscores for its blanks, is a common slip.
+    std::string spaced = value;
+    for (char& c : spaced) {
+        c = c == '_' ? ' ' : c;
+    }
+    if (const rgt_rec* row = find_regiment_by_name(upper(spaced)); row != nullptr) {
+        what += strf("; the regiment %.*s is written %.*s", static_cast<int>(row->name.size()),
+                     row->name.data(), static_cast<int>(row->abbrev.size()), row->abbrev.data());
+    }
+    return what;
+}
+
+std::vector<std::string_view> ranks() {
+    std::vector<std::string_view> names;
+    for (const mpost_rec& row : mposts) {
+        if (names.empty() || names.back() != row.rank) {
+            names.push_back(row.rank);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string_view> club_names() {
+    std::vector<std::string_view> names;
+    for (const club_rec& row : clubs) {
+        names.push_back(row.name);
+    }
+    return names;
+}
+
+std::vector<std::string_view> military_posts() {
+    std::vector<std::string_view> names;
+    for (const mpost_rec& row : mposts) {
+        names.push_back(row.post);
+    }
+    return names;
+}
+
+std::vector<std::string_view> civil_posts() {
+    std::vector<std::string_view> names{"NONE"};
+    for (const cpost_rec& row : cposts) {
+        names.push_back(row.post);
+    }
+    return names;
+}
+
+std::vector<std::string_view> title_names() {
+    std::vector<std::string_view> names;
+    for (const title_rec& row : titles) {
+        names.push_back(row.name);
+    }
+    return names;
+}
+
+std::string mistress_what(const std::string& value) {
+    std::vector<std::string_view> names{"NONE"};
+    for (int k = 0; k < ladynum && k < max_entries; ++k) {
+        names.push_back(misses[static_cast<std::size_t>(k)].lname);
+    }
+    if (ladynum <= 0) {
+        return strf("mistress \"%s\" must be NONE: ladies.tqf holds no ladies", value.c_str()) +
+               case_hint(value, names);
+    }
+    return strf("mistress \"%s\" is neither NONE nor one of the %d %s of ladies.tqf", value.c_str(),
+                ladynum, ladynum == 1 ? "lady" : "ladies") +
+           case_hint(value, names);
+}
+
+std::string military_post_what(const std::string& value) {
+    std::vector<std::string_view> names = military_posts();
+    names.insert(names.begin(), "NONE");
+    // The list is long; the guide has it.
+    return strf("military post \"%s\" is neither NONE nor one of the military posts of the "
+                "rules",
+                value.c_str()) +
+           case_hint(value, names);
+}
+
+} // namespace
+
+std::vector<name_problem> name_problems(int i) {
     const char_rec& c = charlist[static_cast<std::size_t>(i)];
-    const int number = i + 1;
-    int errors = 0;
-    const auto fail = [&errors, number](const char* format) {
-        say(strf(format, number));
-        ++errors;
-    };
+    std::vector<name_problem> problems;
     if (find_regiment_by_abbrev(c.regt) == nullptr) {
-        fail("ERROR in char#%2d's regt. not legal\n");
+        problems.push_back({10, "ERROR in char#%2d's regt. not legal\n", regiment_what(c.regt)});
     }
     if (!is_legal_rank(c.rank)) {
-        fail("ERROR in char#%2d's rank not legal\n");
+        problems.push_back(
+            {11, "ERROR in char#%2d's rank not legal\n", not_one_of("rank", c.rank, ranks())});
     }
     if (find_club(c.club) == nullptr) {
-        fail("ERROR in char#%2d's club  not legal\n");
+        problems.push_back({28, "ERROR in char#%2d's club  not legal\n",
+                            not_one_of("club", c.club, club_names())});
     }
     if (!is_loaded_lady(c.mistress) && c.mistress != "NONE") {
-        fail("ERROR in char#%2d's mistress not legal\n");
+        problems.push_back(
+            {20, "ERROR in char#%2d's mistress not legal\n", mistress_what(c.mistress)});
     }
     if (find_mpost_by_post(c.mil_post) == nullptr && c.mil_post != "NONE") {
-        fail("ERROR in char#%2d's military post not legal\n");
+        problems.push_back(
+            {22, "ERROR in char#%2d's military post not legal\n", military_post_what(c.mil_post)});
     }
     if (find_cpost(c.civ_post) == nullptr && c.civ_post != "NONE") {
-        fail("ERROR in char#%2d's civil post not legal\n");
+        problems.push_back({23, "ERROR in char#%2d's civil post not legal\n",
+                            not_one_of("civil post", c.civ_post, civil_posts())});
     }
     if (find_title(c.title) == nullptr && c.title != "NONE") {
-        fail("ERROR in char#%2d's title not legal\n");
+        problems.push_back({29, "ERROR in char#%2d's title not legal\n",
+                            not_one_of("title", c.title, title_names())});
     }
-    return errors;
+    return problems;
+}
+
+namespace {
+
+// The seven checks of one character, in their fixed order; returns the failures.
+int check_names(int i) {
+    const std::vector<name_problem> problems = name_problems(i);
+    for (const name_problem& problem : problems) {
+        say(strf(problem.message, i + 1));
+    }
+    return static_cast<int>(problems.size());
 }
 
 // What the reader met in the file: a value it could not read or had to refuse.

@@ -56,38 +56,50 @@ bool is_character_name(const std::string& name) {
     return false;
 }
 
-void check_toady(std::string_view action, std::vector<std::string>& reasons) {
-    for (const order_number& partner : toady_partners(action)) {
-        std::string reason = bad_character_number(partner, false);
-        if (!reason.empty()) {
-            reasons.push_back(std::move(reason));
-        }
+// The reasons found for one action (its position and text are filled in by the caller).
+using reasons_of = std::vector<order_problem>;
+
+void add(reasons_of& reasons, std::string reason, bool quotes_argument) {
+    reasons.push_back({0, {}, std::move(reason), quotes_argument});
+}
+
+void check_number(const order_number& number, bool zero_allowed, reasons_of& reasons) {
+    std::string reason = bad_character_number(number, zero_allowed);
+    if (!reason.empty()) {
+        // A number too large to read is not quoted back.
+        add(reasons, std::move(reason), number.fits);
     }
 }
 
-void check_duel(std::string_view action, std::vector<std::string>& reasons) {
+void check_toady(std::string_view action, reasons_of& reasons) {
+    for (const order_number& partner : toady_partners(action)) {
+        check_number(partner, false, reasons);
+    }
+}
+
+void check_duel(std::string_view action, reasons_of& reasons) {
     const std::optional<order_number> opponent = duel_opponent(action);
     if (!opponent) {
-        reasons.emplace_back("names no opponent (a duel is DUL and the opponent's number)");
+        add(reasons, "names no opponent (a duel is DUL and the opponent's number)", false);
         return;
     }
     // DUL0 and a duel with oneself are refused quietly by the handler, so they may stand.
-    std::string reason = bad_character_number(*opponent, true);
-    if (!reason.empty()) {
-        reasons.push_back(std::move(reason));
-    }
+    check_number(*opponent, true, reasons);
 }
 
-void check_court(std::string_view action, std::vector<std::string>& reasons) {
+void check_court(std::string_view action, reasons_of& reasons) {
     const std::string name = court_lady(action);
     if (name.empty()) {
-        reasons.emplace_back("names no lady (courting is COU_ followed by her name)");
+        add(reasons, "names no lady (courting is COU_ followed by her name)", false);
     } else if (const lady_rec* lady = loaded_lady(name); lady == nullptr) {
-        reasons.push_back(
-            strf("courts %s, who is not among the %d ladies of ladies.tqf", name.c_str(), ladynum));
+        add(reasons,
+            strf("courts %s, who is not among the %d ladies of ladies.tqf", name.c_str(), ladynum),
+            true);
     } else if (lady->suitor != "NONE" && !is_character_name(lady->suitor)) {
-        reasons.push_back(strf("courts %s, whose suitor %s in ladies.tqf is no character's name",
-                               name.c_str(), lady->suitor.c_str()));
+        add(reasons,
+            strf("courts %s, whose suitor %s in ladies.tqf is no character's name", name.c_str(),
+                 lady->suitor.c_str()),
+            true);
     }
 
     const std::optional<std::string> effort = court_effort_text(action);
@@ -106,32 +118,35 @@ void check_court(std::string_view action, std::vector<std::string>& reasons) {
         }
     }
     if (!digits_only) {
-        reasons.push_back(
-            strf("has the effort \"%s\" after '+', which is not a plain number", effort->c_str()));
+        add(reasons,
+            strf("has the effort \"%s\" after '+', which is not a plain number", effort->c_str()),
+            true);
     } else if (value > effort_limit) {
-        reasons.push_back(
-            strf("has the effort %s, above the largest effort %d", effort->c_str(), effort_limit));
+        add(reasons,
+            strf("has the effort %s, above the largest effort %d", effort->c_str(), effort_limit),
+            true);
     }
 }
 
-void check_gamble(std::string_view action, std::vector<std::string>& reasons) {
+void check_gamble(std::string_view action, reasons_of& reasons) {
     // Without a readable stake the gamble does nothing, which is harmless.
     const std::optional<order_number> stake = gamble_stake(action);
     if (!stake) {
         return;
     }
     if (!stake->fits) {
-        reasons.push_back(
-            strf("stakes a sum too large to read, outside -%d..%d", stake_limit, stake_limit));
+        add(reasons,
+            strf("stakes a sum too large to read, outside -%d..%d", stake_limit, stake_limit),
+            false);
     } else if (stake->value < -stake_limit || stake->value > stake_limit) {
-        reasons.push_back(
-            strf("stakes %d, outside -%d..%d", stake->value, stake_limit, stake_limit));
+        add(reasons, strf("stakes %d, outside -%d..%d", stake->value, stake_limit, stake_limit),
+            true);
     }
 }
 
 // What is wrong with one action; empty when the week loop can carry it out.
-std::vector<std::string> action_problems(std::string_view action) {
-    std::vector<std::string> reasons;
+std::vector<order_problem> action_problems(std::string_view action) {
+    reasons_of reasons;
     switch (action_code_number(action)) {
     case act_tdy:
     case act_tdm:
@@ -147,8 +162,10 @@ std::vector<std::string> action_problems(std::string_view action) {
         check_gamble(action, reasons);
         break;
     case -1:
-        reasons.emplace_back("does not begin with an action code (DUT, WAR, CAR, CAM, TDY, TDM, "
-                             "DUL, COU, GAM, BWD or PRA)");
+        add(reasons,
+            "does not begin with an action code (DUT, WAR, CAR, CAM, TDY, TDM, DUL, COU, "
+            "GAM, BWD or PRA)",
+            false);
         break;
     default:
         break;
@@ -157,6 +174,20 @@ std::vector<std::string> action_problems(std::string_view action) {
 }
 
 } // namespace
+
+std::vector<order_problem> order_problems(std::string_view order) {
+    std::vector<order_problem> problems;
+    int position = 0;
+    for (const std::string& action : split_actions(order)) {
+        for (order_problem& problem : action_problems(action)) {
+            problem.position = position;
+            problem.action = action;
+            problems.push_back(std::move(problem));
+        }
+        ++position;
+    }
+    return problems;
+}
 
 int parse() {
     int errors = 0;
@@ -173,23 +204,21 @@ int parse() {
 }
 
 int strnchk(std::string order, int i, int w) {
-    bool in_error = false;
-    std::vector<std::string> lines;
-    for (const std::string& action : split_actions(order)) {
-        const std::vector<std::string> reasons = action_problems(action);
-        if (reasons.empty()) {
-            continue;
-        }
-        in_error = true;
-        std::string line =
-            strf("ERROR char%d.tqf week %d: action \"%s\" ", i + 1, w, action.c_str());
-        for (std::size_t k = 0; k < reasons.size(); ++k) {
-            line += (k == 0 ? "" : "; ") + reasons[k];
-        }
-        lines.push_back(std::move(line));
-    }
-    if (!in_error) {
+    const std::vector<order_problem> problems = order_problems(order);
+    if (problems.empty()) {
         return 0;
+    }
+    // One line per bad action, its reasons joined.
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < problems.size(); ++k) {
+        const order_problem& problem = problems[k];
+        if (k > 0 && problems[k - 1].position == problem.position) {
+            lines.back() += "; " + problem.reason;
+        } else {
+            lines.push_back(
+                strf("ERROR char%d.tqf week %d: action \"%s\" ", i + 1, w, problem.action.c_str()) +
+                problem.reason);
+        }
     }
     say(strf("ERRORS found in char#%2d  week#%1d\n", i + 1, w));
     for (const std::string& line : lines) {

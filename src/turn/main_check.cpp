@@ -1,2 +1,13 @@
-// placeholder: turn-check is built by its own issue
-int main() { return 0; }
+// turn-check: checks the month's files in the current folder as turn would, changing nothing.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "check/check_run.hpp"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const int status = run_check(args);
+    std::cout.flush();
+    return status;
+}

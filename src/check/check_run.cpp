@@ -1,0 +1,102 @@
+#include "check/check_run.hpp"
+
+#include <cstddef>
+#include <string_view>
+
+#include "check/diagnostics.hpp"
+#include "data/charfile.hpp"
+#include "data/records.hpp"
+#include "report/gossip.hpp"
+#include "turn/console.hpp"
+#include "week/orders.hpp"
+
+namespace {
+
+const char* const usage = "usage: turn-check [charN.tqf ...]\n"
+                          "Checks the month's files in the current folder as turn would, without\n"
+                          "changing any file: every problem with its file and line, or, when all\n"
+                          "is right, each character's four weeks in words. With file names, only\n"
+                          "those characters are checked. Exit status 0: no errors, 1: errors.\n";
+
+// The character number of an argument "charN.tqf" (a leading "./" allowed), or 0.
+int character_number(std::string_view arg) {
+    if (arg.substr(0, 2) == "./") {
+        arg.remove_prefix(2);
+    }
+    constexpr std::string_view head = "char";
+    constexpr std::string_view tail = ".tqf";
+    if (arg.size() <= head.size() + tail.size() || arg.substr(0, head.size()) != head ||
+        arg.substr(arg.size() - tail.size()) != tail) {
+        return 0;
+    }
+    const std::string_view digits = arg.substr(head.size(), arg.size() - head.size() - tail.size());
+    // The names are formed without leading zeros; three digits cover every possible character.
+    if (digits.size() > 3 || digits[0] == '0') {
+        return 0;
+    }
+    int number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+} // namespace
+
+std::string week_forecast(int i, int w) {
+    std::string description;
+    const std::string& order =
+        charlist[static_cast<std::size_t>(i)].week_act[static_cast<std::size_t>(w - 1)];
+    for (const std::string& action : split_actions(order)) {
+        explain_wk(description, action, i);
+    }
+    return description;
+}
+
+int run_check(const std::vector<std::string>& args) {
+    std::vector<int> only;
+    for (const std::string& arg : args) {
+        if (arg == "-h" || arg == "--help") {
+            say(usage);
+            return 0;
+        }
+        const int number = character_number(arg);
+        if (number == 0) {
+            complain(strf("ERROR turn-check: \"%s\" is not a character file name such as "
+                          "char3.tqf",
+                          arg.c_str()));
+            console_err() << usage;
+            return 2;
+        }
+        only.push_back(number);
+    }
+
+    const folder_check result = check_folder(only);
+    for (const diagnostic& problem : result.problems) {
+        say(diagnostic_text(problem) + "\n");
+    }
+    if (!result.problems.empty()) {
+        const std::size_t count = result.problems.size();
+        std::string line = strf("%zu error%s found", count, count == 1 ? "" : "s");
+        if (!result.cut_short.empty()) {
+            line += "; " + result.cut_short;
+        }
+        say(line + "\n");
+        console_out().flush();
+        return 1;
+    }
+    for (int number : result.checked) {
+        const int i = number - 1;
+        say(strf("%s %s\n", char_file_name(number).c_str(),
+                 charlist[static_cast<std::size_t>(i)].name.c_str()));
+        for (int w = 1; w <= 4; ++w) {
+            say(strf("  week %d: %s\n", w, week_forecast(i, w).c_str()));
+        }
+    }
+    say("no errors found\n");
+    console_out().flush();
+    return 0;
+}
