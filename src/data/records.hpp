@@ -75,8 +75,8 @@ struct res_rec {
     int title_cost = 0;
 };
 
-// A problem the character file reader met: the line (1-based, counting value lines) and what
-// is wrong. The data check reports them; the reader itself never stops.
+// A problem the character file reader met: the line of the file (1-based, blank lines counted)
+// and what is wrong. The data check reports them; the reader itself never stops.
 struct read_problem {
     int line = 0;
     std::string what;
