@@ -1,5 +1,6 @@
 #include "data/ladies.hpp"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -133,6 +134,8 @@ void up_ladies() {
     }
     out.write("END\n");
     if (!out.close()) {
+        // A truncated file must not stand in for the ladies: the backup is the good copy.
+        std::remove("ladies.tqf");
         say("ERROR writing updated ladies.tqf\n");
         complain(strf("ERROR writing ladies.tqf failed; last month's ladies are kept in %s",
                       backup.c_str()));
