@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -10,8 +11,34 @@
 #include <unistd.h>
 #endif
 
+namespace {
+// A folder of the name opens on some systems but is no file to read.
+bool is_folder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR;
+}
+} // namespace
+
+bool read_text_file(const std::string& path, std::string& content) {
+    content.clear();
+    if (is_folder(path)) {
+        return false;
+    }
+    std::ifstream in(path); // text mode, as read_text_lines
+    if (!in.is_open()) {
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    content = all.str();
+    return true;
+}
+
 bool read_text_lines(const std::string& path, std::vector<text_line>& lines) {
     lines.clear();
+    if (is_folder(path)) {
+        return false;
+    }
     std::ifstream in(path); // text mode: a Windows build reads CRLF files as plain lines
     if (!in.is_open()) {
         return false;

@@ -10,10 +10,14 @@ struct text_line {
     bool has_end = true;
 };
 
-// Reads a text file line by line, lines of any length. False when it cannot be opened.
+// Reads a text file line by line, lines of any length. False when it cannot be opened or is a
+// folder.
 bool read_text_lines(const std::string& path, std::vector<text_line>& lines);
 
 // True when the name is taken in the folder, also by a link that leads nowhere.
+// Reads a whole text file. False when it cannot be opened or is a folder.
+bool read_text_file(const std::string& path, std::string& content);
+
 bool file_exists(const std::string& path);
 
 // Renames a file but never replaces one: fails when the target name exists.

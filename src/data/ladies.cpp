@@ -1,8 +1,6 @@
 #include "data/ladies.hpp"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "data/files.hpp"
@@ -102,14 +100,12 @@ int read_ladies(const std::string& content) {
 }
 
 int getladies() {
-    std::ifstream in("ladies.tqf");
-    if (!in.is_open()) {
+    std::string content;
+    if (!read_text_file("ladies.tqf", content)) {
         say("ERROR ladies.tqf not found\n");
         stop_run(-10);
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    return read_ladies(content.str());
+    return read_ladies(content);
 }
 
 std::string lady_line(int index) {

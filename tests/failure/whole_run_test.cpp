@@ -331,6 +331,19 @@ TEST(FailureTable, LadiesAndCharacterFiles) {
             .against(removed("char2.tqf"))
             .prints("Getting ladies\nGot Ladies, getting characters\nERROR char 2.tqf not found\n")
             .exits(246),
+        // A folder where an input file belongs is no file: it is reported as missing.
+        stop("a folder named CTRL.TQF")
+            .against(folder_at("CTRL.TQF"))
+            .prints("ERROR CTRL.TQF not found, program stopped\n")
+            .exits(254),
+        stop("a folder named ladies.tqf")
+            .against(folder_at("ladies.tqf"))
+            .prints("Getting ladies\nERROR ladies.tqf not found\n")
+            .exits(246),
+        stop("a folder named char2.tqf")
+            .against(folder_at("char2.tqf"))
+            .prints("Getting ladies\nGot Ladies, getting characters\nERROR char 2.tqf not found\n")
+            .exits(246),
     });
 }
 

@@ -53,7 +53,9 @@ std::vector<std::string> list_files(const fs::path& dir) {
     return names;
 }
 
-fs::path campaign_dir() { return fs::path(TURN_SOURCE_DIR) / "examples" / "campaign"; }
+fs::path campaign_dir() {
+    return fs::path(TURN_SOURCE_DIR) / "examples" / "campaign";
+}
 
 void copy_campaign(const fs::path& dir) {
     for (const auto& entry : fs::directory_iterator(campaign_dir())) {
@@ -68,9 +70,8 @@ run_result run_program(const fs::path& dir, const std::string& program) {
     run_result result;
     const fs::path out_file = dir / ".stdout";
     const fs::path err_file = dir / ".stderr";
-    const std::string command = "cd '" + dir.string() + "' && '" + program +
-                                "' </dev/null >'" + out_file.string() + "' 2>'" +
-                                err_file.string() + "'";
+    const std::string command = "cd '" + dir.string() + "' && '" + program + "' </dev/null >'" +
+                                out_file.string() + "' 2>'" + err_file.string() + "'";
     const int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     result.out = read_file(out_file);
@@ -116,7 +117,9 @@ state_guard::~state_guard() {
     fs::current_path(previous_dir_, ignored);
 }
 
-void enter(const fs::path& dir) { fs::current_path(dir); }
+void enter(const fs::path& dir) {
+    fs::current_path(dir);
+}
 
 char_rec sample_character(const std::string& name) {
     char_rec rec;
@@ -153,7 +156,8 @@ char_rec sample_character(const std::string& name) {
 std::string character_file(const char_rec& r) {
     std::string text;
     auto line = [&text](const std::string& value, const char* comment) {
-        text += strf("%-24s%s\n", value.c_str(), comment);
+        // A value of 24 characters or more still needs a blank before its comment.
+        text += strf(value.size() < 24 ? "%-24s%s\n" : "%s %s\n", value.c_str(), comment);
     };
     auto num = [&line](int value, const char* comment) { line(std::to_string(value), comment); };
     line(r.player, ":Player");
