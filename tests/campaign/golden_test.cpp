@@ -102,7 +102,19 @@ TEST(Golden, TheExampleCampaignsFirstThreeMonths) {
             EXPECT_EQ(guard.err.str(), "");
             console = guard.out.str();
         }
-        const game::snapshot written = month_output(before, game::take(dir.path()), console);
+        const game::snapshot after = game::take(dir.path());
+        // The program the game master runs writes the same month as the run in this process.
+        test::temp_dir twin;
+        for (const auto& [name, content] : before) {
+            test::write_file(twin / name, content);
+        }
+        const test::run_result program = test::run_program(twin.path());
+        EXPECT_EQ(program.status, 0);
+        EXPECT_EQ(program.out, console);
+        EXPECT_EQ(program.err, "");
+        EXPECT_EQ(game::take(twin.path()), after);
+
+        const game::snapshot written = month_output(before, after, console);
         const fs::path kept = golden_dir(m);
         if (updating()) {
             fs::remove_all(kept);
