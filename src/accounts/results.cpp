@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/charfile.hpp"
 #include "data/records.hpp"
 #include "turn/console.hpp"
 
@@ -37,17 +38,59 @@ bool fits_int(std::int64_t value) {
     return value >= INT_MIN && value <= INT_MAX;
 }
 
+// The social level after a month whose SP total is sp: one step at most.
+long long next_sl(int sl, long long sp) {
+    if (sp >= 3LL * sl + 3) {
+        return sl + 1LL;
+    }
+    if (sp < sl) {
+        return sl - 1LL;
+    }
+    return sl;
+}
+
+struct file_limit {
+    const char* what;
+    long long value;
+    long long low;
+    long long high;
+};
+
 // A month whose totals or new wealth leave the range of the files' numbers is refused whole,
-// before any sheet is written, rather than wrapping someone's wealth.
+// before any sheet is written, rather than wrapping someone's wealth. So is a month that leaves
+// a value next month's character file cannot hold: the reader takes wealth from at most six
+// characters, the social level from two and endurance from three (a sign counts as one), and
+// refuses mentions and expertise beyond its bounds, so such a value would come back garbled.
 void check_totals_fit(int i) {
     const month_totals t = totals_of(i);
-    const std::int64_t wealth =
-        std::int64_t{charlist[static_cast<std::size_t>(i)].wealth} + t.money;
+    const char_rec& c = charlist[static_cast<std::size_t>(i)];
+    const std::int64_t wealth = std::int64_t{c.wealth} + t.money;
     if (!fits_int(t.money) || !fits_int(t.sp) || !fits_int(wealth)) {
         complain(strf("ERROR char%d.res: the month's money total %lld, SP total %lld or new "
                       "wealth %lld is too large to keep; nothing of the month was applied",
                       i + 1, static_cast<long long>(t.money), static_cast<long long>(t.sp),
                       static_cast<long long>(wealth)));
+        stop_run(-1);
+    }
+    const file_limit limits[] = {
+        {"wealth", wealth, -99999, 999999},
+        {"social level", next_sl(c.sl, t.sp), -9, 99},
+        {"endurance", c.endurance, -99, 999},
+        {"mentions in despatches", c.mid, -plain_number_limit, plain_number_limit},
+    };
+    for (const file_limit& limit : limits) {
+        if (limit.value < limit.low || limit.value > limit.high) {
+            complain(strf("ERROR char%d.tqf: the month leaves the %s at %lld, which the character "
+                          "file cannot hold (%lld..%lld); nothing of the month was applied",
+                          i + 1, limit.what, limit.value, limit.low, limit.high));
+            stop_run(-1);
+        }
+    }
+    const double expertise = static_cast<double>(c.expertise);
+    if (!(expertise >= -expertise_limit && expertise <= expertise_limit)) {
+        complain(strf("ERROR char%d.tqf: the month leaves the expertise at %.2f, which the "
+                      "character file cannot hold (-%.0f..%.0f); nothing of the month was applied",
+                      i + 1, expertise, expertise_limit, expertise_limit));
         stop_run(-1);
     }
 }
@@ -127,12 +170,7 @@ void write_results(int i, text_writer& out) {
     out.write("\n\n");
 
     c.wealth += r.tot_cost;
-    const int old_sl = c.sl;
-    if (r.tot_sp >= 3 * old_sl + 3) {
-        c.sl = old_sl + 1;
-    } else if (r.tot_sp < old_sl) {
-        c.sl = old_sl - 1;
-    }
+    c.sl = static_cast<int>(next_sl(c.sl, r.tot_sp));
 
     out.write(strf("Current Wealth\t      = %d\n\n", c.wealth));
     out.write(strf("Current Social Level = %2d\n\n", c.sl));

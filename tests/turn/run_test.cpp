@@ -199,7 +199,7 @@ TEST(Driver, TheDiceAreSeededOnceFromTheWealthOfTheFiles) {
         std::vector<int> wealth;
         std::uint32_t seed;
     } cases[] = {
-        {{480, -300, 999999}, 17169}, // 1000179 = 30 * 32767 + 17169
+        {{480, -300, 999990}, 17160}, // 1000170 = 30 * 32767 + 17160
         {{-5000, 1000}, 4294963296u}, // -4000 as an unsigned 32-bit value
         {{300000, 27670}, 0},         // 10 * 32767
         {{0, 0}, 0},
