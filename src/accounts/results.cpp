@@ -75,7 +75,7 @@ void check_totals_fit(int i) {
     const file_limit limits[] = {
         {"wealth", wealth, -99999, 999999},
         {"social level", next_sl(c.sl, t.sp), -9, 99},
-        {"endurance", c.endurance, -99, 999},
+        {"endurance", c.endurance, -99, endurance_limit},
         {"mentions in despatches", c.mid, -plain_number_limit, plain_number_limit},
     };
     for (const file_limit& limit : limits) {

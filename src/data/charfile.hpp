@@ -15,6 +15,8 @@ constexpr int char_value_lines = 30;
 constexpr int house_limit = 30;            // house level -30..30 (2^30 is the largest upkeep)
 constexpr int plain_number_limit = 1000000; // conspicuous consumption, mentions in despatches
 constexpr double expertise_limit = 1000000.0;
+// The endurance line holds three characters.
+constexpr int endurance_limit = 999;
 
 // "char%d.tqf"
 std::string char_file_name(int number);

@@ -59,13 +59,6 @@ TEST(FileLimits, AMonthLeavingAValueTheFileCannotHoldIsRefusedWhole) {
              c.mid = -20; // -9 SP >= -24
          },
          ""},
-        {"endurance healing past 999",
-         [](char_rec& c) {
-             c.strength = 40;
-             c.constitution = 30;
-             c.endurance = 990; // +30 a week
-         },
-         "the month leaves the endurance at 1110, which the character file cannot hold (-99..999)"},
         {"endurance healing to 999",
          [](char_rec& c) {
              c.strength = 37;
@@ -123,6 +116,29 @@ TEST(FileLimits, AMonthLeavingAValueTheFileCannotHoldIsRefusedWhole) {
         EXPECT_NE(guard.err.str().find("nothing of the month was applied"), std::string::npos);
         EXPECT_EQ(game::take(dir.path()), before) << "no sheet and no file may be written";
     }
+}
+
+// A maximum endurance the file could not hold is refused before the month, not after it.
+TEST(FileLimits, AnEnduranceMaximumAbove999StopsAtTheCheck) {
+    test::state_guard guard;
+    test::temp_dir dir;
+    game::write(dir.path(), 1, 0, 0);
+    char_rec rec = test::sample_character("CHAR_1");
+    rec.strength = 40;
+    rec.constitution = 30;
+    rec.endurance = 990;
+    test::write_file(dir / "char1.tqf", test::character_file(rec));
+    const game::snapshot before = game::take(dir.path());
+    test::enter(dir.path());
+    EXPECT_EQ(run_turn(), -1);
+    const std::string out = guard.out.str();
+    EXPECT_NE(out.find("parsed data, starting initial processing\nERROR checking char#.tqf, prog "
+                       "stopped\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(guard.err.str(), "ERROR char1.tqf line 14: strength 40 x constitution 30 is 1200, "
+                               "above 999, the most endurance the file can hold\n");
+    EXPECT_EQ(game::take(dir.path()), before);
 }
 
 } // namespace

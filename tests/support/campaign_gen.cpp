@@ -547,6 +547,10 @@ char_rec new_character(campaign_rng& rng, int k, const std::vector<std::size_t>&
     c.sl = value_in(rng, extreme, 3, 25, -9, 99);
     c.strength = value_in(rng, extreme, 5, 20, -9, 99);
     c.constitution = value_in(rng, extreme, 5, 20, -9, 99);
+    // The file's endurance line holds at most 999, so the data check refuses a larger maximum.
+    if (c.strength > 0 && c.strength * c.constitution > 999) {
+        c.constitution = 999 / c.strength;
+    }
     const int cap = c.strength * c.constitution;
     const int vigour = rng.between(1, 100);
     // Now and then above the maximum: the reader does not enforce it, the first rest does.
