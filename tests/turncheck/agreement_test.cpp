@@ -1,0 +1,74 @@
+// turn-check and turn must give the same verdict on every folder: over random campaigns, some
+// valid and some with planted faults, turn-check accepts exactly the folders whose checks turn
+// passes, and it never changes a file.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/campaign_gen.hpp"
+#include "support/fixture.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, std::string> contents(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& name : test::list_files(dir)) {
+        files[name] = test::read_file(dir / name);
+    }
+    return files;
+}
+
+void copy_folder(const fs::path& from, const fs::path& to) {
+    for (const auto& entry : fs::directory_iterator(from)) {
+        fs::copy_file(entry.path(), to / entry.path().filename());
+    }
+}
+
+TEST(TurnCheckAgreement, BothProgramsJudgeEveryFolderAlike) {
+    int accepted = 0;
+    int refused = 0;
+    for (unsigned seed = 1; seed <= 120; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        test::campaign_rng rng(seed);
+        test::temp_dir base;
+        test::campaign_options options;
+        options.seed = seed;
+        options.characters = rng.between(1, 50);
+        options.ladies = rng.between(0, 50);
+        options.extreme = rng.percent(30);
+        test::generate_campaign(base.path(), options);
+        std::string planted = "nothing";
+        // Two folders in three get a fault.
+        if (rng.between(0, 2) != 0) {
+            planted = test::plant_fault(base.path(), seed * 7).what;
+        }
+        SCOPED_TRACE("planted: " + planted);
+
+        test::temp_dir checked;
+        test::temp_dir played;
+        copy_folder(base.path(), checked.path());
+        copy_folder(base.path(), played.path());
+        const auto before = contents(checked.path());
+
+        const test::run_result check = test::run_program(checked.path(), TURN_CHECK_EXE);
+        const test::run_result turn = test::run_program(played.path());
+
+        EXPECT_TRUE(check.status == 0 || check.status == 1) << check.out << check.err;
+        const bool check_accepts = check.status == 0;
+        const bool turn_passes =
+            turn.out.find("parsed data, starting initial processing\ndone init proc") !=
+            std::string::npos;
+        EXPECT_EQ(check_accepts, turn_passes) << "turn-check:\n"
+                                              << check.out << "\nturn:\n"
+                                              << turn.out << turn.err;
+        EXPECT_EQ(contents(checked.path()), before) << "turn-check changed the folder";
+        (check_accepts ? accepted : refused) += 1;
+    }
+    // Both verdicts must have been put to the test.
+    EXPECT_GT(accepted, 10);
+    EXPECT_GT(refused, 10);
+}
+
+} // namespace
