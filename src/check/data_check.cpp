@@ -9,6 +9,7 @@
 
 #include "data/charfile.hpp"
 #include "data/records.hpp"
+#include "data/scan.hpp"
 #include "data/tables.hpp"
 #include "turn/console.hpp"
 
@@ -31,20 +32,10 @@ std::string joined(const std::vector<std::string_view>& names) {
     return text;
 }
 
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return result;
-}
-
 // "; it is written X" when the value differs from a listed name only in upper and lower case.
 std::string case_hint(const std::string& value, const std::vector<std::string_view>& names) {
     for (std::string_view name : names) {
-        if (upper(value) == upper(name)) {
+        if (ascii_upper(value) == ascii_upper(name)) {
             return strf("; it is written %.*s", static_cast<int>(name.size()), name.data());
         }
     }
@@ -72,7 +63,7 @@ std::string regiment_what(const std::string& value) {
     for (char& c : spaced) {
         c = c == '_' ? ' ' : c;
     }
-    if (const rgt_rec* row = find_regiment_by_name(upper(spaced)); row != nullptr) {
+    if (const rgt_rec* row = find_regiment_by_name(ascii_upper(spaced)); row != nullptr) {
         what += strf("; the regiment %.*s is written %.*s", static_cast<int>(row->name.size()),
                      row->name.data(), static_cast<int>(row->abbrev.size()), row->abbrev.data());
     }

@@ -67,16 +67,6 @@ diagnostic in_its_words(const std::string& file, const std::string& said) {
     return {file, 0, text.empty() ? std::string("cannot be used") : text};
 }
 
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return result;
-}
-
 bool is_month(std::string_view name) {
     return std::find(month.begin(), month.end(), name) != month.end();
 }
@@ -137,8 +127,8 @@ void explain_control(const std::vector<text_line>& lines, std::vector<diagnostic
             text.empty()
                 ? strf("line 4 holds no month; it must be one of %s", month_list().c_str())
                 : strf("month \"%s\" is not one of %s", text.c_str(), month_list().c_str());
-        if (is_month(upper(game_month))) {
-            message += "; it is written " + upper(game_month);
+        if (is_month(ascii_upper(game_month))) {
+            message += "; it is written " + ascii_upper(game_month);
         }
         problems.push_back({"CTRL.TQF", 4, message});
     }

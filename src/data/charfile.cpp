@@ -151,29 +151,29 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
         }
         const std::string& text = lines[static_cast<std::size_t>(at)].text;
         const int line_number = at + 1;
-        const field_spec& spec = fields[k];
-        switch (spec.type) {
+        const field_spec& layout = fields[k];
+        switch (layout.type) {
         case kind::word: {
             std::string word = first_word(text);
-            if (word.size() > spec.limit) {
+            if (word.size() > layout.limit) {
                 problems.push_back({line_number, strf("%s \"%s\" is longer than %zu characters",
-                                                      spec.label, word.c_str(), spec.limit)});
+                                                      layout.label, word.c_str(), layout.limit)});
             }
             *text_field(rec, k) = std::move(word);
             break;
         }
         case kind::integer: {
-            const scanned_int number = scan_int(text, spec.limit);
+            const scanned_int number = scan_int(text, layout.limit);
             int* target = int_field(rec, k);
             if (!number.ok) {
                 problems.push_back({line_number, strf("no readable number for the %s in \"%s\"",
-                                                      spec.label, first_word(text).c_str())});
+                                                      layout.label, first_word(text).c_str())});
                 *target = 0;
-            } else if (spec.limit == 0 &&
-                       (!number.in_range || number.value < spec.low || number.value > spec.high)) {
+            } else if (layout.limit == 0 && (!number.in_range || number.value < layout.low ||
+                                             number.value > layout.high)) {
                 problems.push_back(
-                    {line_number, strf("%s %s is outside %d..%d", spec.label,
-                                       first_word(text).c_str(), spec.low, spec.high)});
+                    {line_number, strf("%s %s is outside %d..%d", layout.label,
+                                       first_word(text).c_str(), layout.low, layout.high)});
                 *target = 0;
             } else {
                 *target = number.value;
@@ -184,10 +184,10 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
             const scanned_real number = scan_real(text);
             if (!number.ok) {
                 problems.push_back({line_number, strf("no readable number for the %s in \"%s\"",
-                                                      spec.label, first_word(text).c_str())});
+                                                      layout.label, first_word(text).c_str())});
                 rec.expertise = 0.0f;
             } else if (!(number.value >= -expertise_limit && number.value <= expertise_limit)) {
-                problems.push_back({line_number, strf("%s %s is outside -%.0f..%.0f", spec.label,
+                problems.push_back({line_number, strf("%s %s is outside -%.0f..%.0f", layout.label,
                                                       first_word(text).c_str(), expertise_limit,
                                                       expertise_limit)});
                 rec.expertise = 0.0f;

@@ -22,6 +22,16 @@ bool is_blank_text(std::string_view text) {
     return true;
 }
 
+std::string ascii_upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return result;
+}
+
 std::string first_word(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size() && is_space(text[start])) {

@@ -11,14 +11,17 @@ bool is_space(char c);
 bool is_digit(char c);
 bool is_blank_text(std::string_view text);
 
+// The text with a..z in capitals (whatever the locale).
+std::string ascii_upper(std::string_view text);
+
 // The first white-space delimited word, or an empty text.
 std::string first_word(std::string_view text);
 
 struct scanned_int {
-    bool ok = false;       // at least one digit was read
-    bool in_range = true;  // the digits fit a 32-bit int (the value saturates otherwise)
+    bool ok = false;      // at least one digit was read
+    bool in_range = true; // the digits fit a 32-bit int (the value saturates otherwise)
     int value = 0;
-    std::size_t end = 0;   // position after the last character read
+    std::size_t end = 0; // position after the last character read
 };
 
 // A decimal integer with an optional sign, after leading white space, from at most `width`
