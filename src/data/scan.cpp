@@ -9,7 +9,9 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_blank_text(std::string_view text) {
     for (char c : text) {
@@ -114,8 +116,9 @@ scanned_real scan_real(std::string_view text) {
         if (look < text.size() && (text[look] == '-' || text[look] == '+')) {
             exponent += text[look++];
         }
+        // Every digit of the exponent belongs to the number (1e0000001 is 10).
         std::size_t exp_digits = 0;
-        while (look < text.size() && is_digit(text[look]) && exp_digits < 6) {
+        while (look < text.size() && is_digit(text[look])) {
             exponent += text[look++];
             ++exp_digits;
         }
