@@ -8,6 +8,7 @@
 #include "fuzz/harness.hpp"
 
 #include "data/charfile.hpp"
+#include "data/ladies.hpp"
 #include "data/records.hpp"
 
 namespace turn_fuzz {
@@ -261,19 +262,26 @@ inline std::string check_character(std::string_view input) {
         return f.first();
     }
 
-    // Written back in next month's layout and read again, the record is the same (the
-    // expertise as its two written decimals).
-    const std::vector<text_line> rewritten = written_back(got, lines);
+    // Written back in next month's layout and read again, the record is the one written: each
+    // order "DUT", no consumption or purchase, the expertise as its two written decimals. A
+    // mistress must be one of the ladies (the data check refuses any other), whose names are
+    // short enough to keep a blank before the line's comment.
+    if (got.mistress.size() > lady_name_limit) {
+        return f.first();
+    }
+    char_rec next = got;
+    next.consp = 0;
+    next.purchase = 0;
+    next.week_act = {"DUT", "DUT", "DUT", "DUT"};
+    const std::vector<text_line> rewritten = written_back(next, lines);
     char_rec again;
     std::vector<read_problem> again_problems;
     read_character(rewritten, again, again_problems);
     TURN_FUZZ_EXPECT(f, again_problems.empty(),
-                     "the written-back file reads with a problem: " +
-                         (again_problems.empty() ? std::string() : again_problems[0].what));
-    char_rec expected = got;
-    expected.expertise = static_cast<float>(
+                     "the written-back file reads with a problem: " + again_problems[0].what);
+    next.expertise = static_cast<float>(
         std::strtod(strf("%.2f", static_cast<double>(got.expertise)).c_str(), nullptr));
-    const std::string drift = record_difference(again, expected);
+    const std::string drift = record_difference(again, next);
     TURN_FUZZ_EXPECT(f, drift.empty(),
                      "written back and read again, the record changed at " + drift);
     return f.first();

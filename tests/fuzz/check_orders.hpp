@@ -27,7 +27,7 @@ inline std::string order_of(std::string_view input) {
 // The orders of characters 2 to 10, weeks 1 to 4: only codes without arguments, so that any
 // order check passes them.
 inline const std::string& fixed_order(std::size_t k, std::size_t w) {
-    static const std::string orders[4] = {"DUT", "CAR:PRA", "CAM", "BWD:WAR"};
+    static const std::string orders[4] = {"DUT", "CAR:PRA", "WAR", "BWD:DUT"};
     return orders[(k + w) % 4];
 }
 
@@ -318,11 +318,10 @@ inline std::string check_orders(std::string_view input) {
                                 misses[static_cast<std::size_t>(k)].suitor);
     }
 
-    const order_verdict first = order_check_verdict(f, order, 0, 1);
-    const order_verdict last = order_check_verdict(f, order, 9, 4);
-    TURN_FUZZ_EXPECT(f, first.result == last.result,
-                     "strnchk judges the same order differently for "
-                     "character 10 in week 4");
+    // Character 1 has the order in weeks 1 and 3 (a check may well judge an order by whose
+    // and which week it is, so each verdict is taken on its own).
+    const order_verdict week1 = order_check_verdict(f, order, 0, 1);
+    const order_verdict week3 = order_check_verdict(f, order, 0, 3);
     int counted = -1;
     std::string parse_out;
     {
@@ -334,16 +333,11 @@ inline std::string check_orders(std::string_view input) {
         }
         parse_out = console.out.str();
     }
-    const int want_count = first.result == -1 ? 2 : 0;
+    const int want_count = (week1.result == -1 ? 1 : 0) + (week3.result == -1 ? 1 : 0);
     TURN_FUZZ_EXPECT(f, counted == want_count,
                      "parse counted " + std::to_string(counted) +
                          " orders in error, strnchk finds " + std::to_string(want_count));
-    TURN_FUZZ_EXPECT(f,
-                     parse_out == (first.result == -1
-                                       ? strf("ERRORS found in char#%2d  week#%1d\n", 1, 1) +
-                                             strf("ERRORS found in char#%2d  week#%1d\n", 1, 3)
-                                       : std::string()),
-                     "parse printed " + shown(parse_out));
+    TURN_FUZZ_EXPECT(f, parse_out == week1.out + week3.out, "parse printed " + shown(parse_out));
     bool unchanged = charlist[0].mistress == "MARIE";
     for (std::size_t k = 0; k < ladies_before.size(); ++k) {
         unchanged = unchanged && misses[k].lname + " " + misses[k].suitor == ladies_before[k];

@@ -65,6 +65,30 @@ TEST(FuzzKeptInputs, EverySeedHoldsItsTargetsProperties) {
     }
 }
 
+// The readers on the example campaign's files cut at every length: each cut still reads as
+// the rules say, or is refused with a message.
+TEST(FuzzKeptInputs, EveryCutOfACampaignFileHoldsItsTargetsProperties) {
+    const struct {
+        const char* file;
+        std::string prefix; // the ladies target takes the number of ladies from a first byte
+        std::function<std::string(std::string_view)> check;
+    } files[] = {
+        {"CTRL.TQF", "", turn_fuzz::check_control},
+        {"char1.tqf", "", turn_fuzz::check_character},
+        {"char4.tqf", "", turn_fuzz::check_character},
+        {"ladies.tqf", std::string(1, '\x08'), turn_fuzz::check_ladies},
+    };
+    for (const auto& f : files) {
+        const std::string content = test::read_file(test::campaign_dir() / f.file);
+        ASSERT_FALSE(content.empty()) << f.file;
+        for (std::size_t length = 0; length <= content.size(); ++length) {
+            test::state_guard guard;
+            EXPECT_EQ(f.check(f.prefix + content.substr(0, length)), "")
+                << f.file << " cut after " << length << " bytes";
+        }
+    }
+}
+
 // Finding: a NUL byte in a lady's name or suitor. The rewritten ladies file ended the text at
 // the NUL, so next month's file held another lady. Now the reader refuses the record.
 TEST(FuzzLadiesNul, ANulInANameOrSuitorIsRefused) {
