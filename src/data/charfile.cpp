@@ -50,81 +50,48 @@ const field_spec fields[char_value_lines] = {
 
 std::string* text_field(char_rec& rec, int k) {
     switch (k) {
-    case 0:
-        return &rec.player;
-    case 1:
-        return &rec.name;
-    case 3:
-        return &rec.week_act[0];
-    case 4:
-        return &rec.week_act[1];
-    case 5:
-        return &rec.week_act[2];
-    case 6:
-        return &rec.week_act[3];
-    case 10:
-        return &rec.regt;
-    case 11:
-        return &rec.rank;
-    case 20:
-        return &rec.mistress;
-    case 22:
-        return &rec.mil_post;
-    case 23:
-        return &rec.civ_post;
-    case 28:
-        return &rec.club;
-    case 29:
-        return &rec.title;
-    default:
-        return nullptr;
+    case 0: return &rec.player;
+    case 1: return &rec.name;
+    case 3: return &rec.week_act[0];
+    case 4: return &rec.week_act[1];
+    case 5: return &rec.week_act[2];
+    case 6: return &rec.week_act[3];
+    case 10: return &rec.regt;
+    case 11: return &rec.rank;
+    case 20: return &rec.mistress;
+    case 22: return &rec.mil_post;
+    case 23: return &rec.civ_post;
+    case 28: return &rec.club;
+    case 29: return &rec.title;
+    default: return nullptr;
     }
 }
 
 int* int_field(char_rec& rec, int k) {
     switch (k) {
-    case 2:
-        return &rec.consp;
-    case 7:
-        return &rec.purchase;
-    case 8:
-        return &rec.line9;
-    case 9:
-        return &rec.sl;
-    case 12:
-        return &rec.strength;
-    case 13:
-        return &rec.constitution;
-    case 14:
-        return &rec.endurance;
-    case 15:
-        return &rec.line16;
-    case 16:
-        return &rec.line17;
-    case 18:
-        return &rec.allowance;
-    case 19:
-        return &rec.wealth;
-    case 21:
-        return &rec.house;
-    case 24:
-        return &rec.mid;
-    case 25:
-        return &rec.mid1;
-    case 26:
-        return &rec.mid2;
-    case 27:
-        return &rec.mid3;
-    default:
-        return nullptr;
+    case 2: return &rec.consp;
+    case 7: return &rec.purchase;
+    case 8: return &rec.line9;
+    case 9: return &rec.sl;
+    case 12: return &rec.strength;
+    case 13: return &rec.constitution;
+    case 14: return &rec.endurance;
+    case 15: return &rec.line16;
+    case 16: return &rec.line17;
+    case 18: return &rec.allowance;
+    case 19: return &rec.wealth;
+    case 21: return &rec.house;
+    case 24: return &rec.mid;
+    case 25: return &rec.mid1;
+    case 26: return &rec.mid2;
+    case 27: return &rec.mid3;
+    default: return nullptr;
     }
 }
 
 } // namespace
 
-std::string char_file_name(int number) {
-    return strf("char%d.tqf", number);
-}
+std::string char_file_name(int number) { return strf("char%d.tqf", number); }
 
 std::vector<int> value_line_positions(const std::vector<text_line>& lines) {
     std::vector<int> positions(char_value_lines, -1);
@@ -176,9 +143,9 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
                 *target = 0;
             } else if (spec.limit == 0 &&
                        (!number.in_range || number.value < spec.low || number.value > spec.high)) {
-                problems.push_back(
-                    {line_number, strf("%s %s is outside %d..%d", spec.label,
-                                       first_word(text).c_str(), spec.low, spec.high)});
+                problems.push_back({line_number, strf("%s %s is outside %d..%d", spec.label,
+                                                      first_word(text).c_str(), spec.low,
+                                                      spec.high)});
                 *target = 0;
             } else {
                 *target = number.value;
@@ -192,9 +159,10 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
                                                       spec.label, first_word(text).c_str())});
                 rec.expertise = 0.0f;
             } else if (!(number.value >= -expertise_limit && number.value <= expertise_limit)) {
-                problems.push_back({line_number, strf("%s %s is outside -%.0f..%.0f", spec.label,
-                                                      first_word(text).c_str(), expertise_limit,
-                                                      expertise_limit)});
+                problems.push_back({line_number,
+                                    strf("%s %s is outside -%.0f..%.0f", spec.label,
+                                         first_word(text).c_str(), expertise_limit,
+                                         expertise_limit)});
                 rec.expertise = 0.0f;
             } else {
                 rec.expertise = static_cast<float>(number.value);
