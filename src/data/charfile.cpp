@@ -158,6 +158,11 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
             if (word.size() > layout.limit) {
                 problems.push_back({line_number, strf("%s \"%s\" is longer than %zu characters",
                                                       layout.label, word.c_str(), layout.limit)});
+            } else if (word.find('\0') != std::string::npos) {
+                // Written out again the value would end at the NUL: refuse it rather than let
+                // next month's file hold another value.
+                problems.push_back({line_number, strf("%s \"%s...\" holds a NUL byte", layout.label,
+                                                      word.c_str())});
             }
             *text_field(rec, k) = std::move(word);
             break;

@@ -29,6 +29,10 @@ std::vector<std::string> words_of(const std::string& content) {
     return words;
 }
 
+bool holds_nul(const std::string& word) {
+    return word.find('\0') != std::string::npos;
+}
+
 bool whole_number(const std::string& word, int& value) {
     const scanned_int number = scan_int(word);
     if (!number.ok || number.end != word.size() || !number.in_range) {
@@ -54,6 +58,12 @@ int read_ladies(const std::string& content) {
         if (lady.lname.size() > lady_name_limit) {
             complain(strf("ERROR ladies.tqf record %d: name \"%s\" is longer than %zu characters",
                           record, lady.lname.c_str(), lady_name_limit));
+            return -1;
+        }
+        // The rewritten file would end the name at the NUL, so it would not read back.
+        if (holds_nul(lady.lname)) {
+            complain(strf("ERROR ladies.tqf record %d: name \"%s...\" holds a NUL byte", record,
+                          lady.lname.c_str()));
             return -1;
         }
         int* values[4] = {&lady.lady_sl, &lady.no_upkeep, &lady.col4, &lady.extra_sp};
@@ -86,6 +96,11 @@ int read_ladies(const std::string& content) {
             complain(strf("ERROR ladies.tqf record %d (%s): suitor \"%s\" is longer than %zu "
                           "characters",
                           record, lady.lname.c_str(), lady.suitor.c_str(), suitor_limit));
+            return -1;
+        }
+        if (holds_nul(lady.suitor)) {
+            complain(strf("ERROR ladies.tqf record %d (%s): suitor \"%s...\" holds a NUL byte",
+                          record, lady.lname.c_str(), lady.suitor.c_str()));
             return -1;
         }
         misses[static_cast<std::size_t>(count)] = std::move(lady);

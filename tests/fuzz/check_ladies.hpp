@@ -1,0 +1,171 @@
+// The ladies file: the first byte of the input picks ladynum (0..50), the rest is the file.
+// The ladies read must be what the rules read, a refusal must say why on standard error, and
+// ladies read must come back unchanged from the file written from them.
+#pragma once
+
+#include "fuzz/harness.hpp"
+
+#include "data/ladies.hpp"
+#include "data/records.hpp"
+
+namespace turn_fuzz {
+
+struct ladies_expectation {
+    bool read = false; // all ladynum ladies were read
+    std::vector<lady_rec> ladies;
+};
+
+inline ladies_expectation ladies_rules(std::string_view content, int count) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : content) {
+        if (c_space(c)) {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(word);
+    }
+    ladies_expectation want;
+    std::size_t at = 0;
+    auto whole = [](const std::string& text, int& value) {
+        const auto number = c_number_at(text, 0);
+        if (!number || number->end != text.size() || !number->fits ||
+            number->value < lady_value_low || number->value > lady_value_high) {
+            return false;
+        }
+        value = number->value;
+        return true;
+    };
+    while (static_cast<int>(want.ladies.size()) < count) {
+        if (at >= words.size() || words[at] == "END") {
+            return want;
+        }
+        lady_rec lady;
+        lady.lname = words[at++];
+        if (lady.lname.size() > lady_name_limit || holds_nul(lady.lname)) {
+            return want;
+        }
+        for (int* value : {&lady.lady_sl, &lady.no_upkeep, &lady.col4, &lady.extra_sp}) {
+            if (at >= words.size() || !whole(words[at++], *value)) {
+                return want;
+            }
+        }
+        if (at >= words.size()) {
+            return want;
+        }
+        lady.suitor = words[at++];
+        if (lady.suitor.size() > suitor_limit || holds_nul(lady.suitor)) {
+            return want;
+        }
+        want.ladies.push_back(lady);
+    }
+    want.read = true;
+    return want;
+}
+
+inline std::string lady_difference(const lady_rec& a, const lady_rec& b) {
+    if (a.lname != b.lname) {
+        return "name " + shown(a.lname) + " against " + shown(b.lname);
+    }
+    if (a.lady_sl != b.lady_sl || a.no_upkeep != b.no_upkeep || a.col4 != b.col4 ||
+        a.extra_sp != b.extra_sp) {
+        return "the values of " + shown(a.lname);
+    }
+    if (a.suitor != b.suitor) {
+        return "suitor " + shown(a.suitor) + " against " + shown(b.suitor);
+    }
+    return {};
+}
+
+inline std::string check_ladies(std::string_view input) {
+    findings f;
+    reset_state();
+    console_capture console;
+    const int count = input.empty() ? 0 : static_cast<unsigned char>(input[0]) % 51;
+    const std::string content(input.empty() ? input : input.substr(1));
+    ladynum = count;
+
+    const int result = read_ladies(content);
+    const ladies_expectation want = ladies_rules(content, count);
+    const std::string out = console.out.str();
+    const std::string err = console.err.str();
+    TURN_FUZZ_EXPECT(f, result == 0 || result == -1,
+                     "read_ladies returned " + std::to_string(result));
+    TURN_FUZZ_EXPECT(f, out.empty(), "read_ladies printed to standard output: " + shown(out));
+    if (want.read) {
+        TURN_FUZZ_EXPECT(f, result == 0,
+                         "read_ladies refused a file the rules read: " + shown(err));
+        TURN_FUZZ_EXPECT(f, err.empty(), "read_ladies complained about a good file: " + shown(err));
+    } else {
+        TURN_FUZZ_EXPECT(f, result == -1, "read_ladies accepted a file the rules refuse");
+        TURN_FUZZ_EXPECT(f, err.rfind("ERROR", 0) == 0 && err.back() == '\n',
+                         "a refusal without an ERROR line on standard error: " + shown(err));
+    }
+    for (std::size_t k = static_cast<std::size_t>(count); k < misses.size(); ++k) {
+        TURN_FUZZ_EXPECT(f, lady_difference(misses[k], lady_rec{}).empty(),
+                         "read_ladies wrote beyond ladynum, into entry " + std::to_string(k));
+    }
+    if (f.any() || result != 0) {
+        return f.first();
+    }
+    for (std::size_t k = 0; k < want.ladies.size(); ++k) {
+        const std::string difference = lady_difference(misses[k], want.ladies[k]);
+        TURN_FUZZ_EXPECT(f, difference.empty(),
+                         "lady " + std::to_string(k + 1) +
+                             " differs from the rules: " + difference);
+    }
+
+    // The file written from the ladies reads back into the same ladies, and it ends at END.
+    std::string written;
+    for (int k = 0; k < count; ++k) {
+        written += lady_line(k);
+    }
+    written += "END\n";
+    const std::vector<lady_rec> before(misses.begin(), misses.begin() + count);
+    misses.fill(lady_rec{});
+    console.clear();
+    TURN_FUZZ_EXPECT(f, read_ladies(written) == 0,
+                     "the written ladies file does not read back: " + shown(console.err.str()) +
+                         " from " + shown(written));
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        const std::string difference = lady_difference(misses[k], before[k]);
+        TURN_FUZZ_EXPECT(f, difference.empty(),
+                         "written and read back, lady " + std::to_string(k + 1) +
+                             " changed: " + difference);
+    }
+    if (count < max_entries) {
+        ladynum = count + 1;
+        console.clear();
+        TURN_FUZZ_EXPECT(f, read_ladies(written) == -1,
+                         "a written file yields more ladies than it holds");
+        ladynum = count;
+    }
+
+    // Read from the file, the ladies are the same as read from its text.
+    {
+        inside_folder here(scratch_folder::path());
+        if (!write_bytes("ladies.tqf", content)) {
+            return "cannot write ladies.tqf into the scratch folder";
+        }
+        misses.fill(lady_rec{});
+        console.clear();
+        try {
+            TURN_FUZZ_EXPECT(f, getladies() == 0, "getladies refused what read_ladies read");
+        } catch (const run_stop& stop) {
+            f.fail("getladies stopped with status " + std::to_string(stop.status));
+        }
+    }
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        TURN_FUZZ_EXPECT(f, lady_difference(misses[k], before[k]).empty(),
+                         "getladies read lady " + std::to_string(k + 1) + " otherwise");
+    }
+    return f.first();
+}
+
+} // namespace turn_fuzz
