@@ -118,7 +118,7 @@ inline character_expectation character_rules(const std::vector<text_line>& lines
     for (int k = 0; k < char_value_lines; ++k) {
         if (static_cast<std::size_t>(k) >= value_lines.size()) {
             want.problem_lines.push_back(static_cast<int>(lines.size()) + 1);
-            break;
+            return want;
         }
         const std::size_t at = value_lines[static_cast<std::size_t>(k)];
         const std::string& text = lines[at].text;
@@ -162,6 +162,10 @@ inline character_expectation character_rules(const std::vector<text_line>& lines
             break;
         }
         }
+    }
+    // A complete file whose endurance maximum the three-character endurance line cannot hold.
+    if (want.rec.strength * want.rec.constitution > 999) {
+        want.problem_lines.push_back(static_cast<int>(value_lines[13]) + 1);
     }
     return want;
 }
