@@ -62,6 +62,17 @@ void sheet_character() {
     r.wk_sp = {0, 1, 0, 0};
 }
 
+// A June 1640 month of `count` sample characters named CHAR_1, CHAR_2, ...
+void june_month(int count) {
+    game_month = "JUN";
+    game_year = 1640;
+    totnum = count;
+    for (int k = 0; k < count; ++k) {
+        charlist[static_cast<std::size_t>(k)] =
+            test::sample_character("CHAR_" + std::to_string(k + 1));
+    }
+}
+
 TEST(ResultsSheet, MatchesTheHandWrittenSheet) {
     test::state_guard guard;
     test::temp_dir dir;
@@ -171,11 +182,8 @@ TEST(ResultsSheet, OneSheetPerCharacterNamedByNumber) {
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    game_month = "JUN";
-    game_year = 1640;
-    totnum = 3;
+    june_month(3);
     for (std::size_t k = 0; k < 3; ++k) {
-        charlist[k] = test::sample_character("CHAR_" + std::to_string(k + 1));
         charlist[k].wealth = 100 * static_cast<int>(k + 1);
         char_res[k].allow = 5;
     }
@@ -194,12 +202,7 @@ TEST(ResultsSheet, SheetThatCannotBeCreatedStops) {
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    game_month = "JUN";
-    game_year = 1640;
-    totnum = 3;
-    for (std::size_t k = 0; k < 3; ++k) {
-        charlist[k] = test::sample_character("C" + std::to_string(k + 1));
-    }
+    june_month(3);
     fs::create_directory(dir / "char2.res"); // no file can be created under this name
     try {
         dump_results();
@@ -219,11 +222,7 @@ TEST(ResultsSheet, FailedWriteStopsLikeAFailedCreate) {
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    game_month = "JUN";
-    game_year = 1640;
-    totnum = 2;
-    charlist[0] = test::sample_character("A");
-    charlist[1] = test::sample_character("B");
+    june_month(2);
     fs::create_symlink("/dev/full", dir / "char2.res");
     try {
         dump_results();
@@ -240,11 +239,7 @@ TEST(ResultsSheet, TotalsTooLargeStopBeforeAnySheet) {
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    game_month = "JUN";
-    game_year = 1640;
-    totnum = 2;
-    charlist[0] = test::sample_character("A");
-    charlist[1] = test::sample_character("B");
+    june_month(2);
     char_res[1].house_cost = -1073741824;
     char_res[1].wk_cost = {-300000000, -300000000, -300000000, -300000000};
     try {
