@@ -24,14 +24,6 @@ bool is_loaded_lady(const std::string& name) {
     return false;
 }
 
-std::string joined(const std::vector<std::string_view>& names) {
-    std::string text;
-    for (std::string_view name : names) {
-        text += (text.empty() ? "" : " ") + std::string(name);
-    }
-    return text;
-}
-
 // "; it is written X" when the value differs from a listed name only in upper and lower case.
 std::string case_hint(const std::string& value, const std::vector<std::string_view>& names) {
     for (std::string_view name : names) {
@@ -44,7 +36,7 @@ std::string case_hint(const std::string& value, const std::vector<std::string_vi
 
 std::string not_one_of(const char* what, const std::string& value,
                        const std::vector<std::string_view>& names) {
-    return strf("%s \"%s\" is not one of %s", what, value.c_str(), joined(names).c_str()) +
+    return strf("%s \"%s\" is not one of %s", what, value.c_str(), join_words(names, " ").c_str()) +
            case_hint(value, names);
 }
 

@@ -61,7 +61,10 @@ diagnostic in_its_words(const std::string& file, const std::string& said) {
     std::istringstream lines(said);
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) {
-            text += (text.empty() ? "" : "; ") + line;
+            if (!text.empty()) {
+                text += "; ";
+            }
+            text += line;
         }
     }
     return {file, 0, text.empty() ? std::string("cannot be used") : text};
@@ -72,11 +75,7 @@ bool is_month(std::string_view name) {
 }
 
 std::string month_list() {
-    std::string text;
-    for (std::string_view name : month) {
-        text += (text.empty() ? "" : " ") + std::string(name);
-    }
-    return text;
+    return join_words(month, " ");
 }
 
 bool count_usable(int count) {

@@ -32,6 +32,17 @@ std::string ascii_upper(std::string_view text) {
     return result;
 }
 
+std::string join_words(std::span<const std::string_view> words, std::string_view separator) {
+    std::string text;
+    for (std::string_view word : words) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += word;
+    }
+    return text;
+}
+
 std::string first_word(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size() && is_space(text[start])) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ bool is_blank_text(std::string_view text);
 
 // The text with a..z in capitals (whatever the locale).
 std::string ascii_upper(std::string_view text);
+
+// The words one after the other, `separator` between two of them.
+std::string join_words(std::span<const std::string_view> words, std::string_view separator);
 
 // The first white-space delimited word, or an empty text.
 std::string first_word(std::string_view text);

@@ -83,7 +83,7 @@ TEST(DataCheck, EachFieldAgainstItsList) {
         two_ladies_loaded();
         totnum = 3;
         for (std::size_t k = 0; k < 3; ++k) {
-            charlist[k] = plain_character("C" + std::to_string(k + 1));
+            charlist[k] = plain_character(test::numbered_name(k + 1));
         }
         c.set(charlist[2]);
         const int expected = *c.message == '\0' ? 0 : 1;
@@ -98,7 +98,7 @@ TEST(DataCheck, AllSevenMessagesInOrderAndEveryCharacterReported) {
     two_ladies_loaded();
     totnum = 12;
     for (std::size_t k = 0; k < 12; ++k) {
-        charlist[k] = plain_character("C" + std::to_string(k + 1));
+        charlist[k] = plain_character(test::numbered_name(k + 1));
     }
     charlist[0].club = "WHITES";
     charlist[0].title = "DUKE";
@@ -128,7 +128,7 @@ TEST(DataCheck, ReaderProblemsEachCountOneError) {
     two_ladies_loaded();
     totnum = 4;
     for (std::size_t k = 0; k < 4; ++k) {
-        charlist[k] = plain_character("C" + std::to_string(k + 1));
+        charlist[k] = plain_character(test::numbered_name(k + 1));
     }
     char_problems[3].push_back({20, "no readable number for the wealth in \"lots\""});
     char_problems[3].push_back({22, "house level 99 is outside -30..30"});

@@ -22,7 +22,7 @@ void place_all(duel_room& room) {
         lady.suitor = "NONE";
     }
     for (int k = 0; k < 6; ++k) {
-        room.place(k, "C" + std::to_string(k + 1)).endurance = 7;
+        room.place(k, test::numbered_name(k + 1)).endurance = 7;
     }
 }
 

@@ -13,7 +13,7 @@ using test::duel_room;
 // decided without a die and the acting character (endurance 30) wins it.
 void place_characters(duel_room& room, int count) {
     for (int k = 0; k < count; ++k) {
-        room.place(k, "C" + std::to_string(k + 1)).endurance = 7;
+        room.place(k, test::numbered_name(k + 1)).endurance = 7;
     }
 }
 
@@ -57,7 +57,7 @@ TEST(Challenge, MetOrNot) {
             // One duel with the acting character as A, won by him.
             EXPECT_EQ(room.log_count("NEW DUEL"), 1) << c.what;
             const std::string a_line =
-                strf("%-12s has a 50%% chance", ("C" + std::to_string(c.acting)).c_str());
+                strf("%-12s has a 50%% chance", test::numbered_name(c.acting).c_str());
             // A's line comes right after the two opening lines (43 characters each).
             EXPECT_EQ(room.log().find(a_line), 86u) << c.what << "\n" << room.log();
             EXPECT_EQ(sp, 4) << c.what;

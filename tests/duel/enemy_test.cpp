@@ -14,7 +14,7 @@ using test::duel_room;
 // a duel needs no die and the character at full endurance wins it.
 void place_characters(duel_room& room) {
     for (int k = 0; k < 10; ++k) {
-        char_rec& c = room.place(k, "C" + std::to_string(k + 1));
+        char_rec& c = room.place(k, test::numbered_name(k + 1));
         c.regt = "RFG";
         c.endurance = 7;
     }

@@ -121,6 +121,13 @@ void enter(const fs::path& dir) {
     fs::current_path(dir);
 }
 
+std::string numbered_name(long long n) {
+    // Built by appending: "C" + std::to_string(n) trips a false -Wrestrict in GCC 12 at -O3.
+    std::string name = "C";
+    name += std::to_string(n);
+    return name;
+}
+
 char_rec sample_character(const std::string& name) {
     char_rec rec;
     rec.player = "PLAYER_" + name;

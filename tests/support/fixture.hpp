@@ -82,6 +82,9 @@ void enter(const std::filesystem::path& dir);
 // A plausible character record: KM captain, club HUNTERS, no mistress, posts or title.
 char_rec sample_character(const std::string& name);
 
+// "C<n>": the name the table-driven tests give their n-th character.
+std::string numbered_name(long long n);
+
 // The text of a character file holding rec, each value line with a comment.
 std::string character_file(const char_rec& rec);
 
