@@ -197,7 +197,7 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
                                                       expertise_limit)});
                 rec.expertise = 0.0f;
             } else {
-                rec.expertise = static_cast<float>(number.value);
+                rec.expertise = number.single;
             }
             break;
         }

@@ -154,5 +154,6 @@ scanned_real scan_real(std::string_view text) {
     }
     result.ok = true;
     result.value = std::strtod(number.c_str(), nullptr);
+    result.single = std::strtof(number.c_str(), nullptr);
     return result;
 }

@@ -38,6 +38,7 @@ scanned_int scan_int_at(std::string_view text, std::size_t pos);
 struct scanned_real {
     bool ok = false;
     double value = 0.0;
+    float single = 0.0f; // the text rounded once to single precision, not by way of `value`
 };
 
 // A real number in the usual decimal notation after leading white space.

@@ -250,6 +250,8 @@ TEST(CharacterFile, Expertise) {
         {"1000000", 1000000.0f},
         {"4e", 4.0f},
         {"0.1", 0.1f},
+        // Rounded once from the text: by way of a double it would come out as 1.0.
+        {"1.000000059604644775390625000001", 1.00000012f},
     };
     for (const auto& c : cases) {
         const read_result got = read_with_line(18, c.text);

@@ -154,11 +154,12 @@ inline character_expectation character_rules(const std::vector<text_line>& lines
         }
         case value_kind::real: {
             const auto number = c_scan_real(text);
-            const bool good = number && *number >= -expertise_limit && *number <= expertise_limit;
+            const bool good =
+                number && number->value >= -expertise_limit && number->value <= expertise_limit;
             if (!good) {
                 want.problem_lines.push_back(line);
             }
-            want.rec.expertise = good ? static_cast<float>(*number) : 0.0f;
+            want.rec.expertise = good ? number->single : 0.0f;
             break;
         }
         }

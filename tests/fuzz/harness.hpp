@@ -262,7 +262,12 @@ inline bool c_blank(std::string_view text) {
 
 // A real number in the usual decimal notation after leading white space: an optional sign,
 // digits with an optional decimal point (at least one digit), an optional exponent.
-inline std::optional<double> c_scan_real(std::string_view text) {
+struct c_real {
+    double value;
+    float single; // rounded once from the text, as a single-precision scan does
+};
+
+inline std::optional<c_real> c_scan_real(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size() && c_space(text[pos])) {
         ++pos;
@@ -299,7 +304,7 @@ inline std::optional<double> c_scan_real(std::string_view text) {
         }
     }
     const std::string number(text.substr(start, pos - start));
-    return std::strtod(number.c_str(), nullptr);
+    return c_real{std::strtod(number.c_str(), nullptr), std::strtof(number.c_str(), nullptr)};
 }
 
 inline bool holds_nul(std::string_view text) {
