@@ -391,7 +391,7 @@ folder_check check_folder(const std::vector<int>& only) {
         const auto index = static_cast<std::size_t>(k - 1);
         charlist[index] = char_rec{};
         char_problems[index].clear();
-        found[index] = read_text_lines(char_file_name(k), files[index]);
+        found[index] = static_cast<bool>(read_text_lines(char_file_name(k), files[index]));
         if (found[index]) {
             read_character(files[index], charlist[index], char_problems[index]);
         }

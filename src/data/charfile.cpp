@@ -216,12 +216,19 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
 
 int chget() {
     for (int k = 1; k <= totnum; ++k) {
-        std::vector<text_line> lines;
-        if (!read_text_lines(char_file_name(k), lines)) {
+        const auto index = static_cast<std::size_t>(k - 1);
+        std::vector<text_line>& lines = char_lines[index];
+        const read_outcome read = read_text_lines(char_file_name(k), lines);
+        if (read.what == read_outcome::missing) {
             say(strf("ERROR char%2d.tqf not found\n", k));
             stop_run(-10);
         }
-        const auto index = static_cast<std::size_t>(k - 1);
+        if (!read) {
+            complain(strf("ERROR cannot read %s: %s; nothing was written",
+                          char_file_name(k).c_str(), read.reason.c_str()));
+            stop_run(-10);
+        }
+        char_lines_read[index] = true;
         charlist[index] = char_rec{};
         char_problems[index].clear();
         read_character(lines, charlist[index], char_problems[index]);

@@ -1,126 +1,273 @@
 #include "data/files.hpp"
 
-#include <cerrno>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
+#include <algorithm>
+#include <cstdio>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "data/fs.hpp"
 
 namespace {
-// A folder of the name opens on some systems but is no file to read.
-bool is_folder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR;
+
+struct staged_month {
+    bool on = false;
+    bool log_appendable = false;
+    std::vector<staged_file> files;
+    std::vector<staged_move> moves;
+};
+staged_month stage;
+
+staged_file* staged_named(const std::string& name, bool append) {
+    for (auto& file : stage.files) {
+        if (file.name == name && file.append == append) {
+            return &file;
+        }
+    }
+    return nullptr;
 }
+
+bool moved_away(const std::string& name) {
+    return std::any_of(stage.moves.begin(), stage.moves.end(),
+                       [&](const staged_move& move) { return move.from == name; });
+}
+
+// Whether the name is taken in the folder as it will be after the staged month.
+bool taken_after_month(const std::string& name) {
+    if (staged_named(name, false) != nullptr) {
+        return true;
+    }
+    for (const auto& move : stage.moves) {
+        if (move.to == name) {
+            return true;
+        }
+    }
+    return fs::kind_of(name) != fs::kind::none && !moved_away(name);
+}
+
+read_outcome read_whole(const std::string& path, std::string& content) {
+    content.clear();
+    read_outcome outcome;
+    const fs::kind k = fs::kind_behind(path);
+    if (k == fs::kind::none || k == fs::kind::folder) {
+        outcome.what = read_outcome::missing;
+        return outcome;
+    }
+    if (k != fs::kind::regular) {
+        outcome.what = read_outcome::refused;
+        outcome.reason = std::string("it is ") + fs::kind_words(k) + ", not a regular file";
+        return outcome;
+    }
+    fs::file in;
+    if (!in.open_read(path) || !in.read_all(content)) {
+        outcome.what = read_outcome::refused;
+        outcome.reason = fs::last_error();
+        content.clear();
+        return outcome;
+    }
+    in.close();
+#ifdef _WIN32
+    // As the runtime's text mode reads: CRLF is a line end and Ctrl-Z ends the text.
+    const auto end_of_text = content.find('\x1a');
+    if (end_of_text != std::string::npos) {
+        content.resize(end_of_text);
+    }
+    std::string plain;
+    plain.reserve(content.size());
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') {
+            continue;
+        }
+        plain += content[i];
+    }
+    content = std::move(plain);
+#endif
+    return outcome;
+}
+
 } // namespace
 
-bool read_text_file(const std::string& path, std::string& content) {
-    content.clear();
-    if (is_folder(path)) {
-        return false;
+std::vector<text_line> split_lines(const std::string& content) {
+    std::vector<text_line> lines;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        const auto end = content.find('\n', start);
+        text_line line;
+        if (end == std::string::npos) {
+            line.text = content.substr(start);
+            line.has_end = false;
+            lines.push_back(std::move(line));
+            break;
+        }
+        line.text = content.substr(start, end - start);
+        lines.push_back(std::move(line));
+        start = end + 1;
     }
-    std::ifstream in(path); // text mode, as read_text_lines
-    if (!in.is_open()) {
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    content = all.str();
-    return true;
+    return lines;
 }
 
-bool read_text_lines(const std::string& path, std::vector<text_line>& lines) {
-    lines.clear();
-    if (is_folder(path)) {
-        return false;
-    }
-    std::ifstream in(path); // text mode: a Windows build reads CRLF files as plain lines
-    if (!in.is_open()) {
-        return false;
-    }
-    std::string text;
-    while (std::getline(in, text)) {
-        text_line line;
-        line.has_end = !in.eof();
-        line.text = std::move(text);
-        lines.push_back(std::move(line));
-        text.clear();
-    }
-    return true;
+read_outcome read_text_file(const std::string& path, std::string& content) {
+    return read_whole(path, content);
+}
+
+read_outcome read_text_lines(const std::string& path, std::vector<text_line>& lines) {
+    std::string content;
+    const read_outcome outcome = read_whole(path, content);
+    lines = split_lines(content);
+    return outcome;
 }
 
 bool file_exists(const std::string& path) {
-    struct stat info {};
-#ifdef _WIN32
-    return ::stat(path.c_str(), &info) == 0;
-#else
-    // lstat: a dangling link still takes the name, and a rename onto it would fail.
-    return ::lstat(path.c_str(), &info) == 0;
-#endif
+    if (stage.on) {
+        return taken_after_month(path);
+    }
+    return fs::kind_of(path) != fs::kind::none;
 }
 
 bool rename_no_replace(const std::string& from, const std::string& to) {
+    if (!stage.on) {
+        return fs::rename_no_replace(from, to);
+    }
+    if (taken_after_month(to)) {
+        return false;
+    }
+    if (staged_file* file = staged_named(from, false)) {
+        file->name = to;
+        return true;
+    }
+    if (fs::kind_of(from) == fs::kind::none || moved_away(from)) {
+        return false;
+    }
+    stage.moves.push_back({from, to});
+    return true;
+}
+
+void discard_output(const std::string& path) {
+    if (!stage.on) {
+        std::remove(path.c_str());
+        return;
+    }
+    stage.files.erase(std::remove_if(stage.files.begin(), stage.files.end(),
+                                     [&](const staged_file& f) { return f.name == path; }),
+                      stage.files.end());
+}
+
+void begin_staging(bool log_appendable) {
+    stage = staged_month{};
+    stage.on = true;
+    stage.log_appendable = log_appendable;
+}
+
+bool staging() {
+    return stage.on;
+}
+
+const std::vector<staged_file>& staged_files() {
+    return stage.files;
+}
+
+const std::vector<staged_move>& staged_moves() {
+    return stage.moves;
+}
+
+void end_staging() {
+    stage = staged_month{};
+}
+
+std::string disk_text(const std::string& content) {
 #ifdef _WIN32
-    return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
-#else
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        if (::unlink(from.c_str()) == 0) {
-            return true;
+    std::string crlf;
+    crlf.reserve(content.size() + content.size() / 16);
+    for (const char c : content) {
+        if (c == '\n') {
+            crlf += '\r';
         }
-        ::unlink(to.c_str());
-        return false;
+        crlf += c;
     }
-    if (errno == EEXIST || file_exists(to)) {
-        return false;
-    }
-    // File systems without hard links: check, then rename.
-    if (!file_exists(from)) {
-        return false;
-    }
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    return crlf;
+#else
+    return content;
 #endif
 }
 
 text_writer::~text_writer() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-    }
+    close();
 }
 
 bool text_writer::open(const std::string& path, bool append) {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-    }
+    close();
+    path_ = path;
+    append_ = append;
+    buffer_.clear();
     failed_ = false;
-    file_ = std::fopen(path.c_str(), append ? "a" : "w");
-    return file_ != nullptr;
+    staged_ = stage.on;
+    if (staged_) {
+        // A staged file opens where the real one would: not where a folder stands, not over a
+        // file the game master made read-only, and the log only when it could be appended to.
+        if (append) {
+            if (!stage.log_appendable) {
+                return false;
+            }
+        } else if (!moved_away(path) && staged_named(path, false) == nullptr) {
+            const fs::kind k = fs::kind_of(path);
+            if (k == fs::kind::folder || (k != fs::kind::none && !fs::can_write(path))) {
+                return false;
+            }
+        }
+        open_ = true;
+        return true;
+    }
+    // Outside a staged month (single stages, tools): the file itself, created or truncated now.
+    std::FILE* file = std::fopen(path.c_str(), append ? "a" : "w");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    open_ = true;
+    return true;
 }
 
 void text_writer::write(const std::string& text) {
-    if (file_ == nullptr) {
+    if (!open_) {
         failed_ = true;
         return;
     }
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-        failed_ = true;
-    }
+    buffer_ += text;
 }
 
 bool text_writer::close() {
-    if (file_ == nullptr) {
+    if (!open_) {
         return !failed_;
     }
-    if (std::fflush(file_) != 0 || std::ferror(file_) != 0) {
+    open_ = false;
+    if (staged_) {
+        if (append_) {
+            staged_file* log = staged_named(path_, true);
+            if (log == nullptr) {
+                stage.files.push_back({path_, std::string(), true});
+                log = &stage.files.back();
+            }
+            log->content += buffer_;
+        } else if (staged_file* file = staged_named(path_, false)) {
+            file->content = std::move(buffer_);
+        } else {
+            stage.files.push_back({path_, std::move(buffer_), false});
+        }
+        buffer_.clear();
+        return !failed_;
+    }
+    std::FILE* file = std::fopen(path_.c_str(), append_ ? "a" : "w");
+    if (file == nullptr) {
+        failed_ = true;
+        return false;
+    }
+    if (!buffer_.empty() &&
+        std::fwrite(buffer_.data(), 1, buffer_.size(), file) != buffer_.size()) {
         failed_ = true;
     }
-    if (std::fclose(file_) != 0) {
+    if (std::fflush(file) != 0 || std::ferror(file) != 0) {
         failed_ = true;
     }
-    file_ = nullptr;
+    if (std::fclose(file) != 0) {
+        failed_ = true;
+    }
+    buffer_.clear();
     return !failed_;
 }

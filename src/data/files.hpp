@@ -1,7 +1,10 @@
-// The file layer: every file of a run is opened, read, written and renamed through here.
+// The files of a month: every file of a run is opened, read, written and renamed through here.
+//
+// While a month is staged (between begin_staging and end_staging) nothing reaches the folder:
+// the files written and the renames are kept in memory, as the folder will look after the month,
+// and the month's record puts them in place in one step at the end (history/month_record).
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,18 +13,28 @@ struct text_line {
     bool has_end = true;
 };
 
-// Reads a text file line by line, lines of any length. False when it cannot be opened or is a
-// folder.
-bool read_text_lines(const std::string& path, std::vector<text_line>& lines);
+// The outcome of reading an input file. A missing file (or a folder of its name) is `missing`;
+// a file that is there but cannot be read, or is no regular file, is `refused`, with the reason.
+struct read_outcome {
+    enum kind { ok, missing, refused } what = ok;
+    std::string reason;
+    explicit operator bool() const { return what == ok; }
+};
+
+// Reads a text file line by line, lines of any length. Never waits on a FIFO or a device.
+read_outcome read_text_lines(const std::string& path, std::vector<text_line>& lines);
+read_outcome read_text_file(const std::string& path, std::string& content);
+// Splits a file's text into lines as the readers see them.
+std::vector<text_line> split_lines(const std::string& content);
 
 // True when the name is taken in the folder, also by a link that leads nowhere.
-// Reads a whole text file. False when it cannot be opened or is a folder.
-bool read_text_file(const std::string& path, std::string& content);
-
 bool file_exists(const std::string& path);
 
 // Renames a file but never replaces one: fails when the target name exists.
 bool rename_no_replace(const std::string& from, const std::string& to);
+
+// Drops a file the run wrote and must not leave behind (a staged one, or one on disk).
+void discard_output(const std::string& path);
 
 // A text file written from start (or appended to). Every write, the flush and the close are
 // checked, so a full disk or a vanished folder is seen rather than leaving a truncated file.
@@ -33,13 +46,37 @@ class text_writer {
     ~text_writer();
 
     bool open(const std::string& path, bool append = false);
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return open_; }
     void write(const std::string& text);
-    // Flushes and closes; true when every write since open succeeded.
+    // Writes out and closes; true when every write since open succeeded.
     bool close();
     bool failed() const { return failed_; }
 
   private:
-    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string buffer_;
+    bool open_ = false;
+    bool append_ = false;
+    bool staged_ = false;
     bool failed_ = false;
 };
+
+// The staged month.
+struct staged_file {
+    std::string name;
+    std::string content; // as written, with plain line feeds
+    bool append = false; // the tail of a file that grows (the duel log)
+};
+struct staged_move {
+    std::string from; // a file of the folder
+    std::string to;   // its new name
+};
+// log_appendable: whether the duel log could be opened for appending now.
+void begin_staging(bool log_appendable);
+bool staging();
+const std::vector<staged_file>& staged_files();
+const std::vector<staged_move>& staged_moves();
+void end_staging();
+
+// The bytes a text file takes on disk: line ends as this platform writes text.
+std::string disk_text(const std::string& content);

@@ -116,8 +116,14 @@ int read_ladies(const std::string& content) {
 
 int getladies() {
     std::string content;
-    if (!read_text_file("ladies.tqf", content)) {
+    const read_outcome read = read_text_file("ladies.tqf", content);
+    if (read.what == read_outcome::missing) {
         say("ERROR ladies.tqf not found\n");
+        stop_run(-10);
+    }
+    if (!read) {
+        complain(
+            strf("ERROR cannot read ladies.tqf: %s; nothing was written", read.reason.c_str()));
         stop_run(-10);
     }
     return read_ladies(content);
@@ -146,7 +152,7 @@ void up_ladies() {
     out.write("END\n");
     if (!out.close()) {
         // A truncated file must not stand in for the ladies: the backup is the good copy.
-        std::remove("ladies.tqf");
+        discard_output("ladies.tqf");
         say("ERROR writing updated ladies.tqf\n");
         complain(strf("ERROR writing ladies.tqf failed; last month's ladies are kept in %s",
                       backup.c_str()));

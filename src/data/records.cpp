@@ -4,6 +4,8 @@ std::array<char_rec, max_entries> charlist;
 std::array<res_rec, max_entries> char_res;
 std::array<lady_rec, max_entries> misses;
 std::array<std::vector<read_problem>, max_entries> char_problems;
+std::array<std::vector<text_line>, max_entries> char_lines;
+std::array<bool, max_entries> char_lines_read{};
 
 int pcnum = 0;
 int npcnum = 0;
@@ -19,6 +21,10 @@ void reset_state() {
     for (auto& problems : char_problems) {
         problems.clear();
     }
+    for (auto& lines : char_lines) {
+        lines.clear();
+    }
+    char_lines_read.fill(false);
     pcnum = 0;
     npcnum = 0;
     ladynum = 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/files.hpp"
+
 constexpr int max_entries = 50;
 
 struct char_rec {
@@ -86,6 +88,10 @@ extern std::array<char_rec, max_entries> charlist;
 extern std::array<res_rec, max_entries> char_res;
 extern std::array<lady_rec, max_entries> misses;
 extern std::array<std::vector<read_problem>, max_entries> char_problems;
+// The lines of each character file as the month read them, for next month's file: a file is
+// read once, so what is copied is exactly what was checked.
+extern std::array<std::vector<text_line>, max_entries> char_lines;
+extern std::array<bool, max_entries> char_lines_read;
 
 extern int pcnum;
 extern int npcnum;

@@ -62,10 +62,14 @@ void update() {
         const std::string current = char_file_name(k);
         const std::string next = strf("char%d.upd", k);
 
-        std::vector<text_line> lines;
-        if (!read_text_lines(current, lines)) {
+        // The lines the month read and checked; a file not read this run (a single stage in
+        // a test) is read now.
+        const auto index = static_cast<std::size_t>(k - 1);
+        std::vector<text_line> read_now;
+        if (!char_lines_read[index] && !read_text_lines(current, read_now)) {
             cannot_open(current);
         }
+        const std::vector<text_line>& lines = char_lines_read[index] ? char_lines[index] : read_now;
 
         // Line n of the file replaced by the text for its value; blank lines hold no value and
         // are copied, so each replacement lands on the line the reader took the value from.
@@ -94,7 +98,7 @@ void update() {
         }
         if (!out.close()) {
             // A truncated file must not become next month's input by a later rotation.
-            std::remove(next.c_str());
+            discard_output(next);
             complain(strf("ERROR writing %s failed; the run stops before any character file "
                           "is renamed",
                           next.c_str()));

@@ -40,8 +40,13 @@ void read_control(const std::vector<text_line>& lines) {
 
 void get_control() {
     std::vector<text_line> lines;
-    if (!read_text_lines("CTRL.TQF", lines)) {
+    const read_outcome read = read_text_lines("CTRL.TQF", lines);
+    if (read.what == read_outcome::missing) {
         say("ERROR CTRL.TQF not found, program stopped\n");
+        stop_run(-2);
+    }
+    if (!read) {
+        complain(strf("ERROR cannot read CTRL.TQF: %s; nothing was written", read.reason.c_str()));
         stop_run(-2);
     }
     read_control(lines);

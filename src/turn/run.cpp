@@ -6,8 +6,10 @@
 #include "check/order_check.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
+#include "data/fs.hpp"
 #include "data/ladies.hpp"
 #include "data/records.hpp"
+#include "history/month_record.hpp"
 #include "report/gossip.hpp"
 #include "report/summary.hpp"
 #include "report/update.hpp"
@@ -31,10 +33,36 @@ void check_not_processed() {
     }
 }
 
+// Every name the month writes (besides the archives, which the check above keeps free).
+std::vector<std::string> month_outputs() {
+    std::vector<std::string> names{"duels.tqf", strf("gossip.%s", game_month.c_str()),
+                                   strf("%s.LIS", game_month.c_str())};
+    for (int k = 1; k <= totnum; ++k) {
+        names.push_back(strf("char%d.res", k));
+        names.push_back(strf("char%d.upd", k));
+    }
+    return names;
+}
+
+// Whether each duel of the month could append to the log, as it could when opened now.
+bool log_appendable() {
+    switch (fs::kind_of("duels.tqf")) {
+    case fs::kind::none:
+        return true;
+    case fs::kind::regular:
+        return fs::can_write("duels.tqf");
+    default:
+        return false;
+    }
+}
+
 int run_turn() {
+    month_folder folder;
     try {
         get_control();
+        folder.open();
         check_not_processed();
+        refuse_unsafe_outputs(month_outputs());
 
         say("Getting ladies\n");
         if (getladies() != 0) {
@@ -58,6 +86,9 @@ int run_turn() {
 
         seed_dice(month_seed());
 
+        // From here the month is staged: nothing reaches the folder until it is all done.
+        begin_staging(log_appendable());
+
         init_proc();
         say("done init proc, starting proc week\n");
         proc_week();
@@ -71,10 +102,13 @@ int run_turn() {
         say("ladies updated, writing character summary list\n");
         summary(game_month);
         tidy_up(game_month);
+        folder.commit(game_month, game_year);
+        end_staging();
         say("all done !!!, Hit any key to exit\n");
         console_out().flush();
         return 0;
     } catch (const run_stop& stop) {
+        end_staging();
         console_out().flush();
         return stop.status;
     }

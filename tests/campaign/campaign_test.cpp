@@ -33,6 +33,9 @@ int run_turn_readers() {
 
 void copy_folder(const fs::path& from, const fs::path& to) {
     for (const auto& entry : fs::directory_iterator(from)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
         fs::copy_file(entry.path(), to / entry.path().filename(),
                       fs::copy_options::overwrite_existing);
     }

@@ -143,6 +143,9 @@ snapshot take(const fs::path& dir) {
     snapshot files;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
+        if (name == "history") {
+            continue; // the program's own record, looked at by the tests of the record
+        }
         if (entry.is_symlink()) {
             files[name] = link_mark(fs::read_symlink(entry.path()));
         } else if (entry.is_directory()) {

@@ -47,7 +47,10 @@ std::string read_file(const fs::path& file) {
 std::vector<std::string> list_files(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
+        // history/ is the program's own record, beside the game's files.
+        if (entry.path().filename() != "history") {
+            names.push_back(entry.path().filename().string());
+        }
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -22,6 +22,9 @@ std::map<std::string, std::string> contents(const fs::path& dir) {
 
 void copy_folder(const fs::path& from, const fs::path& to) {
     for (const auto& entry : fs::directory_iterator(from)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
         fs::copy_file(entry.path(), to / entry.path().filename());
     }
 }

@@ -1,0 +1,85 @@
+// The operating system's files, one call at a time. Every call that touches the disk goes through
+// here, so a failure of any one of them can be seen by the caller, and a test can make any one of
+// them fail or end the process at that very point.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs {
+
+enum class kind { none, regular, folder, link, fifo, device, other };
+
+// What stands at the name, the name itself (a link is a link).
+kind kind_of(const std::string& path);
+// What a reader of the name finds, links followed.
+kind kind_behind(const std::string& path);
+// "a symbolic link", "a FIFO", ...
+const char* kind_words(kind k);
+
+// The text of the last failure of a call of this layer ("No space left on device").
+const std::string& last_error();
+
+// One open file. Reading opens never wait: a FIFO or a device is refused, not read.
+class file {
+  public:
+    file() = default;
+    file(const file&) = delete;
+    file& operator=(const file&) = delete;
+    ~file();
+
+    // An existing regular file (or a link to one) for reading.
+    bool open_read(const std::string& path);
+    // A new file that must not exist yet, never through a link; mode -1: the system's default.
+    bool create_new(const std::string& path, int mode = -1);
+    // An existing regular file, never through a link, for appending at its end.
+    bool open_append(const std::string& path);
+    // The lock file of the folder, created when missing.
+    bool open_lock(const std::string& path);
+
+    bool read_all(std::string& content);
+    bool write_all(std::string_view data);
+    bool sync();
+    bool close();
+    // An exclusive lock that the system drops when the process ends; false when another holds it.
+    bool try_lock();
+    bool is_open() const;
+
+  private:
+    std::intptr_t handle_ = -1;
+    std::string path_;
+    bool writing_ = false;
+};
+
+bool rename_replace(const std::string& from, const std::string& to);
+// Fails, changing nothing, when the target name exists.
+bool rename_no_replace(const std::string& from, const std::string& to);
+bool remove_file(const std::string& path);
+bool make_folder(const std::string& path);
+bool remove_folder(const std::string& path);
+bool truncate_file(const std::string& path, std::uint64_t size);
+// Makes the folder's names (creations, renames, removals) durable.
+bool sync_folder(const std::string& path);
+
+// Queries; they change nothing and are no fault points.
+bool size_of(const std::string& path, std::uint64_t& size);
+// The permission bits of a regular file, -1 when there is none.
+int mode_of(const std::string& path);
+bool same_file(const std::string& a, const std::string& b);
+bool can_write(const std::string& path);
+std::vector<std::string> names_in(const std::string& folder);
+
+// Writes a whole file durably: a temporary name beside it, written, synced, renamed over the
+// name, the folder synced. The new file keeps the mode of the one it replaces.
+bool write_file_durably(const std::string& path, std::string_view content);
+
+// Tests only: make call number `at` (counted from 1 after this call) fail, or end the process
+// there when `crash` is set; 0 turns it off. Returns the calls counted so far.
+void set_fault(long at, bool crash);
+long calls_counted();
+// Tests only: when set, each call is written here as "op name".
+void set_trace(std::vector<std::string>* trace);
+
+} // namespace fs
