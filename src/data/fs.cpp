@@ -811,8 +811,9 @@ std::string folder_of(const std::string& path) {
 }
 } // namespace
 
-bool write_file_durably(const std::string& path, std::string_view content) {
-    const std::string temporary = path + ".new";
+bool write_file_durably(const std::string& path, std::string_view content,
+                        const std::string& temporary_name) {
+    const std::string temporary = temporary_name.empty() ? path + ".new" : temporary_name;
     if (kind_of(temporary) == kind::regular) {
         remove_file(temporary); // left by an earlier attempt that was cut short
     }
@@ -831,6 +832,9 @@ bool write_file_durably(const std::string& path, std::string_view content) {
         const std::string why = last_error();
         remove_file(temporary);
         set_error(why);
+        return false;
+    }
+    if (folder_of(temporary) != folder_of(path) && !sync_folder(folder_of(temporary))) {
         return false;
     }
     return sync_folder(folder_of(path));

@@ -72,8 +72,10 @@ bool can_write(const std::string& path);
 std::vector<std::string> names_in(const std::string& folder);
 
 // Writes a whole file durably: a temporary name beside it, written, synced, renamed over the
-// name, the folder synced. The new file keeps the mode of the one it replaces.
-bool write_file_durably(const std::string& path, std::string_view content);
+// name, the folder synced. The new file keeps the mode of the one it replaces. `temporary`, when
+// given, is the temporary name (on the same disk); otherwise it is the name with ".new".
+bool write_file_durably(const std::string& path, std::string_view content,
+                        const std::string& temporary = {});
 
 // Tests only: make call number `at` (counted from 1 after this call) fail, or end the process
 // there when `crash` is set; 0 turns it off. Returns the calls counted so far.
