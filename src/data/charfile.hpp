@@ -12,7 +12,7 @@ constexpr int char_value_lines = 30;
 
 // Bounds, far beyond any real game, that keep every later rule free of overflow. Numbers
 // read without a width limit must lie within them; the reader records a value outside.
-constexpr int house_limit = 30;            // house level -30..30 (2^30 is the largest upkeep)
+constexpr int house_limit = 30;             // house level -30..30 (2^30 is the largest upkeep)
 constexpr int plain_number_limit = 1000000; // conspicuous consumption, mentions in despatches
 constexpr double expertise_limit = 1000000.0;
 // The endurance line holds three characters.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "data/fs.hpp"
+#include "data/disk.hpp"
 
 namespace {
 
@@ -39,26 +39,26 @@ bool taken_after_month(const std::string& name) {
             return true;
         }
     }
-    return fs::kind_of(name) != fs::kind::none && !moved_away(name);
+    return disk::kind_of(name) != disk::kind::none && !moved_away(name);
 }
 
 read_outcome read_whole(const std::string& path, std::string& content) {
     content.clear();
     read_outcome outcome;
-    const fs::kind k = fs::kind_behind(path);
-    if (k == fs::kind::none || k == fs::kind::folder) {
+    const disk::kind k = disk::kind_behind(path);
+    if (k == disk::kind::none || k == disk::kind::folder) {
         outcome.what = read_outcome::missing;
         return outcome;
     }
-    if (k != fs::kind::regular) {
+    if (k != disk::kind::regular) {
         outcome.what = read_outcome::refused;
-        outcome.reason = std::string("it is ") + fs::kind_words(k) + ", not a regular file";
+        outcome.reason = std::string("it is ") + disk::kind_words(k) + ", not a regular file";
         return outcome;
     }
-    fs::file in;
+    disk::file in;
     if (!in.open_read(path) || !in.read_all(content)) {
         outcome.what = read_outcome::refused;
-        outcome.reason = fs::last_error();
+        outcome.reason = disk::last_error();
         content.clear();
         return outcome;
     }
@@ -118,12 +118,12 @@ bool file_exists(const std::string& path) {
     if (stage.on) {
         return taken_after_month(path);
     }
-    return fs::kind_of(path) != fs::kind::none;
+    return disk::kind_of(path) != disk::kind::none;
 }
 
 bool rename_no_replace(const std::string& from, const std::string& to) {
     if (!stage.on) {
-        return fs::rename_no_replace(from, to);
+        return disk::rename_no_replace(from, to);
     }
     if (taken_after_month(to)) {
         return false;
@@ -132,7 +132,7 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
         file->name = to;
         return true;
     }
-    if (fs::kind_of(from) == fs::kind::none || moved_away(from)) {
+    if (disk::kind_of(from) == disk::kind::none || moved_away(from)) {
         return false;
     }
     stage.moves.push_back({from, to});
@@ -206,8 +206,8 @@ bool text_writer::open(const std::string& path, bool append) {
                 return false;
             }
         } else if (!moved_away(path) && staged_named(path, false) == nullptr) {
-            const fs::kind k = fs::kind_of(path);
-            if (k == fs::kind::folder || (k != fs::kind::none && !fs::can_write(path))) {
+            const disk::kind k = disk::kind_of(path);
+            if (k == disk::kind::folder || (k != disk::kind::none && !disk::can_write(path))) {
                 return false;
             }
         }

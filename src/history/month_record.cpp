@@ -4,8 +4,8 @@
 #include <ctime>
 #include <sstream>
 
+#include "data/disk.hpp"
 #include "data/files.hpp"
-#include "data/fs.hpp"
 #include "turn/console.hpp"
 
 const char* const history_folder = "history";
@@ -19,7 +19,7 @@ const std::string old_folder = "history/work/old";
 const std::string lock_file = "history/lock";
 
 // The folder's lock: held by one turn at a time; the system frees it when the process ends.
-fs::file folder_lock;
+disk::file folder_lock;
 
 // One step of putting a month in place, as the record lists it.
 struct step {
@@ -132,19 +132,19 @@ bool parse_record(const std::string& text, record& r) {
 }
 
 void remove_tree(const std::string& folder) {
-    for (const auto& name : fs::names_in(folder)) {
+    for (const auto& name : disk::names_in(folder)) {
         const std::string path = folder + "/" + name;
-        if (fs::kind_of(path) == fs::kind::folder) {
+        if (disk::kind_of(path) == disk::kind::folder) {
             remove_tree(path);
         } else {
-            fs::remove_file(path);
+            disk::remove_file(path);
         }
     }
-    fs::remove_folder(folder);
+    disk::remove_folder(folder);
 }
 
 bool write_record(const record& r) {
-    return fs::write_file_durably(month_record_file, record_text(r));
+    return disk::write_file_durably(month_record_file, record_text(r));
 }
 
 // Puts the folder back as the record says it was before the month. Every step looks at what
@@ -153,59 +153,59 @@ bool put_back(const record& r, std::string& why) {
     bool ok = true;
     auto note_failure = [&](const std::string& what) {
         if (ok) {
-            why = what + ": " + fs::last_error();
+            why = what + ": " + disk::last_error();
         }
         ok = false;
     };
     for (auto s = r.steps.rbegin(); s != r.steps.rend(); ++s) {
         if (s->verb == "move") {
-            if (fs::kind_of(s->to) == fs::kind::none) {
+            if (disk::kind_of(s->to) == disk::kind::none) {
                 continue; // never moved
             }
-            if (fs::kind_of(s->name) != fs::kind::none) {
-                if (fs::same_file(s->name, s->to)) {
+            if (disk::kind_of(s->name) != disk::kind::none) {
+                if (disk::same_file(s->name, s->to)) {
                     // Cut short between the two halves of the rename.
-                    if (!fs::remove_file(s->to)) {
+                    if (!disk::remove_file(s->to)) {
                         note_failure("cannot remove " + s->to);
                     }
                     continue;
                 }
-                if (!fs::remove_file(s->name)) { // next month's file, put in its place
+                if (!disk::remove_file(s->name)) { // next month's file, put in its place
                     note_failure("cannot remove " + s->name);
                     continue;
                 }
             }
-            if (!fs::rename_no_replace(s->to, s->name)) {
+            if (!disk::rename_no_replace(s->to, s->name)) {
                 note_failure("cannot rename " + s->to + " back to " + s->name);
             }
         } else if (s->verb == "replace") {
             const std::string kept = old_folder + "/" + s->name;
-            if (fs::kind_of(kept) != fs::kind::none && !fs::rename_replace(kept, s->name)) {
+            if (disk::kind_of(kept) != disk::kind::none && !disk::rename_replace(kept, s->name)) {
                 note_failure("cannot put back " + s->name);
             }
         } else if (s->verb == "create") {
-            if (fs::kind_of(s->name) != fs::kind::none && !fs::remove_file(s->name)) {
+            if (disk::kind_of(s->name) != disk::kind::none && !disk::remove_file(s->name)) {
                 note_failure("cannot remove " + s->name);
             }
         }
     }
     std::uint64_t size = 0;
     if (r.log_existed) {
-        if (fs::size_of("duels.tqf", size) && size > r.log_length &&
-            !fs::truncate_file("duels.tqf", r.log_length)) {
+        if (disk::size_of("duels.tqf", size) && size > r.log_length &&
+            !disk::truncate_file("duels.tqf", r.log_length)) {
             note_failure("cannot cut duels.tqf back to " + std::to_string(r.log_length) + " bytes");
         }
-    } else if (fs::kind_of("duels.tqf") != fs::kind::none && !fs::remove_file("duels.tqf")) {
+    } else if (disk::kind_of("duels.tqf") != disk::kind::none && !disk::remove_file("duels.tqf")) {
         note_failure("cannot remove duels.tqf");
     }
-    if (ok && !fs::sync_folder(".")) {
+    if (ok && !disk::sync_folder(".")) {
         note_failure("cannot sync the game folder");
     }
-    if (ok && !fs::remove_file(month_record_file)) {
+    if (ok && !disk::remove_file(month_record_file)) {
         note_failure(std::string("cannot remove ") + month_record_file);
     }
     if (ok) {
-        fs::sync_folder(history_folder);
+        disk::sync_folder(history_folder);
         remove_tree(work_folder);
     }
     return ok;
@@ -213,7 +213,7 @@ bool put_back(const record& r, std::string& why) {
 
 bool read_record(record& r, bool& present) {
     present = false;
-    if (fs::kind_of(month_record_file) == fs::kind::none) {
+    if (disk::kind_of(month_record_file) == disk::kind::none) {
         return true;
     }
     present = true;
@@ -246,7 +246,7 @@ void recover() {
                  " was cut short while its files were put in place; the folder is back as it "
                  "was before that month");
     }
-    if (fs::kind_of(work_folder) != fs::kind::none) {
+    if (disk::kind_of(work_folder) != disk::kind::none) {
         remove_tree(work_folder); // files of a month cut short before it changed the folder
     }
 }
@@ -258,18 +258,18 @@ month_folder::~month_folder() {
 }
 
 bool take_folder_lock(std::string& why) {
-    const fs::kind k = fs::kind_of(history_folder);
-    if (k == fs::kind::none && !fs::make_folder(history_folder)) {
-        why = std::string("cannot make the folder ") + history_folder + ": " + fs::last_error();
+    const disk::kind k = disk::kind_of(history_folder);
+    if (k == disk::kind::none && !disk::make_folder(history_folder)) {
+        why = std::string("cannot make the folder ") + history_folder + ": " + disk::last_error();
         return false;
     }
-    if (k != fs::kind::none && k != fs::kind::folder) {
-        why = std::string(history_folder) + " is " + fs::kind_words(k) +
+    if (k != disk::kind::none && k != disk::kind::folder) {
+        why = std::string(history_folder) + " is " + disk::kind_words(k) +
               ", but the month's record is kept in a folder of that name";
         return false;
     }
     if (!folder_lock.open_lock(lock_file)) {
-        why = "cannot open " + lock_file + ": " + fs::last_error();
+        why = "cannot open " + lock_file + ": " + disk::last_error();
         return false;
     }
     if (!folder_lock.try_lock()) {
@@ -297,24 +297,24 @@ void month_folder::commit(const std::string& month, int year) {
     record r;
     r.month = month + " " + std::to_string(year);
     r.state = "committing";
-    r.log_existed = fs::kind_of("duels.tqf") == fs::kind::regular;
-    if (r.log_existed && !fs::size_of("duels.tqf", r.log_length)) {
+    r.log_existed = disk::kind_of("duels.tqf") == disk::kind::regular;
+    if (r.log_existed && !disk::size_of("duels.tqf", r.log_length)) {
         fail("ERROR cannot read the length of duels.tqf; nothing of the month was applied");
     }
 
     const std::string what = "; nothing of " + r.month + " was applied";
     auto give_up = [&](const std::string& text) {
-        const std::string why = fs::last_error();
+        const std::string why = disk::last_error();
         remove_tree(work_folder);
         fail("ERROR " + text + ": " + why + what);
     };
 
     // Every new file is written and synced under history/work/new before the folder changes.
-    if (fs::kind_of(work_folder) != fs::kind::none) {
+    if (disk::kind_of(work_folder) != disk::kind::none) {
         remove_tree(work_folder);
     }
-    if (!fs::make_folder(work_folder) || !fs::make_folder(new_folder) ||
-        !fs::make_folder(old_folder)) {
+    if (!disk::make_folder(work_folder) || !disk::make_folder(new_folder) ||
+        !disk::make_folder(old_folder)) {
         give_up("cannot make " + work_folder);
     }
     std::string log_tail;
@@ -327,11 +327,11 @@ void month_folder::commit(const std::string& month, int year) {
         for (const auto& move : staged_moves()) {
             moved = moved || move.from == file.name;
         }
-        const bool exists = fs::kind_of(file.name) != fs::kind::none;
+        const bool exists = disk::kind_of(file.name) != disk::kind::none;
         r.steps.push_back({moved ? "place" : (exists ? "replace" : "create"), file.name, {}});
-        fs::file out;
+        disk::file out;
         const std::string path = new_folder + "/" + file.name;
-        if (!out.create_new(path, fs::mode_of(file.name)) ||
+        if (!out.create_new(path, disk::mode_of(file.name)) ||
             !out.write_all(disk_text(file.content)) || !out.sync() || !out.close()) {
             give_up("cannot write " + file.name);
         }
@@ -339,19 +339,19 @@ void month_folder::commit(const std::string& month, int year) {
     for (const auto& move : staged_moves()) {
         r.steps.push_back({"move", move.from, move.to});
     }
-    if (!fs::sync_folder(new_folder)) {
+    if (!disk::sync_folder(new_folder)) {
         give_up("cannot sync " + new_folder);
     }
     if (!write_record(r)) {
-        const std::string why = fs::last_error();
-        fs::remove_file(month_record_file);
+        const std::string why = disk::last_error();
+        disk::remove_file(month_record_file);
         remove_tree(work_folder);
         fail(std::string("ERROR cannot write ") + month_record_file + ": " + why + what);
     }
 
     // From here on the folder changes; a failure puts it back from the record.
     auto undo = [&](const std::string& text) {
-        const std::string cause = text + ": " + fs::last_error();
+        const std::string cause = text + ": " + disk::last_error();
         std::string why;
         if (!put_back(r, why)) {
             fail("ERROR " + cause + "; putting the folder back failed too (" + why +
@@ -360,7 +360,7 @@ void month_folder::commit(const std::string& month, int year) {
         fail("ERROR " + cause + "; the folder is back as it was before the month" + what);
     };
     if (!log_tail.empty()) {
-        fs::file log;
+        disk::file log;
         const bool opened =
             r.log_existed ? log.open_append("duels.tqf") : log.create_new("duels.tqf");
         if (!opened || !log.write_all(disk_text(log_tail)) || !log.sync() || !log.close()) {
@@ -370,26 +370,26 @@ void month_folder::commit(const std::string& month, int year) {
     for (const auto& s : r.steps) {
         const std::string fresh = new_folder + "/" + s.name;
         if (s.verb == "replace") {
-            if (!fs::rename_replace(s.name, old_folder + "/" + s.name) ||
-                !fs::rename_no_replace(fresh, s.name)) {
+            if (!disk::rename_replace(s.name, old_folder + "/" + s.name) ||
+                !disk::rename_no_replace(fresh, s.name)) {
                 undo("cannot put " + s.name + " in place");
             }
         } else if (s.verb == "create") {
-            if (!fs::rename_no_replace(fresh, s.name)) {
+            if (!disk::rename_no_replace(fresh, s.name)) {
                 undo("cannot put " + s.name + " in place");
             }
         } else if (s.verb == "move") {
-            if (!fs::rename_no_replace(s.name, s.to)) {
+            if (!disk::rename_no_replace(s.name, s.to)) {
                 undo("cannot rename " + s.name + " to " + s.to);
             }
         }
     }
     for (const auto& s : r.steps) {
-        if (s.verb == "place" && !fs::rename_no_replace(new_folder + "/" + s.name, s.name)) {
+        if (s.verb == "place" && !disk::rename_no_replace(new_folder + "/" + s.name, s.name)) {
             undo("cannot put " + s.name + " in place");
         }
     }
-    if (!fs::sync_folder(".")) {
+    if (!disk::sync_folder(".")) {
         undo("cannot sync the game folder");
     }
     r.state = "complete";
@@ -401,10 +401,10 @@ void month_folder::commit(const std::string& month, int year) {
 
 void refuse_unsafe_outputs(const std::vector<std::string>& names) {
     for (const auto& name : names) {
-        const fs::kind k = fs::kind_of(name);
-        if (k == fs::kind::link || k == fs::kind::fifo || k == fs::kind::device ||
-            k == fs::kind::other) {
-            fail("ERROR " + name + " is " + fs::kind_words(k) +
+        const disk::kind k = disk::kind_of(name);
+        if (k == disk::kind::link || k == disk::kind::fifo || k == disk::kind::device ||
+            k == disk::kind::other) {
+            fail("ERROR " + name + " is " + disk::kind_words(k) +
                  ": the month writes a file of that name and writes only regular files of the "
                  "game folder; nothing was read or written. Move it away and run again");
         }

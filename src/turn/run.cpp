@@ -5,8 +5,8 @@
 #include "check/data_check.hpp"
 #include "check/order_check.hpp"
 #include "data/charfile.hpp"
+#include "data/disk.hpp"
 #include "data/files.hpp"
-#include "data/fs.hpp"
 #include "data/ladies.hpp"
 #include "data/records.hpp"
 #include "history/month_record.hpp"
@@ -46,11 +46,11 @@ std::vector<std::string> month_outputs() {
 
 // Whether each duel of the month could append to the log, as it could when opened now.
 bool log_appendable() {
-    switch (fs::kind_of("duels.tqf")) {
-    case fs::kind::none:
+    switch (disk::kind_of("duels.tqf")) {
+    case disk::kind::none:
         return true;
-    case fs::kind::regular:
-        return fs::can_write("duels.tqf");
+    case disk::kind::regular:
+        return disk::can_write("duels.tqf");
     default:
         return false;
     }
