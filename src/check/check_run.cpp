@@ -12,12 +12,6 @@
 
 namespace {
 
-const char* const usage = "usage: turn-check [charN.tqf ...]\n"
-                          "Checks the month's files in the current folder as turn would, without\n"
-                          "changing any file: every problem with its file and line, or, when all\n"
-                          "is right, each character's four weeks in words. With file names, only\n"
-                          "those characters are checked. Exit status 0: no errors, 1: errors.\n";
-
 // The character number of an argument "charN.tqf" (a leading "./" allowed), or 0.
 int character_number(std::string_view arg) {
     if (arg.substr(0, 2) == "./") {
@@ -46,6 +40,18 @@ int character_number(std::string_view arg) {
 
 } // namespace
 
+std::string_view check_usage() {
+    return "usage: turn-check [--strict] [charN.tqf ...]\n"
+           "Checks the month's files in the current folder as turn would, without\n"
+           "changing any file: every problem with its file and line, or, when all\n"
+           "is right, each character's four weeks in words. With file names, only\n"
+           "those characters are checked. Warnings name what is legal but almost\n"
+           "surely a typing mistake; --strict counts them as errors.\n"
+           "Exit status 0: no errors, 1: errors, 2: a bad argument.\n"
+           "  -h, --help  show this text and exit\n"
+           "  --version   show the version and exit\n";
+}
+
 std::string week_forecast(int i, int w) {
     std::string description;
     const std::string& order =
@@ -59,16 +65,12 @@ std::string week_forecast(int i, int w) {
 int run_check(const std::vector<std::string>& args) {
     std::vector<int> only;
     for (const std::string& arg : args) {
-        if (arg == "-h" || arg == "--help") {
-            say(usage);
-            return 0;
-        }
         const int number = character_number(arg);
         if (number == 0) {
             complain(strf("ERROR turn-check: \"%s\" is not a character file name such as "
                           "char3.tqf",
                           arg.c_str()));
-            console_err() << usage;
+            console_err() << check_usage();
             return 2;
         }
         only.push_back(number);

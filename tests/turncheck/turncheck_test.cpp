@@ -569,11 +569,11 @@ TEST(TurnCheck, AnArgumentThatIsNoCharacterFileIsRefused) {
             run.err.rfind(strf("ERROR turn-check: \"%s\" is not a character file name", arg), 0),
             0u)
             << arg << ": " << run.err;
-        EXPECT_NE(run.err.find("usage: turn-check [charN.tqf ...]\n"), std::string::npos) << arg;
+        EXPECT_NE(run.err.find("usage: turn-check [--strict] [charN.tqf ...]\n"), std::string::npos) << arg;
     }
     const test::run_result help = run_check(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: turn-check [charN.tqf ...]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: turn-check [--strict] [charN.tqf ...]\n", 0), 0u) << help.out;
     EXPECT_EQ(game::take(dir.path()), before);
 }
 
