@@ -64,7 +64,12 @@ std::string week_forecast(int i, int w) {
 
 int run_check(const std::vector<std::string>& args) {
     std::vector<int> only;
+    bool strict = false;
     for (const std::string& arg : args) {
+        if (arg == "--strict") {
+            strict = true;
+            continue;
+        }
         const int number = character_number(arg);
         if (number == 0) {
             complain(strf("ERROR turn-check: \"%s\" is not a character file name such as "
@@ -77,12 +82,22 @@ int run_check(const std::vector<std::string>& args) {
     }
 
     const folder_check result = check_folder(only);
-    for (const diagnostic& problem : result.problems) {
-        say(diagnostic_text(problem) + "\n");
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    for (const problem& found : result.problems) {
+        say(problem_text(found) + "\n");
+        (is_error(found) ? errors : warnings) += 1;
     }
-    if (!result.problems.empty()) {
-        const std::size_t count = result.problems.size();
-        std::string line = strf("%zu error%s found", count, count == 1 ? "" : "s");
+    const auto counted = [](std::size_t n, const char* what) {
+        return strf("%zu %s%s", n, what, n == 1 ? "" : "s");
+    };
+    if (errors > 0 || (strict && warnings > 0)) {
+        std::string line = counted(errors, "error");
+        if (warnings > 0) {
+            line += " and " + counted(warnings, "warning");
+        }
+        line +=
+            strict && warnings > 0 ? " found (warnings count as errors with --strict)" : " found";
         if (!result.cut_short.empty()) {
             line += "; " + result.cut_short;
         }
@@ -98,7 +113,11 @@ int run_check(const std::vector<std::string>& args) {
             say(strf("  week %d: %s\n", w, week_forecast(i, w).c_str()));
         }
     }
-    say("no errors found\n");
+    if (warnings > 0) {
+        say("no errors found, " + counted(warnings, "warning") + "\n");
+    } else {
+        say("no errors found\n");
+    }
     console_out().flush();
     return 0;
 }

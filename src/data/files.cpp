@@ -17,6 +17,13 @@ bool is_folder(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR;
 }
+
+// Windows editors often save UTF-8 with a byte-order mark: it is no part of the first value.
+void skip_byte_order_mark(std::string& text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.erase(0, 3);
+    }
+}
 } // namespace
 
 bool read_text_file(const std::string& path, std::string& content) {
@@ -31,6 +38,7 @@ bool read_text_file(const std::string& path, std::string& content) {
     std::ostringstream all;
     all << in.rdbuf();
     content = all.str();
+    skip_byte_order_mark(content);
     return true;
 }
 
@@ -45,6 +53,9 @@ bool read_text_lines(const std::string& path, std::vector<text_line>& lines) {
     }
     std::string text;
     while (std::getline(in, text)) {
+        if (lines.empty()) {
+            skip_byte_order_mark(text);
+        }
         text_line line;
         line.has_end = !in.eof();
         line.text = std::move(text);
