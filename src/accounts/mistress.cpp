@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "data/lookup.hpp"
 #include "data/records.hpp"
 #include "turn/console.hpp"
 
@@ -19,13 +20,8 @@ void do_miss(int i) {
     const char_rec& c = charlist[static_cast<std::size_t>(i)];
     res_rec& r = char_res[static_cast<std::size_t>(i)];
 
-    const lady_rec* lady = nullptr;
-    for (int k = 0; k < ladynum && k < max_entries; ++k) {
-        if (misses[static_cast<std::size_t>(k)].lname == c.mistress) {
-            lady = &misses[static_cast<std::size_t>(k)];
-            break;
-        }
-    }
+    const int found = find_lady(c.mistress);
+    const lady_rec* lady = found < 0 ? nullptr : &misses[static_cast<std::size_t>(found)];
     if (lady == nullptr && c.mistress != "NONE") {
         say(strf("Error in char%d's mistress NOT FOUND\n", i + 1));
         stop_run(-1);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "data/files.hpp"
+#include "data/lookup.hpp"
 #include "data/records.hpp"
 #include "duel/duel.hpp"
 #include "turn/console.hpp"
@@ -13,31 +14,6 @@
 #include "week/orders.hpp"
 
 namespace {
-
-int character_count() {
-    return std::clamp(totnum, 0, max_entries);
-}
-int lady_count() {
-    return std::clamp(ladynum, 0, max_entries);
-}
-
-int find_lady(const std::string& name) {
-    for (int k = 0; k < lady_count(); ++k) {
-        if (misses[static_cast<std::size_t>(k)].lname == name) {
-            return k;
-        }
-    }
-    return -1;
-}
-
-int find_character_named(const std::string& name) {
-    for (int k = 0; k < character_count(); ++k) {
-        if (charlist[static_cast<std::size_t>(k)].name == name) {
-            return k;
-        }
-    }
-    return -1;
-}
 
 // The number needed on the courting roll. Beyond the table's ends the end value holds: a lady
 // far above him is as easy as one six above, one far below as hard as one six below.

@@ -24,6 +24,13 @@ staged_file* staged_named(const std::string& name, bool append) {
     return nullptr;
 }
 
+// Windows editors often save UTF-8 with a byte-order mark: it is no part of the first value.
+void skip_byte_order_mark(std::string& text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.erase(0, 3);
+    }
+}
+
 bool moved_away(const std::string& name) {
     return std::any_of(stage.moves.begin(), stage.moves.end(),
                        [&](const staged_move& move) { return move.from == name; });
@@ -63,6 +70,7 @@ read_outcome read_whole(const std::string& path, std::string& content) {
         return outcome;
     }
     in.close();
+    skip_byte_order_mark(content);
 #ifdef _WIN32
     // As the runtime's text mode reads: CRLF is a line end and Ctrl-Z ends the text.
     const auto end_of_text = content.find('\x1a');

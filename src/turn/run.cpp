@@ -19,17 +19,12 @@
 #include "week/week.hpp"
 
 void check_not_processed() {
-    std::vector<std::string> archives{strf("ladies.%s", game_month.c_str())};
-    for (int k = 1; k <= totnum; ++k) {
-        archives.push_back(strf("char%d.%s", k, game_month.c_str()));
-    }
-    for (const auto& name : archives) {
-        if (file_exists(name)) {
-            complain(strf("ERROR %s already exists: %s has already been processed in this "
-                          "folder; nothing was read or written",
-                          name.c_str(), game_month.c_str()));
-            stop_run(-1);
-        }
+    const std::vector<std::string> archives = month_archives_present();
+    if (!archives.empty()) {
+        complain(strf("ERROR %s already exists: %s has already been processed in this "
+                      "folder; nothing was read or written",
+                      archives.front().c_str(), game_month.c_str()));
+        stop_run(-1);
     }
 }
 
