@@ -7,16 +7,20 @@
 #include "data/charfile.hpp"
 #include "data/records.hpp"
 #include "report/gossip.hpp"
+#include "rules/rulebook.hpp"
 #include "turn/console.hpp"
 #include "week/orders.hpp"
 
 namespace {
 
-const char* const usage = "usage: turn-check [charN.tqf ...]\n"
-                          "Checks the month's files in the current folder as turn would, without\n"
-                          "changing any file: every problem with its file and line, or, when all\n"
-                          "is right, each character's four weeks in words. With file names, only\n"
-                          "those characters are checked. Exit status 0: no errors, 1: errors.\n";
+const char* const usage =
+    "usage: turn-check [charN.tqf ...]\n"
+    "       turn-check --rules\n"
+    "Checks the month's files in the current folder as turn would, without\n"
+    "changing any file: every problem with its file and line, or, when all\n"
+    "is right, each character's four weeks in words. With file names, only\n"
+    "those characters are checked. Exit status 0: no errors, 1: errors.\n"
+    "--rules prints the tables of the players' rulebook and checks nothing.\n";
 
 // The character number of an argument "charN.tqf" (a leading "./" allowed), or 0.
 int character_number(std::string_view arg) {
@@ -61,6 +65,11 @@ int run_check(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "-h" || arg == "--help") {
             say(usage);
+            return 0;
+        }
+        if (arg == "--rules") {
+            say(rulebook_tables_text());
+            console_out().flush();
             return 0;
         }
         const int number = character_number(arg);
