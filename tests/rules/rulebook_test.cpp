@@ -78,6 +78,30 @@ TEST(Rulebook, EveryTableOfTheBookIsWhatTheProgramPrints) {
     }
 }
 
+TEST(Rulebook, TheGuidesTablesAreTheProgramsToo) {
+    const std::string guide =
+        test::read_file(std::filesystem::path(TURN_SOURCE_DIR) / "docs" / "guide.md");
+    std::vector<std::string> errors;
+    const std::map<std::string, book_block> in_guide = marked_blocks(guide, errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(in_guide.count("new-character"), 1u) << "the guide gives the starting ranges";
+    std::map<std::string, std::string> printed;
+    for (const rulebook_block& block : rulebook_blocks()) {
+        printed[block.name] = block.text;
+    }
+    for (const auto& [name, block] : in_guide) {
+        const auto found = printed.find(name);
+        if (found == printed.end()) {
+            ADD_FAILURE() << "docs/guide.md:" << block.line << ": the program has no table "
+                          << name;
+            continue;
+        }
+        EXPECT_EQ(block.text, found->second)
+            << "docs/guide.md:" << block.line << ": table " << name
+            << " differs from the program's; run scripts/update-rules";
+    }
+}
+
 TEST(Rulebook, MarksThatDoNotPairAreFound) {
     std::vector<std::string> errors;
     marked_blocks("<!-- tables:begin a -->\nx\n<!-- tables:end b -->\n<!-- tables:begin c -->\n",
