@@ -6,12 +6,13 @@
 
 #include "data/lookup.hpp"
 #include "data/records.hpp"
+#include "data/rules.hpp"
 #include "turn/console.hpp"
 
 namespace {
 
 // The mistress states the week loop leaves in miss_sp.
-constexpr int no_evening = -2;
+constexpr int no_evening = mistress_missed_sp;
 constexpr int caroused_with_her = 99;
 
 } // namespace
@@ -46,10 +47,10 @@ void do_miss(int i) {
     const int L = lady->lady_sl;
     const int SL = c.sl;
     if (lady->no_upkeep != 1) {
-        r.miss_cost = L > SL ? L - SL : -3 * L;
+        r.miss_cost = L > SL ? L - SL : -mistress_upkeep_per_level * L;
     }
-    r.miss_sp = L > SL ? L - SL + 1 : 1;
+    r.miss_sp = L > SL ? L - SL + mistress_base_sp : mistress_base_sp;
     if (lady->extra_sp == 1) {
-        r.miss_sp += 1;
+        r.miss_sp += mistress_extra_sp;
     }
 }

@@ -8,6 +8,7 @@
 #include "data/records.hpp"
 #include "history/month_record.hpp"
 #include "report/gossip.hpp"
+#include "rules/rulebook.hpp"
 #include "turn/console.hpp"
 #include "week/orders.hpp"
 
@@ -43,11 +44,13 @@ int character_number(std::string_view arg) {
 
 std::string_view check_usage() {
     return "usage: turn-check [--strict] [charN.tqf ...]\n"
+           "       turn-check --rules\n"
            "Checks the month's files in the current folder as turn would, without\n"
            "changing any file: every problem with its file and line, or, when all\n"
            "is right, each character's four weeks in words. With file names, only\n"
            "those characters are checked. Warnings name what is legal but almost\n"
            "surely a typing mistake; --strict counts them as errors.\n"
+           "--rules prints the tables of the players' rulebook and checks nothing.\n"
            "Exit status 0: no errors, 1: errors, 2: a bad argument.\n"
            "  -h, --help  show this text and exit\n"
            "  --version   show the version and exit\n";
@@ -70,6 +73,11 @@ int run_check(const std::vector<std::string>& args) {
         if (arg == "--strict") {
             strict = true;
             continue;
+        }
+        if (arg == "--rules") {
+            say(rulebook_tables_text());
+            console_out().flush();
+            return 0;
         }
         const int number = character_number(arg);
         if (number == 0) {

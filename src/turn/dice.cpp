@@ -20,7 +20,10 @@ void seed_dice(std::uint32_t value) {
 }
 
 int die(int n) {
-    int r = current->draw();
+    return roll_of_draw(n, current->draw());
+}
+
+int roll_of_draw(int n, int r) {
     if (r < 0) {
         r = 0;
     }
