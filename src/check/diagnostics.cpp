@@ -15,6 +15,7 @@
 #include "data/ladies.hpp"
 #include "data/lookup.hpp"
 #include "data/records.hpp"
+#include "history/months.hpp"
 #include "turn/console.hpp"
 #include "turn/control.hpp"
 #include "week/orders.hpp"
@@ -28,10 +29,21 @@ bool counts_usable() {
 
 // The archives whose existence makes turn's month guard stop.
 void judge_archives(std::vector<problem>& problems) {
-    const std::vector<std::string> existing = month_archives_present();
-    if (existing.empty()) {
+    const archive_verdict verdict = judge_month_archives(game_month, game_year, totnum);
+    if (verdict.what == archive_verdict::free) {
         return;
     }
+    if (verdict.what == archive_verdict::earlier_year) {
+        complain("NOTE " + archive_verdict_text(verdict, game_month, game_year));
+        return;
+    }
+    if (verdict.what == archive_verdict::played) {
+        problems.push_back({"CTRL.TQF", 4,
+                            archive_verdict_text(verdict, game_month, game_year) +
+                                " (for a new month, change this line)"});
+        return;
+    }
+    const std::vector<std::string>& existing = verdict.names;
     std::string message = strf("month %s has already been processed in this folder: %s",
                                game_month.c_str(), existing.front().c_str());
     if (existing.size() == 1) {

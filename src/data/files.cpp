@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "data/disk.hpp"
 
@@ -14,6 +15,8 @@ struct staged_month {
     std::vector<staged_move> moves;
 };
 staged_month stage;
+// Every input as it stood on disk when the run read it, byte for byte.
+std::map<std::string, std::string> inputs;
 
 staged_file* staged_named(const std::string& name, bool append) {
     for (auto& file : stage.files) {
@@ -70,6 +73,7 @@ read_outcome read_whole(const std::string& path, std::string& content) {
         return outcome;
     }
     in.close();
+    inputs[path] = content;
     skip_byte_order_mark(content);
 #ifdef _WIN32
     // As the runtime's text mode reads: CRLF is a line end and Ctrl-Z ends the text.
@@ -155,6 +159,14 @@ void discard_output(const std::string& path) {
     stage.files.erase(std::remove_if(stage.files.begin(), stage.files.end(),
                                      [&](const staged_file& f) { return f.name == path; }),
                       stage.files.end());
+}
+
+const std::map<std::string, std::string>& inputs_read() {
+    return inputs;
+}
+
+void forget_inputs() {
+    inputs.clear();
 }
 
 void begin_staging(bool log_appendable) {

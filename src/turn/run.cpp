@@ -10,6 +10,7 @@
 #include "data/ladies.hpp"
 #include "data/records.hpp"
 #include "history/month_record.hpp"
+#include "history/months.hpp"
 #include "report/gossip.hpp"
 #include "report/summary.hpp"
 #include "report/update.hpp"
@@ -18,12 +19,19 @@
 #include "turn/dice.hpp"
 #include "week/week.hpp"
 
-void check_not_processed() {
-    const std::vector<std::string> archives = month_archives_present();
-    if (!archives.empty()) {
-        complain(strf("ERROR %s already exists: %s has already been processed in this "
-                      "folder; nothing was read or written",
-                      archives.front().c_str(), game_month.c_str()));
+// This month's archive names: free, or last year's kept month (taken out of the way, returned
+// here), or a month played already, which stops the run.
+std::vector<std::string> check_not_processed() {
+    const archive_verdict verdict = judge_month_archives(game_month, game_year, totnum);
+    switch (verdict.what) {
+    case archive_verdict::free:
+        return {};
+    case archive_verdict::earlier_year:
+        complain("NOTE " + archive_verdict_text(verdict, game_month, game_year));
+        return verdict.names;
+    default:
+        complain("ERROR " + archive_verdict_text(verdict, game_month, game_year) +
+                 "; nothing was read or written");
         stop_run(-1);
     }
 }
@@ -55,8 +63,9 @@ int run_turn() {
     month_folder folder;
     try {
         get_control();
+        forget_inputs();
         folder.open();
-        check_not_processed();
+        const std::vector<std::string> last_year = check_not_processed();
         refuse_unsafe_outputs(month_outputs());
 
         say("Getting ladies\n");
@@ -97,7 +106,7 @@ int run_turn() {
         say("ladies updated, writing character summary list\n");
         summary(game_month);
         tidy_up(game_month);
-        folder.commit(game_month, game_year);
+        folder.commit(game_month, game_year, totnum, ladynum, last_year);
         end_staging();
         say("all done !!!, Hit any key to exit\n");
         console_out().flush();

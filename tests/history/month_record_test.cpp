@@ -233,7 +233,7 @@ TEST(MonthRecord, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
             continue;
         }
         if (name == "duels.tqf") {
-            const int appended = position("open duels.tqf");
+            const int appended = last_of("open duels.tqf");
             EXPECT_GT(appended, record);
             EXPECT_GT(position("sync duels.tqf"), appended);
             continue;
@@ -259,9 +259,20 @@ TEST(MonthRecord, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
         ++placed;
     }
     EXPECT_GE(placed, 6 + 2); // next month's files, the gossip sheet and the list at least
+    // The game folder is synced after the last name in it changed.
+    int last_name_change = -1;
+    for (std::size_t k = 0; k < trace.size(); ++k) {
+        const std::string& call = trace[k];
+        if (call.rfind("link ", 0) == 0 || call.rfind("rename ", 0) == 0) {
+            const std::string target = call.substr(call.rfind(' ') + 1);
+            if (target.find('/') == std::string::npos) {
+                last_name_change = static_cast<int>(k);
+            }
+        }
+    }
     const int folder_synced = last_of("syncdir .");
-    EXPECT_GT(folder_synced, last_of("link "));
-    EXPECT_GT(folder_synced, last_of("rename history/work"));
+    EXPECT_GT(folder_synced, last_name_change);
+    EXPECT_GT(last_of("syncdir history"), position("link history/work/keep history/1632-APR"));
     EXPECT_GT(position("rename history/month.txt.new history/month.txt"), -1);
     // The record is marked complete after the folder is synced.
     EXPECT_GT(last_of("rename history/month.txt.new"), folder_synced);

@@ -187,7 +187,10 @@ TEST(Driver, TheSameMonthRunTwiceStopsTheSecondTimeAndKeepsTheFirstRunsFiles) {
 
     const test::run_result second = test::run_program(dir.path());
     EXPECT_EQ(second.out, "");
-    EXPECT_NE(second.err.find("ladies.MAR"), std::string::npos) << second.err;
+    // The record of months knows the month was played, and says how to play it again.
+    EXPECT_NE(second.err.find("has already been processed in this folder"), std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find("turn-undo"), std::string::npos) << second.err;
     EXPECT_EQ(second.status, 255);
     EXPECT_EQ(game::take(dir.path()), after_first);
 }
