@@ -13,6 +13,7 @@ struct staged_month {
     bool log_appendable = false;
     std::vector<staged_file> files;
     std::vector<staged_move> moves;
+    std::vector<std::string> set_aside;
 };
 staged_month stage;
 // Every input as it stood on disk when the run read it, byte for byte.
@@ -36,7 +37,9 @@ void skip_byte_order_mark(std::string& text) {
 
 bool moved_away(const std::string& name) {
     return std::any_of(stage.moves.begin(), stage.moves.end(),
-                       [&](const staged_move& move) { return move.from == name; });
+                       [&](const staged_move& move) { return move.from == name; }) ||
+           std::find(stage.set_aside.begin(), stage.set_aside.end(), name) !=
+               stage.set_aside.end();
 }
 
 // Whether the name is taken in the folder as it will be after the staged month.
@@ -169,10 +172,11 @@ void forget_inputs() {
     inputs.clear();
 }
 
-void begin_staging(bool log_appendable) {
+void begin_staging(bool log_appendable, const std::vector<std::string>& set_aside) {
     stage = staged_month{};
     stage.on = true;
     stage.log_appendable = log_appendable;
+    stage.set_aside = set_aside;
 }
 
 bool staging() {

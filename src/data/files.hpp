@@ -76,8 +76,9 @@ struct staged_move {
     std::string from; // a file of the folder
     std::string to;   // its new name
 };
-// log_appendable: whether the duel log could be opened for appending now.
-void begin_staging(bool log_appendable);
+// log_appendable: whether the duel log could be opened for appending now. set_aside: files of
+// the folder the month takes out of the way (last year's archives): gone from its view.
+void begin_staging(bool log_appendable, const std::vector<std::string>& set_aside = {});
 bool staging();
 const std::vector<staged_file>& staged_files();
 const std::vector<staged_move>& staged_moves();

@@ -168,16 +168,17 @@ bool parse_record(const std::string& text, month_record& r) {
 
 } // namespace
 
-void remove_tree(const std::string& folder) {
+bool remove_tree(const std::string& folder) {
+    bool ok = true;
     for (const auto& name : disk::names_in(folder)) {
         const std::string path = folder + "/" + name;
         if (disk::kind_of(path) == disk::kind::folder) {
-            remove_tree(path);
+            ok = remove_tree(path) && ok;
         } else {
-            disk::remove_file(path);
+            ok = disk::remove_file(path) && ok;
         }
     }
-    disk::remove_folder(folder);
+    return disk::remove_folder(folder) && ok;
 }
 
 bool write_record(const month_record& r) {

@@ -34,7 +34,8 @@ std::string record_text(const month_record& r);
 bool write_record(const month_record& r);
 // present: whether there is a record; false when there is one that cannot be read.
 bool read_record(month_record& r, bool& present);
-void remove_tree(const std::string& folder);
+// False when anything of it could not be removed.
+bool remove_tree(const std::string& folder);
 
 // Holds the folder's lock from the moment the month folder is opened until it goes.
 class month_folder {

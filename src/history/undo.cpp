@@ -1,10 +1,13 @@
 #include "history/undo.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 
+#include "data/charfile.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
+#include "data/tables.hpp"
 #include "history/months.hpp"
 #include "turn/console.hpp"
 
@@ -40,6 +43,71 @@ std::uint64_t length_field(const month_entry& entry, const std::string& key) {
     return std::stoull(words[0]);
 }
 
+// Whether a character file differs from the one the month wrote only on the lines the game
+// master fills in for the next month (conspicuous consumption, the four orders, purchases).
+bool only_next_months_orders(const std::string& path, const std::string& written) {
+    std::string now;
+    std::string then;
+    if (!bytes_of(path, now) || !bytes_of(written, then)) {
+        return false;
+    }
+    const std::vector<text_line> a = split_lines(now);
+    const std::vector<text_line> b = split_lines(then);
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const std::vector<int> at = value_line_positions(b);
+    if (at != value_line_positions(a)) {
+        return false;
+    }
+    std::vector<bool> typed(b.size(), false);
+    for (int v = 2; v <= 7 && v < static_cast<int>(at.size()); ++v) {
+        if (at[static_cast<std::size_t>(v)] >= 0) {
+            typed[static_cast<std::size_t>(at[static_cast<std::size_t>(v)])] = true;
+        }
+    }
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (!typed[k] && (a[k].text != b[k].text || a[k].has_end != b[k].has_end)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The month after a kept month: "1633-APR" after "1633-MAR", "1634-JAN" after "1633-DEC".
+std::string next_month_id(const std::string& id) {
+    const auto dash = id.find('-');
+    int year = std::atoi(id.substr(0, dash).c_str());
+    const std::string name = id.substr(dash + 1);
+    for (std::size_t k = 0; k < month.size(); ++k) {
+        if (month[k] == name) {
+            if (k + 1 == month.size()) {
+                ++year;
+            }
+            return std::to_string(year) + "-" + std::string(month[(k + 1) % month.size()]);
+        }
+    }
+    return id + "-next";
+}
+
+// Where orders typed for the month after an undone month are kept.
+std::string typed_folder(const month_entry& entry) {
+    return "history/typed-" + next_month_id(entry.id);
+}
+
+// Character files that hold orders typed for the next month, which the undo keeps aside.
+std::vector<std::string> typed_orders(const month_entry& entry) {
+    const std::string kept = month_folder_of(entry.id);
+    std::vector<std::string> names;
+    for (const auto& [now, archive] : moved_pairs(entry)) {
+        if (now != "ladies.tqf" && !same_content(now, kept + "/next/" + now) &&
+            only_next_months_orders(now, kept + "/next/" + now)) {
+            names.push_back(now);
+        }
+    }
+    return names;
+}
+
 // What stands in the way of taking the month back; empty when nothing does.
 std::vector<std::string> undo_obstacles(const month_entry& entry) {
     const std::string kept = month_folder_of(entry.id);
@@ -58,8 +126,12 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
             obstacles.push_back(kept + "/replaced/" + name + " is missing");
         }
     }
+    const auto pairs = moved_pairs(entry);
     for (const auto& name : entry.names("aside")) {
-        if (disk::kind_of(name) != disk::kind::none) {
+        // Last year's archive names are this month's archives again, checked below.
+        const bool archive_again = std::any_of(
+            pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.second == name; });
+        if (!archive_again && disk::kind_of(name) != disk::kind::none) {
             obstacles.push_back(name + " is back in the folder since " + entry.id +
                                 " set it aside");
         }
@@ -71,8 +143,9 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
         if (!same_content(archive, kept + "/" + now)) {
             obstacles.push_back(archive + played);
         }
-        if (!same_content(now, kept + "/next/" + now)) {
-            obstacles.push_back(now + played + " (next month's orders typed in already?)");
+        if (!same_content(now, kept + "/next/" + now) &&
+            (now == "ladies.tqf" || !only_next_months_orders(now, kept + "/next/" + now))) {
+            obstacles.push_back(now + played + " (beyond the orders of the next month)");
         }
     }
     const std::vector<std::string> after = entry.names("log-after");
@@ -90,10 +163,7 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
     return obstacles;
 }
 
-bool find_entry(const std::string& id, month_entry& entry, std::vector<month_entry>& months) {
-    if (!read_months(months)) {
-        return false;
-    }
+bool find_entry(const std::string& id, month_entry& entry, const std::vector<month_entry>& months) {
     for (const auto& m : months) {
         if (m.id == id) {
             entry = m;
@@ -126,6 +196,17 @@ bool undo_phase(int phase, const month_entry& entry, std::string& why) {
         }
         return true;
     case 2: // this month's files back under their names
+        for (const auto& name : typed_orders(entry)) {
+            const std::string folder = typed_folder(entry);
+            if (disk::kind_of(folder) == disk::kind::none && !disk::make_folder(folder)) {
+                return failed("cannot make " + folder);
+            }
+            std::string content;
+            if (!bytes_of(name, content) ||
+                !disk::write_file_durably(folder + "/" + name, content)) {
+                return failed("cannot keep the orders of " + name + " in " + folder);
+            }
+        }
         for (const auto& [now, archive] : moved_pairs(entry)) {
             if (disk::kind_of(archive) == disk::kind::none) {
                 continue;
@@ -185,7 +266,11 @@ bool forget_month(const std::string& id, std::string& why) {
         why = std::string("cannot write ") + months_file + ": " + disk::last_error();
         return false;
     }
-    remove_tree(month_folder_of(id));
+    if (disk::kind_of(month_folder_of(id)) != disk::kind::none &&
+        !remove_tree(month_folder_of(id))) {
+        why = "cannot remove " + month_folder_of(id) + ": " + disk::last_error();
+        return false;
+    }
     if (!disk::remove_file(month_record_file)) {
         why = std::string("cannot remove ") + month_record_file + ": " + disk::last_error();
         return false;
@@ -199,6 +284,10 @@ bool forget_month(const std::string& id, std::string& why) {
 bool finish_undo(month_record r, std::string& why) {
     month_entry entry;
     std::vector<month_entry> months;
+    if (!read_months(months)) {
+        why = std::string(months_file) + " cannot be read: " + disk::last_error();
+        return false;
+    }
     if (!find_entry(r.keep, entry, months)) {
         // Already gone from the record: only its folder and the record remain to be removed.
         return forget_month(r.keep, why);
@@ -234,7 +323,16 @@ int run_undo(const std::vector<std::string>& args) {
             complain("ERROR turn-undo: " + why + "; nothing was changed");
             return 1;
         }
+        // An undo that was cut short is finished, and that is this run's work.
+        month_record pending;
+        bool present = false;
+        const bool finishing =
+            read_record(pending, present) && present && pending.state == "undoing";
         recover_folder();
+        if (finishing) {
+            say("took back " + pending.keep + ": the folder is as it was before it was played\n");
+            return 0;
+        }
         std::vector<month_entry> months;
         if (!read_months(months)) {
             complain(std::string("ERROR turn-undo: ") + months_file +
@@ -279,6 +377,10 @@ int run_undo(const std::vector<std::string>& args) {
                 month_folder_of(last.id) + "\n");
             say("nothing was changed (--dry-run)\n");
             return 0;
+        }
+        for (const auto& name : typed_orders(last)) {
+            complain("NOTE " + name + " holds orders typed for " + next_month_id(last.id) +
+                     "; the undo keeps them in " + typed_folder(last) + "/" + name);
         }
         month_record r;
         const auto dash = last.id.find('-');

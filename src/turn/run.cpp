@@ -62,8 +62,8 @@ bool log_appendable() {
 int run_turn() {
     month_folder folder;
     try {
-        get_control();
         forget_inputs();
+        get_control();
         folder.open();
         const std::vector<std::string> last_year = check_not_processed();
         refuse_unsafe_outputs(month_outputs());
@@ -91,7 +91,7 @@ int run_turn() {
         seed_dice(month_seed());
 
         // From here the month is staged: nothing reaches the folder until it is all done.
-        begin_staging(log_appendable());
+        begin_staging(log_appendable(), last_year);
 
         init_proc();
         say("done init proc, starting proc week\n");
