@@ -9,6 +9,7 @@
 #include "data/rules.hpp"
 #include "turn/console.hpp"
 #include "turn/dice.hpp"
+#include "turn/exit_status.hpp"
 
 void do_house(int& house_cost, int& house_sp, int i) {
     const char_rec& c = charlist[static_cast<std::size_t>(i)];
@@ -22,7 +23,7 @@ void do_house(int& house_cost, int& house_sp, int i) {
     if (h < -house_limit || h > house_limit) {
         complain(strf("ERROR %s: house level %d is outside -%d..%d", char_file_name(i + 1).c_str(),
                       h, house_limit, house_limit));
-        stop_run(-1);
+        stop_run(exit_stop);
     }
     house_cost = -powa(2, h);
     if (h >= 1 && h <= house_top_level) {

@@ -8,6 +8,7 @@
 #include "data/records.hpp"
 #include "data/rules.hpp"
 #include "turn/console.hpp"
+#include "turn/exit_status.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ void do_miss(int i) {
     const lady_rec* lady = found < 0 ? nullptr : &misses[static_cast<std::size_t>(found)];
     if (lady == nullptr && c.mistress != "NONE") {
         say(strf("Error in char%d's mistress NOT FOUND\n", i + 1));
-        stop_run(-1);
+        stop_run(exit_stop);
     }
 
     if (r.miss_sp == no_evening) {

@@ -11,6 +11,7 @@
 #include "data/records.hpp"
 #include "data/rules.hpp"
 #include "turn/console.hpp"
+#include "turn/exit_status.hpp"
 
 namespace {
 
@@ -60,7 +61,7 @@ void check_totals_fit(int i) {
                       "wealth %lld is too large to keep; nothing of the month was applied",
                       i + 1, static_cast<long long>(t.money), static_cast<long long>(t.sp),
                       static_cast<long long>(wealth)));
-        stop_run(-1);
+        stop_run(exit_stop);
     }
     const file_limit limits[] = {
         {"wealth", wealth, -99999, 999999},
@@ -73,7 +74,7 @@ void check_totals_fit(int i) {
             complain(strf("ERROR char%d.tqf: the month leaves the %s at %lld, which the character "
                           "file cannot hold (%lld..%lld); nothing of the month was applied",
                           i + 1, limit.what, limit.value, limit.low, limit.high));
-            stop_run(-1);
+            stop_run(exit_stop);
         }
     }
     const double expertise = static_cast<double>(c.expertise);
@@ -81,7 +82,7 @@ void check_totals_fit(int i) {
         complain(strf("ERROR char%d.tqf: the month leaves the expertise at %.2f, which the "
                       "character file cannot hold (-%.0f..%.0f); nothing of the month was applied",
                       i + 1, expertise, expertise_limit, expertise_limit));
-        stop_run(-1);
+        stop_run(exit_stop);
     }
 }
 
@@ -100,7 +101,7 @@ void dump_results() {
         text_writer out;
         if (!out.open(name)) {
             say(strf("ERROR cannot create char%d.res \n", i + 1));
-            stop_run(-10);
+            stop_run(exit_missing_file);
         }
         write_results(i, out);
         if (!out.close()) {
@@ -108,7 +109,7 @@ void dump_results() {
             complain(strf("ERROR writing %s failed (disk full or folder gone?); the sheet is "
                           "incomplete",
                           name.c_str()));
-            stop_run(-10);
+            stop_run(exit_missing_file);
         }
     }
 }

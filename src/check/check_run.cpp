@@ -10,6 +10,7 @@
 #include "report/gossip.hpp"
 #include "rules/rulebook.hpp"
 #include "turn/console.hpp"
+#include "turn/exit_status.hpp"
 #include "week/orders.hpp"
 
 namespace {
@@ -77,7 +78,7 @@ int run_check(const std::vector<std::string>& args) {
         if (arg == "--rules") {
             say(rulebook_tables_text());
             console_out().flush();
-            return 0;
+            return exit_ok;
         }
         const int number = character_number(arg);
         if (number == 0) {
@@ -85,7 +86,7 @@ int run_check(const std::vector<std::string>& args) {
                           "char3.tqf",
                           arg.c_str()));
             console_err() << check_usage();
-            return 2;
+            return exit_check_argument;
         }
         only.push_back(number);
     }
@@ -122,7 +123,7 @@ int run_check(const std::vector<std::string>& args) {
         }
         say(line + "\n");
         console_out().flush();
-        return 1;
+        return exit_check_errors;
     }
     for (int number : result.checked) {
         const int i = number - 1;
@@ -138,5 +139,5 @@ int run_check(const std::vector<std::string>& args) {
         say("no errors found\n");
     }
     console_out().flush();
-    return 0;
+    return exit_ok;
 }

@@ -1,13 +1,16 @@
 #include "check/warnings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "data/charfile.hpp"
+#include "data/files.hpp"
 #include "data/ladies.hpp"
 #include "data/lookup.hpp"
+#include "data/ranges.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
@@ -235,8 +238,53 @@ void mistress_and_lover(int i, std::vector<problem>& found) {
     }
 }
 
-const std::array<character_rule, 4> rules = {rest_of_order_line, action_warnings, shared_name,
-                                             mistress_and_lover};
+// The label turn gives the SL line of every file it writes for the next month.
+constexpr std::string_view played_sl_label = ":Current SL";
+
+// A character who has been through a month: the folder keeps an archive of his file, or turn
+// wrote the file (the example campaign and a folder copied without its archives are played
+// campaigns too). A file made from a template or by hand, never yet played, has neither.
+bool has_played_a_month(int i) {
+    for (std::string_view mon : month) {
+        if (file_exists(strf("char%d.%.*s", i + 1, static_cast<int>(mon.size()), mon.data()))) {
+            return true;
+        }
+    }
+    const auto index = static_cast<std::size_t>(i);
+    const int sl_line = char_layouts[index].line[static_cast<std::size_t>(line_sl)];
+    const std::vector<text_line>& lines = char_lines[index];
+    if (sl_line < 1 || static_cast<std::size_t>(sl_line) > lines.size()) {
+        return false;
+    }
+    std::string_view text = lines[static_cast<std::size_t>(sl_line - 1)].text;
+    while (!text.empty() && (is_space(text.back()) || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text.ends_with(played_sl_label);
+}
+
+// A new character's values outside the ranges he may start with.
+void starting_ranges(int i, std::vector<problem>& found) {
+    if (has_played_a_month(i)) {
+        return;
+    }
+    const char_layout& layout = char_layouts[static_cast<std::size_t>(i)];
+    const int endurance_at = layout.line[static_cast<std::size_t>(line_endurance)];
+    const bool endurance_warned =
+        std::any_of(layout.warnings.begin(), layout.warnings.end(),
+                    [endurance_at](const read_problem& read) { return read.line == endurance_at; });
+    for (const range_problem& p : new_character_problems(character(i))) {
+        // An endurance above the maximum is the reader's warning for every character already.
+        if (p.value_line == line_endurance + 1 && endurance_warned) {
+            continue;
+        }
+        found.push_back(
+            warning_at(i, p.value_line - 1, p.message + "; the month plays it as written"));
+    }
+}
+
+const std::array<character_rule, 5> rules = {rest_of_order_line, action_warnings, shared_name,
+                                             mistress_and_lover, starting_ranges};
 
 } // namespace
 

@@ -11,25 +11,11 @@
 #include "duel/duel.hpp"
 #include "turn/console.hpp"
 #include "turn/dice.hpp"
+#include "turn/exit_status.hpp"
 #include "week/actions.hpp"
 #include "week/orders.hpp"
 
 namespace {
-
-void write_doorstep_heading(const std::string& lady, int w) {
-    text_writer log;
-    if (!log.open("duels.tqf", true)) {
-        say("ERROR writing to duels.tqf\n");
-        stop_run(-1);
-    }
-    log.write("--------========= ** =======--------\n");
-    log.write(strf("Duel on %s's doorstep in week#%d\n\n", lady.c_str(), w));
-    if (!log.close()) {
-        say("ERROR writing to duels.tqf\n");
-        complain("ERROR the heading of a doorstep duel could not be written to duels.tqf");
-        stop_run(-1);
-    }
-}
 
 // -(courting_cost_per_level x lady_sl x (n + 1)); in double every result that fits an int is exact,
 // the rest is taken at the nearest end of int.
@@ -83,7 +69,7 @@ void court(int& week_cost, int& week_sp, int i, int w, const std::string& action
     const int lady = find_lady(name);
     if (lady < 0) {
         say(strf("ERROR in char%d.tqf, week#%d illegal mistress\n", i + 1, w));
-        stop_run(-1);
+        stop_run(exit_stop);
     }
     const int effort = court_effort(action).value;
     char_rec& me = charlist[static_cast<std::size_t>(i)];
@@ -102,7 +88,7 @@ void court(int& week_cost, int& week_sp, int i, int w, const std::string& action
         rival = find_character_named(her.suitor);
         if (rival < 0) {
             say(strf("ERROR %s's suitor not found!\n", name.c_str()));
-            stop_run(-1);
+            stop_run(exit_stop);
         }
         if (rival == i) {
             rival = -1;
@@ -115,7 +101,8 @@ void court(int& week_cost, int& week_sp, int i, int w, const std::string& action
         const std::string rival_order = wk_act(rival, w);
         const std::string_view code = std::string_view(rival_order).substr(0, 3);
         if (code == "TDM" || code == "CAM" || code == "COU") {
-            write_doorstep_heading(name, w);
+            write_duel_heading(strf("Duel on %s's doorstep in week#%d\n\n", name.c_str(), w),
+                               "ERROR writing to duels.tqf\n", "a doorstep duel");
             const int before = week_sp;
             do_duel(week_sp, i, rival, w);
             if (week_sp > before) {

@@ -7,6 +7,7 @@
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "turn/console.hpp"
+#include "turn/exit_status.hpp"
 
 namespace {
 
@@ -169,12 +170,12 @@ int getladies() {
     const read_outcome read = read_text_file("ladies.tqf", content);
     if (read.what == read_outcome::missing) {
         say("ERROR ladies.tqf not found\n");
-        stop_run(-10);
+        stop_run(exit_missing_file);
     }
     if (!read) {
         complain(
             strf("ERROR cannot read ladies.tqf: %s; nothing was written", read.reason.c_str()));
-        stop_run(-10);
+        stop_run(exit_missing_file);
     }
     const std::size_t first_end = content.find('\n');
     ladies_crlf = first_end != std::string::npos && first_end > 0 && content[first_end - 1] == '\r';
@@ -191,12 +192,12 @@ void up_ladies() {
     const std::string backup = strf("ladies.%s", game_month.c_str());
     if (!rename_no_replace("ladies.tqf", backup)) {
         say("ERROR in moving 'ladies.tqf' to 'ladies.old'\n");
-        stop_run(-1);
+        stop_run(exit_stop);
     }
     text_writer out;
     if (!out.open("ladies.tqf")) {
         say("ERROR writing updated ladies.tqf\n");
-        stop_run(-1);
+        stop_run(exit_stop);
     }
     const auto written = [](std::string line) {
         if (ladies_crlf) {
@@ -215,6 +216,6 @@ void up_ladies() {
         say("ERROR writing updated ladies.tqf\n");
         complain(strf("ERROR writing ladies.tqf failed; last month's ladies are kept in %s",
                       backup.c_str()));
-        stop_run(-1);
+        stop_run(exit_stop);
     }
 }

@@ -1,5 +1,7 @@
 #include "data/rules.hpp"
 
+#include "data/saturating.hpp"
+
 const std::array<horse_row, 3> horse_costs{{
     {"PRIVATE", 0},
     {"SUBALTERN", 0},
@@ -33,7 +35,7 @@ int house_sp_of(int level, int sl) {
     // The level is 1..5, so only a social level near the int limits could overflow.
     const long long sp =
         (static_cast<long long>(house_sp_per_level) * level + house_sp_base - sl) / 2 + level;
-    return static_cast<int>(sp < INT_MIN ? INT_MIN : sp > INT_MAX ? INT_MAX : sp);
+    return clamp_to_int(sp);
 }
 
 long long sl_rise_at(int sl) {

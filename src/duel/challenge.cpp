@@ -4,6 +4,7 @@
 #include "data/tables.hpp"
 #include "duel/duel.hpp"
 #include "turn/console.hpp"
+#include "turn/exit_status.hpp"
 #include "week/orders.hpp"
 
 namespace {
@@ -28,13 +29,13 @@ void duel(int& week_sp, int i, int w, const std::string& action) {
     const std::optional<order_number> opponent = duel_opponent(action);
     if (!opponent) {
         say(strf("ERROR duel opponent not found for char%d.tqf\n", i + 1));
-        stop_run(-1);
+        stop_run(exit_stop);
     }
     // A number too long for int saturates, and is then beyond every character as it should be.
     const long long n = opponent->value;
     if (n - 1 >= totnum || n - 1 >= max_entries) {
         say(strf("Illegal duelling opponent for char%d\n", i + 1));
-        stop_run(-1);
+        stop_run(exit_stop);
     }
     const int j = static_cast<int>(n - 1);
     // A pair of challenges is fought once, from the lower-numbered side.

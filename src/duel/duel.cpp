@@ -6,29 +6,13 @@
 
 #include "data/records.hpp"
 #include "data/rules.hpp"
+#include "data/saturating.hpp"
 #include "data/tables.hpp"
 #include "turn/console.hpp"
 #include "turn/dice.hpp"
+#include "turn/exit_status.hpp"
 
 namespace {
-
-constexpr long long int_min = std::numeric_limits<int>::min();
-constexpr long long int_max = std::numeric_limits<int>::max();
-
-int to_int(long long value) {
-    if (value < int_min) {
-        return static_cast<int>(int_min);
-    }
-    if (value > int_max) {
-        return static_cast<int>(int_max);
-    }
-    return static_cast<int>(value);
-}
-
-// Points are added without ever overflowing, whatever earlier actions put in the total.
-void add_points(int& total, int points) {
-    total = to_int(static_cast<long long>(total) + points);
-}
 
 // The whole part of an expertise, truncated toward zero. A value the file reader let through
 // beyond the range of int (or not a number at all) is taken at the nearest end, NaN as 0.
@@ -90,7 +74,7 @@ void blow(char_rec& x, int chance_x, char_rec& y, int chance_y, duel_log& log) {
         return;
     }
     const long long damage = static_cast<long long>(die(duel_damage_die)) * x.strength;
-    y.endurance = to_int(static_cast<long long>(y.endurance) - damage);
+    y.endurance = clamp_to_int(static_cast<long long>(y.endurance) - damage);
     log.put(strf("doing %lld pts of damage on %-12s's", damage, y.name.c_str()));
     if (log.file.is_open()) {
         where_damage(attack, log.file);
@@ -126,6 +110,23 @@ void where_damage(int roll, text_writer& log) {
     default: // 9 or 0 (a roll is never negative)
         log.write(" right arm\n");
         break;
+    }
+}
+
+void write_duel_heading(const std::string& occasion, std::string_view console_error,
+                        std::string_view heading) {
+    text_writer log;
+    if (!log.open("duels.tqf", true)) {
+        say(std::string(console_error));
+        stop_run(exit_stop);
+    }
+    log.write("--------========= ** =======--------\n");
+    log.write(occasion);
+    if (!log.close()) {
+        say(std::string(console_error));
+        complain("ERROR the heading of " + std::string(heading) +
+                 " could not be written to duels.tqf");
+        stop_run(exit_stop);
     }
 }
 
@@ -181,10 +182,10 @@ void do_duel(int& sp_a, int a, int b, int w) {
         points += duel_points_fresh;
     }
     if (a_wins) {
-        add_points(sp_a, points);
+        add_clamped(sp_a, points);
     } else if (w >= 1 && w <= 4) {
-        add_points(char_res[static_cast<std::size_t>(b)].wk_sp[static_cast<std::size_t>(w - 1)],
-                   points);
+        add_clamped(char_res[static_cast<std::size_t>(b)].wk_sp[static_cast<std::size_t>(w - 1)],
+                    points);
     }
     winner.expertise += duel_expertise_gain;
 

@@ -9,6 +9,7 @@
 #include "data/tables.hpp"
 #include "duel/duel.hpp"
 #include "turn/console.hpp"
+#include "turn/exit_status.hpp"
 #include "week/orders.hpp"
 #include "week/toady.hpp"
 
@@ -18,29 +19,13 @@ bool begins_with(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
 }
 
-// The heading of an enemy meeting; a log that cannot take it ends the run.
-void write_meeting_heading(int w) {
-    text_writer log;
-    if (!log.open("duels.tqf", true)) {
-        say("ERROR writing to duels.tqf");
-        stop_run(-1);
-    }
-    log.write("--------========= ** =======--------\n");
-    log.write(strf("Enemies meet and duel in week#%d\n\n", w));
-    if (!log.close()) {
-        say("ERROR writing to duels.tqf");
-        complain("ERROR the heading of an enemy meeting could not be written to duels.tqf");
-        stop_run(-1);
-    }
-}
-
 } // namespace
 
 void enemy_chk(int& sp, int i, int w) {
     const char_rec& me = charlist[static_cast<std::size_t>(i)];
     if (find_regiment_by_abbrev(me.regt) == nullptr) {
         say("ERROR in enemy_chk illegal regt\n");
-        stop_run(-11);
+        stop_run(exit_week);
     }
     const std::string_view enemy = enemy_abbrev(me.regt);
     if (enemy == "NONE") {
@@ -64,7 +49,8 @@ void enemy_chk(int& sp, int i, int w) {
             meets = k >= 0 && k < count && me.club == charlist[static_cast<std::size_t>(k)].club;
         }
         if (meets) {
-            write_meeting_heading(w);
+            write_duel_heading(strf("Enemies meet and duel in week#%d\n\n", w),
+                               "ERROR writing to duels.tqf", "an enemy meeting");
             do_duel(sp, i, j, w);
         }
     }

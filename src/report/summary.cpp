@@ -3,6 +3,7 @@
 #include "data/files.hpp"
 #include "data/records.hpp"
 #include "turn/console.hpp"
+#include "turn/exit_status.hpp"
 
 void trim(std::string& text) {
     std::size_t i = 1;
@@ -27,7 +28,7 @@ void summary(const std::string& month_name) {
     text_writer out;
     if (!out.open(file_name)) {
         complain(strf("ERROR cannot create the summary list %s", file_name.c_str()));
-        stop_run(-99);
+        stop_run(exit_summary);
     }
     for (int k = 0; k < totnum; ++k) {
         const char_rec& rec = charlist[static_cast<std::size_t>(k)];
@@ -40,6 +41,6 @@ void summary(const std::string& month_name) {
     }
     if (!out.close()) {
         complain(strf("ERROR writing the summary list %s failed", file_name.c_str()));
-        stop_run(-99);
+        stop_run(exit_summary);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <string_view>
 
 #include "data/ranges.hpp"
@@ -291,7 +292,10 @@ std::string toadying_block() {
         const std::string d = step.d_up_to == toady_steps.back().d_up_to ? num(from) + " or more"
                                                                          : span(from, step.d_up_to);
         rows.push_back({d, step.sp == 0 ? "0" : strf("%+d", step.sp)});
-        from = step.d_up_to + 1;
+        // The last step reaches the top of int: no step starts after it.
+        if (step.d_up_to < std::numeric_limits<int>::max()) {
+            from = step.d_up_to + 1;
+        }
     }
     return table({"Your SL above your partner's by", "SP"}, rows);
 }
@@ -339,7 +343,10 @@ std::string courting_block() {
                         percent(chance_at_least(step.needed, 1)),
                         percent(chance_at_least(step.needed, 2)),
                         percent(chance_at_least(step.needed, -doorstep_penalty))});
-        from = step.d_up_to + 1;
+        // The last step reaches the top of int: no step starts after it.
+        if (step.d_up_to < std::numeric_limits<int>::max()) {
+            from = step.d_up_to + 1;
+        }
     }
     return table({"Her SL above yours by", "Needed", "Chance", "With +1", "With +2",
                   "After a doorstep duel"},

@@ -183,7 +183,7 @@ void get_control() {
     }
     if (!read) {
         complain(strf("ERROR cannot read CTRL.TQF: %s; nothing was written", read.reason.c_str()));
-        stop_run(-2);
+        stop_run(exit_control);
     }
     read_control(lines);
     const std::vector<control_fault> faults = control_faults(lines);

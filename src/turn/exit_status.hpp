@@ -1,4 +1,4 @@
-// The exit statuses of a stopped run.
+// The exit statuses of the programs: of a stopped run of turn, and of turn-check.
 #pragma once
 
 constexpr int exit_control = -2; // control file missing, bad month, year or count
@@ -8,3 +8,9 @@ constexpr int exit_week = -11;      // an illegal action code or regiment met in
 constexpr int exit_summary = -99;   // summary list not creatable
 constexpr int exit_update_file = 1; // a character file or its update not openable
 constexpr int exit_stop = -1;       // every other stop
+
+constexpr int exit_ok = 0; // a month played, a folder without errors, or --help and --version
+
+// turn-check
+constexpr int exit_check_errors = 1;   // errors found (or warnings, with --strict)
+constexpr int exit_check_argument = 2; // an argument that is no character file name

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "turn/console.hpp"
+#include "turn/exit_status.hpp"
 #include "turn/program_info.hpp"
 #include "turn/run.hpp"
 
@@ -20,11 +21,11 @@ const char* const usage = "usage: turn\n"
 
 int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn", usage)) {
-        return 0;
+        return exit_ok;
     }
     const int status = run_turn();
     std::cout.flush();
-    if (status == 0) {
+    if (status == exit_ok) {
         // Wait for a key, as on a console; at the end of input this returns at once.
         std::getchar();
     } else if (on_own_console()) {

@@ -1,10 +1,10 @@
 #include "week/actions.hpp"
 
 #include <algorithm>
-#include <climits>
 
 #include "data/records.hpp"
 #include "data/rules.hpp"
+#include "data/saturating.hpp"
 #include "data/tables.hpp"
 #include "turn/dice.hpp"
 #include "week/orders.hpp"
@@ -19,15 +19,6 @@ res_rec& accounts(int i) {
 }
 
 } // namespace
-
-int clamp_to_int(long long value) {
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
-void add_clamped(int& target, long long amount) {
-    // Both operands are within int, so the long long sum cannot overflow.
-    target = clamp_to_int(static_cast<long long>(target) + amount);
-}
 
 void duties(int& week_cost, int& week_sp) {
     week_cost = 0;

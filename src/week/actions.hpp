@@ -12,9 +12,3 @@ void bawdy(int& week_cost, int& week_sp, int i);
 void gamble(int& week_cost, int& week_sp, int i, const std::string& action);
 void heal(int i);
 void tot_gam(int i);
-
-// Money and points are 32-bit; a stake of many digits saturates when read, and every sum of the
-// weeks is kept at the int limits instead of wrapping.
-int clamp_to_int(long long value);
-// target + amount, kept within the int limits.
-void add_clamped(int& target, long long amount);

@@ -4,7 +4,9 @@
 
 #include "data/records.hpp"
 #include "data/rules.hpp"
+#include "data/saturating.hpp"
 #include "turn/console.hpp"
+#include "turn/exit_status.hpp"
 #include "week/actions.hpp"
 #include "week/orders.hpp"
 
@@ -28,7 +30,7 @@ void toady(int& week_cost, int& week_sp, int i, int w, const std::string& action
     for (const order_number& partner : toady_partners(action)) {
         if (!is_character_number(partner)) {
             say(strf("Illegal toady partner for char%d\n", i + 1));
-            stop_run(-1);
+            stop_run(exit_stop);
         }
         tdy_chk(partner.value - 1, i, w, week_cost, week_sp);
     }

@@ -5,11 +5,13 @@
 #include "accounts/mistress.hpp"
 #include "court/court.hpp"
 #include "data/records.hpp"
+#include "data/saturating.hpp"
 #include "data/tables.hpp"
 #include "duel/challenge.hpp"
 #include "duel/enemy.hpp"
 #include "report/gossip.hpp"
 #include "turn/console.hpp"
+#include "turn/exit_status.hpp"
 #include "week/actions.hpp"
 #include "week/orders.hpp"
 #include "week/toady.hpp"
@@ -63,7 +65,7 @@ void do_week(int i, int w, std::string action, int& week_cost, int& week_sp) {
     const int number = action_code_number(action);
     if (number < 0) {
         say(strf("ERROR in do_week() on char%d week%d", i + 1, w));
-        stop_run(-11);
+        stop_run(exit_week);
     }
     const bool carousing =
         number == act_car || number == act_cam || number == act_tdy || number == act_tdm;

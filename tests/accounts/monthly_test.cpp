@@ -90,6 +90,68 @@ TEST(MonthlyRank, PayAndSpByRankAndStanding) {
     }
 }
 
+// Every rank in every regiment, against the pay table as the players' rulebook prints it: a row
+// per standing, a column per regimental rank; a brigadier-general draws his regiment's colonel's
+// pay and SP and 30 / 8 more; the general officers draw the same everywhere; the regiments of
+// standing 0 pay no regimental rank.
+TEST(MonthlyRank, EveryRankOfEveryRegiment) {
+    const char* const regimental[] = {"PRIVATE", "SUBALTERN",  "CAPTAIN",
+                                      "MAJOR",   "LT_COLONEL", "COLONEL"};
+    const pair_result by_standing[10][6] = {
+        {{12, 6}, {16, 7}, {18, 8}, {22, 9}, {26, 10}, {30, 11}},
+        {{10, 5}, {14, 6}, {16, 7}, {20, 8}, {24, 9}, {28, 10}},
+        {{10, 4}, {14, 5}, {16, 6}, {20, 7}, {24, 8}, {28, 9}},
+        {{8, 3}, {10, 4}, {14, 5}, {18, 6}, {22, 7}, {26, 8}},
+        {{8, 3}, {10, 4}, {14, 5}, {18, 6}, {22, 7}, {26, 8}},
+        {{6, 2}, {8, 3}, {12, 4}, {16, 5}, {20, 6}, {24, 7}},
+        {{4, 1}, {6, 2}, {10, 3}, {14, 4}, {18, 5}, {22, 6}},
+        {{4, 0}, {6, 1}, {10, 2}, {14, 3}, {18, 4}, {22, 5}},
+        {{2, 0}, {4, 0}, {8, 1}, {12, 2}, {16, 3}, {20, 4}},
+        {{2, 0}, {4, 0}, {8, 0}, {12, 1}, {16, 2}, {20, 3}},
+    };
+    const struct {
+        const char* rank;
+        pair_result paid;
+    } generals[] = {{"LT_GENERAL", {65, 17}}, {"GENERAL", {75, 19}}, {"FLD_MARSHAL", {85, 30}}};
+    const struct {
+        const char* regt;
+        int standing;
+    } regiments[] = {
+        {"RFG", 1}, {"KM", 2},   {"CG", 2},  {"DG", 3},    {"QOC", 4},  {"ALC", 4},  {"CPC", 5},
+        {"RM", 6},  {"GDMD", 6}, {"PM", 7},  {"13F", 8},   {"PLLD", 8}, {"53F", 9},  {"27M", 9},
+        {"4A", 9},  {"69A", 10}, {"GR", 10}, {"RNHBR", 0}, {"FR", 0},   {"NONE", 0},
+    };
+    int cases = 0;
+    const auto expect_paid = [&cases](const char* regt, const char* rank, pair_result paid) {
+        test::state_guard guard;
+        totnum = 1;
+        charlist[0] = test::sample_character("A");
+        charlist[0].regt = regt;
+        charlist[0].rank = rank;
+        // Every account record starts at zero; a rank without pay leaves it so.
+        int cost = 0;
+        int sp = 0;
+        do_rank(cost, sp, 0);
+        EXPECT_EQ(cost, paid.cost) << rank << " of " << regt;
+        EXPECT_EQ(sp, paid.sp) << rank << " of " << regt;
+        ++cases;
+    };
+    for (const auto& regiment : regiments) {
+        const int s = regiment.standing;
+        for (int r = 0; r < 6; ++r) {
+            expect_paid(regiment.regt, regimental[r],
+                        s == 0 ? pair_result{0, 0} : by_standing[s - 1][r]);
+        }
+        const pair_result colonel = s == 0 ? pair_result{0, 0} : by_standing[s - 1][5];
+        expect_paid(regiment.regt, "BRIG_GEN",
+                    s == 0 ? pair_result{0, 0} : pair_result{colonel.cost + 30, colonel.sp + 8});
+        for (const auto& general : generals) {
+            expect_paid(regiment.regt, general.rank, general.paid);
+        }
+    }
+    EXPECT_EQ(cases, 20 * 10);
+}
+
 TEST(MonthlyClub, DuesAndSp) {
     struct row {
         const char* club;

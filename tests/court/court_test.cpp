@@ -369,6 +369,24 @@ TEST(Courting, Failures) {
     EXPECT_FLOAT_EQ(charlist[1].expertise, 3.0f);
 }
 
+// The log opens but does not take the doorstep heading (a full disk): the run stops first.
+TEST(Courting, ADoorstepHeadingTheLogDoesNotTakeStopsTheRun) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "needs /dev/full";
+    }
+    duel_room room;
+    place_all(room);
+    std::filesystem::create_symlink("/dev/full", room.dir / "duels.tqf");
+    charlist[3].week_act[0] = "COU_MARIE";
+    int cost = 0;
+    int sp = 0;
+    expect_stop([&] { court(cost, sp, 1, 1, "COU_MARIE"); }, -1, "doorstep heading lost");
+    EXPECT_EQ(room.guard.out.str(), "ERROR writing to duels.tqf\n");
+    EXPECT_EQ(room.guard.err.str(),
+              "ERROR the heading of a doorstep duel could not be written to duels.tqf\n");
+    EXPECT_FLOAT_EQ(charlist[1].expertise, 3.0f);
+}
+
 // Without '_' the action names no lady: nothing happens.
 TEST(Courting, WithoutUnderscoreNothingHappens) {
     for (const char* action : {"COU", "COUMARIE", "COU+2"}) {

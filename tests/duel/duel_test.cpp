@@ -345,6 +345,18 @@ TEST(DuelCombat, AFailedLogWriteIsReportedAndTheDuelCounts) {
     EXPECT_FLOAT_EQ(charlist[0].expertise, 4.0f);
 }
 
+// The heading of a meeting or a doorstep duel goes after what the log holds, said nowhere else.
+TEST(DuelHeading, TwoLinesAreAppendedToTheLog) {
+    duel_room room;
+    test::write_file(room.dir / "duels.tqf", "an earlier month\n");
+    write_duel_heading("Duel on MARIE's doorstep in week#3\n\n", "ERROR console", "a heading");
+    EXPECT_EQ(room.log(), "an earlier month\n"
+                          "--------========= ** =======--------\n"
+                          "Duel on MARIE's doorstep in week#3\n\n");
+    EXPECT_EQ(room.guard.out.str(), "");
+    EXPECT_EQ(room.guard.err.str(), "");
+}
+
 // Values no sane file holds must still be fought without overflow.
 TEST(DuelCombat, ExtremeValuesStayInRange) {
     duel_room room;

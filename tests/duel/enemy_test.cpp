@@ -240,4 +240,25 @@ TEST(EnemyMeeting, Failures) {
     }
 }
 
+// The log opens but does not take the heading (a full disk): the run stops before the duel.
+TEST(EnemyMeeting, AHeadingTheLogDoesNotTakeStopsTheRun) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "needs /dev/full";
+    }
+    duel_room room;
+    place_pair(room);
+    std::filesystem::create_symlink("/dev/full", room.dir / "duels.tqf");
+    int met = 0;
+    try {
+        enemy_chk(met, 1, 1);
+        ADD_FAILURE() << "a heading that was not written did not stop the run";
+    } catch (const run_stop& stop) {
+        EXPECT_EQ(stop.status, -1);
+    }
+    EXPECT_EQ(room.guard.out.str(), "ERROR writing to duels.tqf");
+    EXPECT_EQ(room.guard.err.str(),
+              "ERROR the heading of an enemy meeting could not be written to duels.tqf\n");
+    EXPECT_FLOAT_EQ(charlist[1].expertise, 3.0f);
+}
+
 } // namespace

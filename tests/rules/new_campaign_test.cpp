@@ -28,29 +28,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// Replaces the value at the start of line n (1-based) of a file, keeping its comment, as the
-// game master does in his editor.
-void edit_value(const fs::path& file, int n, const std::string& value) {
-    std::vector<std::string> lines = lines_of(test::read_file(file));
-    ASSERT_LE(static_cast<std::size_t>(n), lines.size()) << file;
-    std::string& line = lines[static_cast<std::size_t>(n - 1)];
-    const std::size_t end = line.find_first_of(" \t:");
-    const std::string rest = end == std::string::npos ? "" : line.substr(end);
-    std::string replaced = value + rest;
-    // Keep the comment's column when the value fits.
-    if (end != std::string::npos && value.size() < end) {
-        replaced = value + std::string(end - value.size(), ' ') + rest;
-    } else if (value.size() >= end && !rest.empty() && rest[0] != ' ') {
-        replaced = value + " " + rest;
-    }
-    line = replaced;
-    std::string text;
-    for (const std::string& l : lines) {
-        text += l + "\n";
-    }
-    test::write_file(file, text);
-}
-
 char_rec read_template(const std::string& name, std::vector<read_problem>& problems) {
     std::vector<text_line> lines;
     for (const std::string& l : lines_of(test::read_file(templates() / name))) {
@@ -154,14 +131,14 @@ class WalkThrough : public ::testing::Test {
                         const std::string& name) {
         const fs::path file = at(strf("char%d.tqf", number));
         fs::copy_file(templates() / kind, file);
-        edit_value(file, 1, player);
-        edit_value(file, 2, name);
+        test::edit_value(file, 1, player);
+        test::edit_value(file, 2, name);
     }
 
     void orders(int number, const std::array<std::string, 4>& weeks) {
         for (int w = 1; w <= 4; ++w) {
-            edit_value(at(strf("char%d.tqf", number)), 3 + w,
-                       weeks[static_cast<std::size_t>(w - 1)]);
+            test::edit_value(at(strf("char%d.tqf", number)), 3 + w,
+                             weeks[static_cast<std::size_t>(w - 1)]);
         }
     }
 
@@ -189,7 +166,7 @@ TEST_F(WalkThrough, FourPlayersThreeMonthsThenOneJoinsAndOneRetires) {
     make_character(3, "gentleman.tqf", "MARC_DUBOIS", "AUGUSTE_VALMY");
     make_character(4, "officer.tqf", "LUC_MOREAU", "RAOUL_DE_CHENE");
     // A starting mistress is written in both places.
-    edit_value(at("char2.tqf"), 21, "HELENE");
+    test::edit_value(at("char2.tqf"), 21, "HELENE");
     std::string ladies = test::read_file(at("ladies.tqf"));
     const std::size_t helene = ladies.find("NONE");
     ladies.replace(helene, 12, "JACQUES_FORT");
@@ -212,7 +189,7 @@ TEST_F(WalkThrough, FourPlayersThreeMonthsThenOneJoinsAndOneRetires) {
 
     // Adding a player: the next number, and one more player character in the control file.
     make_character(5, "trooper.tqf", "ELISE_ROUX", "NICOLAS_PERRIN");
-    edit_value(at("CTRL.TQF"), 1, "5");
+    test::edit_value(at("CTRL.TQF"), 1, "5");
     orders(5, {"CAR", "PRA", "DUT", "BWD"});
     expect_check_passes("a fifth player joins in APR");
     play("APR");
@@ -229,7 +206,7 @@ TEST_F(WalkThrough, FourPlayersThreeMonthsThenOneJoinsAndOneRetires) {
     fs::create_directory(at("retired"));
     fs::rename(at("char2.tqf"), at("retired") / "char2.tqf");
     fs::rename(at("char5.tqf"), at("char2.tqf"));
-    edit_value(at("CTRL.TQF"), 1, "4");
+    test::edit_value(at("CTRL.TQF"), 1, "4");
     orders(2, {"CAR", "DUT", "COU_HELENE", "PRA"});
     orders(1, {"TDY2", "DUT", "DUT", "DUT"});
     expect_check_passes("player 2 retired in MAY");
@@ -237,8 +214,8 @@ TEST_F(WalkThrough, FourPlayersThreeMonthsThenOneJoinsAndOneRetires) {
     play("MAY");
 
     // The character of player 4 carries on as a non-player character.
-    edit_value(at("CTRL.TQF"), 1, "3");
-    edit_value(at("CTRL.TQF"), 2, "1");
+    test::edit_value(at("CTRL.TQF"), 1, "3");
+    test::edit_value(at("CTRL.TQF"), 2, "1");
     expect_check_passes("character 4 a non-player character in JUN");
     play("JUN");
 }

@@ -70,11 +70,21 @@ void copy_campaign(const fs::path& dir) {
 }
 
 run_result run_program(const fs::path& dir, const std::string& program) {
+    return run_program(dir, program, {});
+}
+
+run_result run_program(const fs::path& dir, const std::string& program,
+                       const std::vector<std::string>& args) {
     run_result result;
     const fs::path out_file = dir / ".stdout";
     const fs::path err_file = dir / ".stderr";
-    const std::string command = "cd '" + dir.string() + "' && '" + program + "' </dev/null >'" +
-                                out_file.string() + "' 2>'" + err_file.string() + "'";
+    std::string words;
+    for (const std::string& arg : args) {
+        words += " '" + arg + "'";
+    }
+    const std::string command = "cd '" + dir.string() + "' && '" + program + "'" + words +
+                                " </dev/null >'" + out_file.string() + "' 2>'" + err_file.string() +
+                                "'";
     const int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     result.out = read_file(out_file);
@@ -129,6 +139,33 @@ std::string numbered_name(long long n) {
     std::string name = "C";
     name += std::to_string(n);
     return name;
+}
+
+void edit_value(const std::filesystem::path& file, int n, const std::string& value) {
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(read_file(file));
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+    }
+    ASSERT_LE(static_cast<std::size_t>(n), lines.size()) << file;
+    std::string& line = lines[static_cast<std::size_t>(n - 1)];
+    const std::size_t end = line.find_first_of(" \t:");
+    const std::string rest = end == std::string::npos ? "" : line.substr(end);
+    std::string replaced = value + rest;
+    // Keep the comment's column when the value fits.
+    if (end != std::string::npos && value.size() < end) {
+        replaced = value + std::string(end - value.size(), ' ') + rest;
+    } else if (value.size() >= end && !rest.empty() && rest[0] != ' ') {
+        replaced = value + " " + rest;
+    }
+    line = replaced;
+    std::string text;
+    for (const std::string& l : lines) {
+        text += l + "\n";
+    }
+    write_file(file, text);
 }
 
 char_rec sample_character(const std::string& name) {

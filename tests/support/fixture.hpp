@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "data/records.hpp"
 #include "turn/dice.hpp"
@@ -42,6 +43,9 @@ struct run_result {
 
 // Runs the built turn program in dir with empty standard input.
 run_result run_program(const std::filesystem::path& dir, const std::string& program = TURN_EXE);
+// The same with arguments, each passed as one word.
+run_result run_program(const std::filesystem::path& dir, const std::string& program,
+                       const std::vector<std::string>& args);
 
 // Exact draws for the dice; running out of draws fails the test.
 class scripted_draws final : public draw_source {
@@ -78,6 +82,10 @@ class state_guard {
 
 // Changes the working folder for the rest of the test (restored by state_guard).
 void enter(const std::filesystem::path& dir);
+
+// Replaces the value at the start of line n (1-based) of a file, keeping its comment, as the
+// game master does in his editor.
+void edit_value(const std::filesystem::path& file, int n, const std::string& value);
 
 // A plausible character record: KM captain, club HUNTERS, no mistress, posts or title.
 char_rec sample_character(const std::string& name);
