@@ -2,6 +2,7 @@
 // non-blank line, the rest of the line a comment.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,13 @@ constexpr int char_value_lines = 30;
 
 // Bounds, far beyond any real game, that keep every later rule free of overflow. Numbers
 // read without a width limit must lie within them; the reader records a value outside.
-constexpr int house_limit = 30;            // house level -30..30 (2^30 is the largest upkeep)
+constexpr int house_limit = 30;             // house level -30..30 (2^30 is the largest upkeep)
 constexpr int plain_number_limit = 1000000; // conspicuous consumption, mentions in despatches
 constexpr double expertise_limit = 1000000.0;
 // The endurance line holds three characters.
 constexpr int endurance_limit = 999;
+// The longest order the reader takes from an order line.
+constexpr std::size_t order_length_limit = 39;
 
 // "char%d.tqf"
 std::string char_file_name(int number);

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "data/records.hpp"
 #include "turn/dice.hpp"
@@ -42,6 +43,11 @@ struct run_result {
 
 // Runs the built turn program in dir with empty standard input.
 run_result run_program(const std::filesystem::path& dir, const std::string& program = TURN_EXE);
+
+// Runs a built program in dir with the arguments and `input` as its standard input; its input
+// and output are kept outside the folder, so that the folder can be compared byte for byte.
+run_result run_with_input(const std::filesystem::path& dir, const std::string& program,
+                          const std::vector<std::string>& args, const std::string& input);
 
 // Exact draws for the dice; running out of draws fails the test.
 class scripted_draws final : public draw_source {
