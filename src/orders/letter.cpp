@@ -5,6 +5,7 @@
 // refused: a mistyped key there would otherwise leave a week's old order in place unnoticed.
 #include "orders/letter.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "data/charfile.hpp"
@@ -74,7 +75,8 @@ struct order_key {
     std::string_view value; // what follows the first ':'
 };
 
-// The week a key names after "week" or "wk": digits or a number in words; 0 for none.
+// The week a key names after "week" or "wk": digits or a number in words; 0 for a number that
+// is no week, -1 for no number at all.
 int week_number(std::string_view rest) {
     static constexpr std::string_view words[] = {"one", "two", "three", "four"};
     for (std::size_t n = 0; n < 4; ++n) {
@@ -82,14 +84,16 @@ int week_number(std::string_view rest) {
             return static_cast<int>(n) + 1;
         }
     }
-    if (rest.empty() || rest.size() > 3) {
-        return rest.empty() || !is_digit(rest.front()) ? -1 : 0;
+    // Digits alone: "week 2 CAM:XYZ" (the reply's own table, quoted back) is no key.
+    if (rest.empty() ||
+        std::any_of(rest.begin(), rest.end(), [](char c) { return !is_digit(c); })) {
+        return -1;
+    }
+    if (rest.size() > 3) {
+        return 0;
     }
     int number = 0;
     for (const char c : rest) {
-        if (!is_digit(c)) {
-            return -1;
-        }
         number = number * 10 + (c - '0');
     }
     return number >= 1 && number <= 4 ? number : 0;

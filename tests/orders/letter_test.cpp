@@ -105,6 +105,12 @@ const letter_case letter_cases[] = {
      "(his name, his file number or his player's name) and \"week 1: DUT\" to \"week 4: DUT\"\n"},
     {"a bare number that is no week is text", "10: the time\ncharacter: X\n1: DUT\n",
      "character@2=X\nweek 1@3=DUT\n"},
+    {"the reply's own table quoted back is no order",
+     "character: X\nweek 2: BWD\n\n>   week 2  CAM:XYZ                   cannot be played\n",
+     "character@1=X\nweek 2@2=BWD\n"},
+    {"a week number of many digits", "character: X\nweek 00012345: DUT\n",
+     "character@1=X\nproblem@2: \"week 00012345\" is no week of the month; the weeks are week 1 "
+     "to week 4\n"},
     {"an order keeps its case and its colons", "character: X\nweek 1: car::gam50:\n",
      "character@1=X\nweek 1@2=car::gam50:\n"},
 };

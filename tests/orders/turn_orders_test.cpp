@@ -321,19 +321,35 @@ TEST(turn_orders, WritesTheReplyToAFileAndReadsTheLetterFromOne) {
               with_line(blank_line_file(), 8, "CAM                     : week#4 actions"));
 }
 
-TEST(turn_orders, ALaterLetterReplacesAnEarlierOne) {
+// Each line of the text with "> " before it, as a mail program quotes it.
+std::string quoted(const std::string& text) {
+    std::string quote = "> ";
+    for (std::size_t n = 0; n < text.size(); ++n) {
+        quote += text[n];
+        if (text[n] == '\n' && n + 1 < text.size()) {
+            quote += "> ";
+        }
+    }
+    return quote;
+}
+
+TEST(turn_orders, ALaterLetterReplacesAnEarlierOneAndTheQuotedReplyIsNoOrder) {
     test::temp_dir dir;
     write_folder(dir.path());
-    ASSERT_EQ(test::run_with_input(dir.path(), TURN_ORDERS_EXE, {},
-                                   "character: 1\nweek 1: CAR\nweek 2: CAM\n")
-                  .status,
-              0);
-    ASSERT_EQ(
-        test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, "character: 1\nweek 2: BWD\n").status,
-        0);
-    EXPECT_EQ(test::read_file(dir / "char1.tqf"),
-              with_line(with_line(plain_file(), 4, "CAR                     : week#1 actions"), 5,
-                        "BWD                     : week#2 actions"));
+    const test::run_result first = test::run_with_input(
+        dir.path(), TURN_ORDERS_EXE, {}, "character: 1\nweek 1: CAR\nweek 2: CAM:XYZ\n");
+    ASSERT_EQ(first.status, 1) << first.err;
+    // The player answers the reply, above it and below it.
+    for (const std::string& letter :
+         {"character: 1\nweek 2: BWD\n\nOn Monday the GM wrote:\n" + quoted(first.out),
+          "On Monday the GM wrote:\n" + quoted(first.out) + "\ncharacter: 1\nweek 2: BWD\n"}) {
+        const test::run_result again =
+            test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, letter);
+        EXPECT_EQ(again.status, 0) << letter << again.err;
+        EXPECT_EQ(test::read_file(dir / "char1.tqf"),
+                  with_line(with_line(plain_file(), 4, "CAR                     : week#1 actions"),
+                            5, "BWD                     : week#2 actions"));
+    }
 }
 
 TEST(turn_orders, KeepsTheFilesMode) {
