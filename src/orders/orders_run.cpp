@@ -28,8 +28,9 @@ const char* const orders_usage =
     "Writes a player's order letter (the file LETTER, or standard input) into the order lines\n"
     "of his character file in the current folder, and prints a reply to mail back: his four\n"
     "weeks as they now stand, in words, and what the check finds wrong. --reply FILE writes\n"
-    "the reply into FILE instead. Exit status 0: written, no errors; 1: written, the check\n"
-    "finds errors; 2: refused, nothing changed; 3: written, but the reply file could not be.\n";
+    "the reply into FILE instead. Exit status 0: written, no errors; 1: written, but the\n"
+    "check finds errors or cannot be made; 2: refused, nothing changed; 3: written, but the\n"
+    "reply file could not be.\n";
 
 namespace {
 
@@ -395,5 +396,5 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     if (!reply_out) {
         return orders_reply_lost;
     }
-    return errors > 0 ? orders_wrong : orders_written;
+    return errors > 0 || !verdict.checked ? orders_wrong : orders_written;
 }

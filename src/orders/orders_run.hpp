@@ -7,7 +7,7 @@
 
 // Exit statuses of turn-orders.
 constexpr int orders_written = 0;    // written; the check finds no error
-constexpr int orders_wrong = 1;      // written as they stand; the check finds errors
+constexpr int orders_wrong = 1;      // written; the check finds errors or cannot judge his file
 constexpr int orders_refused = 2;    // refused: nothing was changed
 constexpr int orders_reply_lost = 3; // written, but the reply file could not be written
 

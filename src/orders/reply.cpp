@@ -76,8 +76,9 @@ std::string reply_text(const reply_facts& facts) {
     if (!kept.empty()) {
         text +=
             "Your letter gives " + (given.empty() ? std::string("no week") : weeks_words(given));
-        text += "; " + weeks_words(kept) +
-                (kept.size() == 1 ? " keeps the order it had.\n\n" : " keep the orders they had.\n\n");
+        text +=
+            "; " + weeks_words(kept) +
+            (kept.size() == 1 ? " keeps the order it had.\n\n" : " keep the orders they had.\n\n");
     }
 
     if (!facts.checked) {

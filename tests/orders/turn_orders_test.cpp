@@ -352,6 +352,35 @@ TEST(turn_orders, ALaterLetterReplacesAnEarlierOneAndTheQuotedReplyIsNoOrder) {
     }
 }
 
+TEST(turn_orders, WritesWhenTheFolderCannotBeCheckedAndSaysSo) {
+    test::temp_dir dir;
+    write_folder(dir.path());
+    test::write_file(dir / "ladies.tqf", "END\n");
+    const test::run_result run =
+        test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, "character: 1\nweek 1: CAR\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now "
+                       "stand:\n"
+                       "\n"
+                       "  week 1  CAR\n"
+                       "  week 2  DUT\n"
+                       "  week 3  DUT\n"
+                       "  week 4  DUT\n"
+                       "\n"
+                       "Your letter gives week 1; weeks 2, 3 and 4 keep the orders they had.\n"
+                       "\n"
+                       "The orders are written into your character file, but the game's files "
+                       "cannot be checked just now; the game master will check them before the "
+                       "month is played.\n");
+    EXPECT_EQ(run.err, "NOTE char1.tqf is written, but the folder cannot be checked now (the "
+                       "character files can be checked once ladies.tqf is mended); run "
+                       "turn-check\n"
+                       "NOTE the check finds 1 problem in other files of the folder; run "
+                       "turn-check\n");
+    EXPECT_EQ(test::read_file(dir / "char1.tqf"),
+              with_line(plain_file(), 4, "CAR                     : week#1 actions"));
+}
+
 TEST(turn_orders, KeepsTheFilesMode) {
     test::temp_dir dir;
     write_folder(dir.path());
