@@ -1,6 +1,7 @@
 # Packages made by `cpack` in a build folder: a .deb on Linux, a .zip for Windows (the
 # MinGW-w64 cross-build, cmake/mingw-w64-x86_64.toolchain). Both hold what `cmake --install`
-# installs: the program, the README, the guide and the example campaign.
+# installs: the programs, the README, the guide, the players' rulebook, the example campaign and
+# the new-campaign templates.
 set(CPACK_PACKAGE_NAME turn)
 set(CPACK_PACKAGE_VENDOR "turn developers")
 set(CPACK_PACKAGE_CONTACT "turn developers <turn@localhost>")

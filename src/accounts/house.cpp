@@ -2,28 +2,13 @@
 // the quarter months brings in a random return.
 #include "accounts/house.hpp"
 
-#include <array>
 #include <cstddef>
-#include <string_view>
 
 #include "data/charfile.hpp"
 #include "data/records.hpp"
+#include "data/rules.hpp"
 #include "turn/console.hpp"
 #include "turn/dice.hpp"
-
-namespace {
-
-bool is_quarter_month() {
-    constexpr std::array<std::string_view, 4> quarters{"MAR", "JUN", "SEP", "DEC"};
-    for (std::string_view name : quarters) {
-        if (game_month == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 void do_house(int& house_cost, int& house_sp, int i) {
     const char_rec& c = charlist[static_cast<std::size_t>(i)];
@@ -40,13 +25,13 @@ void do_house(int& house_cost, int& house_sp, int i) {
         stop_run(-1);
     }
     house_cost = -powa(2, h);
-    if (h >= 1 && h <= 5) {
-        house_sp = (5 * h + 2 - c.sl) / 2 + h;
+    if (h >= 1 && h <= house_top_level) {
+        house_sp = house_sp_of(h, c.sl);
     }
-    if (is_quarter_month()) {
+    if (is_quarter_month(game_month)) {
         const int rolls = powa(h, 2);
         for (int k = 0; k < rolls; ++k) {
-            house_cost += die(6);
+            house_cost += die(house_die);
         }
     }
 }

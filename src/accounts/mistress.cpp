@@ -4,13 +4,15 @@
 
 #include <cstddef>
 
+#include "data/lookup.hpp"
 #include "data/records.hpp"
+#include "data/rules.hpp"
 #include "turn/console.hpp"
 
 namespace {
 
 // The mistress states the week loop leaves in miss_sp.
-constexpr int no_evening = -2;
+constexpr int no_evening = mistress_missed_sp;
 constexpr int caroused_with_her = 99;
 
 } // namespace
@@ -19,13 +21,8 @@ void do_miss(int i) {
     const char_rec& c = charlist[static_cast<std::size_t>(i)];
     res_rec& r = char_res[static_cast<std::size_t>(i)];
 
-    const lady_rec* lady = nullptr;
-    for (int k = 0; k < ladynum && k < max_entries; ++k) {
-        if (misses[static_cast<std::size_t>(k)].lname == c.mistress) {
-            lady = &misses[static_cast<std::size_t>(k)];
-            break;
-        }
-    }
+    const int found = find_lady(c.mistress);
+    const lady_rec* lady = found < 0 ? nullptr : &misses[static_cast<std::size_t>(found)];
     if (lady == nullptr && c.mistress != "NONE") {
         say(strf("Error in char%d's mistress NOT FOUND\n", i + 1));
         stop_run(-1);
@@ -50,10 +47,10 @@ void do_miss(int i) {
     const int L = lady->lady_sl;
     const int SL = c.sl;
     if (lady->no_upkeep != 1) {
-        r.miss_cost = L > SL ? L - SL : -3 * L;
+        r.miss_cost = L > SL ? L - SL : -mistress_upkeep_per_level * L;
     }
-    r.miss_sp = L > SL ? L - SL + 1 : 1;
+    r.miss_sp = L > SL ? L - SL + mistress_base_sp : mistress_base_sp;
     if (lady->extra_sp == 1) {
-        r.miss_sp += 1;
+        r.miss_sp += mistress_extra_sp;
     }
 }

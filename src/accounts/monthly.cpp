@@ -8,6 +8,7 @@
 
 #include "accounts/house.hpp"
 #include "data/records.hpp"
+#include "data/rules.hpp"
 #include "data/tables.hpp"
 
 namespace {
@@ -52,13 +53,9 @@ void init_proc() {
 
 void do_supp(int& supp_cost, int& supp_sp, int i) {
     const char_rec& c = who(i);
-    if (c.consp == 1) {
-        supp_cost = -3 * c.sl;
-        supp_sp = 1;
-    } else {
-        supp_cost = -2 * c.sl;
-        supp_sp = 0;
-    }
+    const support_rate& rate = c.consp == 1 ? support_conspicuous : support_plain;
+    supp_cost = -rate.cost_per_sl * c.sl;
+    supp_sp = rate.sp;
 }
 
 void do_rank(int& rank_cost, int& rank_sp, int i) {
@@ -129,14 +126,7 @@ void do_mid(int& mid_sp, int i) {
 }
 
 void do_horse(int& horse_cost, int i) {
-    const std::string& rank = who(i).rank;
-    if (rank == "PRIVATE" || rank == "SUBALTERN") {
-        horse_cost = 0;
-    } else if (rank == "CAPTAIN") {
-        horse_cost = -5;
-    } else {
-        horse_cost = -11;
-    }
+    horse_cost = horse_cost_of(who(i).rank);
 }
 
 void do_title(int& title_cost, int i) {

@@ -9,6 +9,7 @@
 
 #include "data/charfile.hpp"
 #include "data/records.hpp"
+#include "data/rules.hpp"
 #include "turn/console.hpp"
 
 namespace {
@@ -36,17 +37,6 @@ month_totals totals_of(int i) {
 
 bool fits_int(std::int64_t value) {
     return value >= INT_MIN && value <= INT_MAX;
-}
-
-// The social level after a month whose SP total is sp: one step at most.
-long long next_sl(int sl, long long sp) {
-    if (sp >= 3LL * sl + 3) {
-        return sl + 1LL;
-    }
-    if (sp < sl) {
-        return sl - 1LL;
-    }
-    return sl;
 }
 
 struct file_limit {

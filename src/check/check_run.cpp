@@ -6,17 +6,13 @@
 #include "check/diagnostics.hpp"
 #include "data/charfile.hpp"
 #include "data/records.hpp"
+#include "history/month_record.hpp"
 #include "report/gossip.hpp"
+#include "rules/rulebook.hpp"
 #include "turn/console.hpp"
 #include "week/orders.hpp"
 
 namespace {
-
-const char* const usage = "usage: turn-check [charN.tqf ...]\n"
-                          "Checks the month's files in the current folder as turn would, without\n"
-                          "changing any file: every problem with its file and line, or, when all\n"
-                          "is right, each character's four weeks in words. With file names, only\n"
-                          "those characters are checked. Exit status 0: no errors, 1: errors.\n";
 
 // The character number of an argument "charN.tqf" (a leading "./" allowed), or 0.
 int character_number(std::string_view arg) {
@@ -46,6 +42,20 @@ int character_number(std::string_view arg) {
 
 } // namespace
 
+std::string_view check_usage() {
+    return "usage: turn-check [--strict] [charN.tqf ...]\n"
+           "       turn-check --rules\n"
+           "Checks the month's files in the current folder as turn would, without\n"
+           "changing any file: every problem with its file and line, or, when all\n"
+           "is right, each character's four weeks in words. With file names, only\n"
+           "those characters are checked. Warnings name what is legal but almost\n"
+           "surely a typing mistake; --strict counts them as errors.\n"
+           "--rules prints the tables of the players' rulebook and checks nothing.\n"
+           "Exit status 0: no errors, 1: errors, 2: a bad argument.\n"
+           "  -h, --help  show this text and exit\n"
+           "  --version   show the version and exit\n";
+}
+
 std::string week_forecast(int i, int w) {
     std::string description;
     const std::string& order =
@@ -58,9 +68,15 @@ std::string week_forecast(int i, int w) {
 
 int run_check(const std::vector<std::string>& args) {
     std::vector<int> only;
+    bool strict = false;
     for (const std::string& arg : args) {
-        if (arg == "-h" || arg == "--help") {
-            say(usage);
+        if (arg == "--strict") {
+            strict = true;
+            continue;
+        }
+        if (arg == "--rules") {
+            say(rulebook_tables_text());
+            console_out().flush();
             return 0;
         }
         const int number = character_number(arg);
@@ -68,19 +84,39 @@ int run_check(const std::vector<std::string>& args) {
             complain(strf("ERROR turn-check: \"%s\" is not a character file name such as "
                           "char3.tqf",
                           arg.c_str()));
-            console_err() << usage;
+            console_err() << check_usage();
             return 2;
         }
         only.push_back(number);
     }
 
-    const folder_check result = check_folder(only);
-    for (const diagnostic& problem : result.problems) {
-        say(diagnostic_text(problem) + "\n");
+    // A month cut short is put back by the next turn before it reads anything; what is checked
+    // here is the folder as it stands now.
+    const std::string cut_month = interrupted_month();
+    if (!cut_month.empty()) {
+        complain("NOTE the month " + cut_month +
+                 " was cut short while its files were put in place; turn will first put the "
+                 "folder back as it was before that month (history/month.txt), then play the "
+                 "month of CTRL.TQF");
     }
-    if (!result.problems.empty()) {
-        const std::size_t count = result.problems.size();
-        std::string line = strf("%zu error%s found", count, count == 1 ? "" : "s");
+
+    const folder_check result = check_folder(only);
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    for (const problem& found : result.problems) {
+        say(problem_text(found) + "\n");
+        (is_error(found) ? errors : warnings) += 1;
+    }
+    const auto counted = [](std::size_t n, const char* what) {
+        return strf("%zu %s%s", n, what, n == 1 ? "" : "s");
+    };
+    if (errors > 0 || (strict && warnings > 0)) {
+        std::string line = counted(errors, "error");
+        if (warnings > 0) {
+            line += " and " + counted(warnings, "warning");
+        }
+        line +=
+            strict && warnings > 0 ? " found (warnings count as errors with --strict)" : " found";
         if (!result.cut_short.empty()) {
             line += "; " + result.cut_short;
         }
@@ -96,7 +132,11 @@ int run_check(const std::vector<std::string>& args) {
             say(strf("  week %d: %s\n", w, week_forecast(i, w).c_str()));
         }
     }
-    say("no errors found\n");
+    if (warnings > 0) {
+        say("no errors found, " + counted(warnings, "warning") + "\n");
+    } else {
+        say("no errors found\n");
+    }
     console_out().flush();
     return 0;
 }

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The usage text of turn-check.
+std::string_view check_usage();
 
 // The words of character index i's order for week w (1..4), as the gossip sheet will word the
 // week: every action described, no action carried out.

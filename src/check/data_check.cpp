@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/charfile.hpp"
+#include "data/lookup.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
@@ -16,12 +17,7 @@
 namespace {
 
 bool is_loaded_lady(const std::string& name) {
-    for (int k = 0; k < ladynum && k < max_entries; ++k) {
-        if (misses[static_cast<std::size_t>(k)].lname == name) {
-            return true;
-        }
-    }
-    return false;
+    return find_lady(name) >= 0;
 }
 
 // "; it is written X" when the value differs from a listed name only in upper and lower case.
@@ -131,33 +127,34 @@ std::string military_post_what(const std::string& value) {
 } // namespace
 
 std::vector<name_problem> name_problems(int i) {
-    const char_rec& c = charlist[static_cast<std::size_t>(i)];
+    const char_rec& c = character(i);
     std::vector<name_problem> problems;
     if (find_regiment_by_abbrev(c.regt) == nullptr) {
-        problems.push_back({10, "ERROR in char#%2d's regt. not legal\n", regiment_what(c.regt)});
+        problems.push_back(
+            {line_regt, "ERROR in char#%2d's regt. not legal\n", regiment_what(c.regt)});
     }
     if (!is_legal_rank(c.rank)) {
-        problems.push_back(
-            {11, "ERROR in char#%2d's rank not legal\n", not_one_of("rank", c.rank, ranks())});
+        problems.push_back({line_rank, "ERROR in char#%2d's rank not legal\n",
+                            not_one_of("rank", c.rank, ranks())});
     }
     if (find_club(c.club) == nullptr) {
-        problems.push_back({28, "ERROR in char#%2d's club  not legal\n",
+        problems.push_back({line_club, "ERROR in char#%2d's club  not legal\n",
                             not_one_of("club", c.club, club_names())});
     }
     if (!is_loaded_lady(c.mistress) && c.mistress != "NONE") {
         problems.push_back(
-            {20, "ERROR in char#%2d's mistress not legal\n", mistress_what(c.mistress)});
+            {line_mistress, "ERROR in char#%2d's mistress not legal\n", mistress_what(c.mistress)});
     }
     if (find_mpost_by_post(c.mil_post) == nullptr && c.mil_post != "NONE") {
-        problems.push_back(
-            {22, "ERROR in char#%2d's military post not legal\n", military_post_what(c.mil_post)});
+        problems.push_back({line_mil_post, "ERROR in char#%2d's military post not legal\n",
+                            military_post_what(c.mil_post)});
     }
     if (find_cpost(c.civ_post) == nullptr && c.civ_post != "NONE") {
-        problems.push_back({23, "ERROR in char#%2d's civil post not legal\n",
+        problems.push_back({line_civ_post, "ERROR in char#%2d's civil post not legal\n",
                             not_one_of("civil post", c.civ_post, civil_posts())});
     }
     if (find_title(c.title) == nullptr && c.title != "NONE") {
-        problems.push_back({29, "ERROR in char#%2d's title not legal\n",
+        problems.push_back({line_title, "ERROR in char#%2d's title not legal\n",
                             not_one_of("title", c.title, title_names())});
     }
     return problems;
@@ -176,19 +173,20 @@ int check_names(int i) {
 
 // What the reader met in the file: a value it could not read or had to refuse.
 int report_read_problems(int i) {
-    const auto& problems = char_problems[static_cast<std::size_t>(i)];
-    for (const read_problem& problem : problems) {
+    int errors = 0;
+    for (const read_problem& problem : char_problems[static_cast<std::size_t>(i)]) {
         complain(strf("ERROR %s line %d: %s", char_file_name(i + 1).c_str(), problem.line,
                       problem.what.c_str()));
+        ++errors;
     }
-    return static_cast<int>(problems.size());
+    return errors;
 }
 
 } // namespace
 
 int parse_dat() {
     int errors = 0;
-    for (int i = 0; i < totnum && i < max_entries; ++i) {
+    for (int i = 0; i < character_count(); ++i) {
         errors += check_names(i);
         errors += report_read_problems(i);
     }

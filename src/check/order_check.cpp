@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/lookup.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
@@ -19,7 +20,7 @@ namespace {
 constexpr int stake_limit = 999999;
 constexpr int effort_limit = 9999;
 
-std::string character_count() {
+std::string characters_there_are() {
     return totnum == 1 ? std::string("there is 1") : strf("there are %d", totnum);
 }
 
@@ -33,27 +34,18 @@ std::string bad_character_number(const order_number& number, bool zero_allowed) 
         return "names character 0, but characters are numbered from 1";
     }
     if (number.value > totnum) {
-        return strf("names character %d, but %s", number.value, character_count().c_str());
+        return strf("names character %d, but %s", number.value, characters_there_are().c_str());
     }
     return {};
 }
 
 const lady_rec* loaded_lady(const std::string& name) {
-    for (int k = 0; k < ladynum && k < max_entries; ++k) {
-        if (misses[static_cast<std::size_t>(k)].lname == name) {
-            return &misses[static_cast<std::size_t>(k)];
-        }
-    }
-    return nullptr;
+    const int k = find_lady(name);
+    return k < 0 ? nullptr : &misses[static_cast<std::size_t>(k)];
 }
 
 bool is_character_name(const std::string& name) {
-    for (int k = 0; k < totnum && k < max_entries; ++k) {
-        if (charlist[static_cast<std::size_t>(k)].name == name) {
-            return true;
-        }
-    }
-    return false;
+    return find_character_named(name) >= 0;
 }
 
 // The reasons found for one action (its position and text are filled in by the caller).
@@ -191,8 +183,8 @@ std::vector<order_problem> order_problems(std::string_view order) {
 
 int parse() {
     int errors = 0;
-    for (int i = 0; i < totnum && i < max_entries; ++i) {
-        const char_rec& c = charlist[static_cast<std::size_t>(i)];
+    for (int i = 0; i < character_count(); ++i) {
+        const char_rec& c = character(i);
         for (int w = 1; w <= 4; ++w) {
             // strnchk works on its own copy; the order stays as it is for the week loop.
             if (strnchk(c.week_act[static_cast<std::size_t>(w - 1)], i, w) == -1) {

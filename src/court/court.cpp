@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "data/files.hpp"
+#include "data/lookup.hpp"
 #include "data/records.hpp"
+#include "data/rules.hpp"
 #include "duel/duel.hpp"
 #include "turn/console.hpp"
 #include "turn/dice.hpp"
@@ -13,49 +15,6 @@
 #include "week/orders.hpp"
 
 namespace {
-
-int character_count() {
-    return std::clamp(totnum, 0, max_entries);
-}
-int lady_count() {
-    return std::clamp(ladynum, 0, max_entries);
-}
-
-int find_lady(const std::string& name) {
-    for (int k = 0; k < lady_count(); ++k) {
-        if (misses[static_cast<std::size_t>(k)].lname == name) {
-            return k;
-        }
-    }
-    return -1;
-}
-
-int find_character_named(const std::string& name) {
-    for (int k = 0; k < character_count(); ++k) {
-        if (charlist[static_cast<std::size_t>(k)].name == name) {
-            return k;
-        }
-    }
-    return -1;
-}
-
-// The number needed on the courting roll. Beyond the table's ends the end value holds: a lady
-// far above him is as easy as one six above, one far below as hard as one six below.
-int needed_roll(long long d) {
-    if (d <= -6) {
-        return 6;
-    }
-    if (d <= -4) {
-        return 5;
-    }
-    if (d <= -1) {
-        return 4;
-    }
-    if (d <= 2) {
-        return 3;
-    }
-    return 2;
-}
 
 void write_doorstep_heading(const std::string& lady, int w) {
     text_writer log;
@@ -72,10 +31,11 @@ void write_doorstep_heading(const std::string& lady, int w) {
     }
 }
 
-// -(3 x lady_sl x (n + 1)); in double every result that fits an int is exact, the rest is
-// taken at the nearest end of int.
+// -(courting_cost_per_level x lady_sl x (n + 1)); in double every result that fits an int is exact,
+// the rest is taken at the nearest end of int.
 int courting_cost(int lady_sl, int effort) {
-    const double cost = -3.0 * static_cast<double>(lady_sl) * (static_cast<double>(effort) + 1.0);
+    const double cost = -static_cast<double>(courting_cost_per_level) *
+                        static_cast<double>(lady_sl) * (static_cast<double>(effort) + 1.0);
     if (cost <= static_cast<double>(std::numeric_limits<int>::min())) {
         return std::numeric_limits<int>::min();
     }
@@ -99,9 +59,11 @@ int who_else(const std::string& lady_name, int w, int i) {
 void do_court(int i, int rival, int lady, int effort, int penalty) {
     char_rec& suitor = charlist[static_cast<std::size_t>(i)];
     lady_rec& her = misses[static_cast<std::size_t>(lady)];
-    const long long roll = static_cast<long long>(die(6)) + effort - penalty;
+    const long long roll = static_cast<long long>(die(courting_die)) + effort - penalty;
     const long long d = static_cast<long long>(her.lady_sl) - suitor.sl;
-    if (roll < needed_roll(d)) {
+    // Beyond the table's ends the end value holds: a lady far above him is as easy as one six
+    // above, one far below as hard as one six below.
+    if (roll < courting_needed(d)) {
         return;
     }
     suitor.mistress = her.lname;
@@ -157,7 +119,7 @@ void court(int& week_cost, int& week_sp, int i, int w, const std::string& action
             const int before = week_sp;
             do_duel(week_sp, i, rival, w);
             if (week_sp > before) {
-                do_court(i, rival, lady, effort, 1);
+                do_court(i, rival, lady, effort, doorstep_penalty);
             } else {
                 bawdy(week_cost, week_sp, i);
                 return;

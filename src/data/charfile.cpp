@@ -2,6 +2,7 @@
 
 #include "data/scan.hpp"
 #include "turn/console.hpp"
+#include "turn/exit_status.hpp"
 
 namespace {
 
@@ -137,9 +138,17 @@ std::vector<int> value_line_positions(const std::vector<text_line>& lines) {
     return positions;
 }
 
+std::array<char_layout, max_entries> char_layouts;
+
 void read_character(const std::vector<text_line>& lines, char_rec& rec,
-                    std::vector<read_problem>& problems) {
+                    std::vector<read_problem>& problems, char_layout* places) {
     const std::vector<int> positions = value_line_positions(lines);
+    if (places != nullptr) {
+        *places = char_layout{};
+        for (int k = 0; k < char_value_lines; ++k) {
+            places->line[static_cast<std::size_t>(k)] = positions[static_cast<std::size_t>(k)] + 1;
+        }
+    }
     for (int k = 0; k < char_value_lines; ++k) {
         const int at = positions[static_cast<std::size_t>(k)];
         if (at < 0) {
@@ -164,6 +173,12 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
                 problems.push_back({line_number, strf("%s \"%s...\" holds a NUL byte", layout.label,
                                                       word.c_str())});
             }
+            if (places != nullptr && k >= line_week1 && k <= line_week4) {
+                const std::size_t start = text.find_first_not_of(" \t\n\r\v\f");
+                const std::size_t after = text.find_first_of(" \t\n\r\v\f", start);
+                places->order_rest[static_cast<std::size_t>(k - line_week1)] =
+                    after == std::string::npos ? std::string() : text.substr(after);
+            }
             *text_field(rec, k) = std::move(word);
             break;
         }
@@ -182,6 +197,13 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
                 *target = 0;
             } else {
                 *target = number.value;
+                if (places != nullptr && fraction_follows(text, number.end)) {
+                    places->warnings.push_back(
+                        {line_number,
+                         strf("%s \"%s\" is read as %d; the rest of the line is a comment "
+                              "(write whole numbers without ',' or '.')",
+                              layout.label, first_word(text).c_str(), number.value)});
+                }
             }
             break;
         }
@@ -206,32 +228,49 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
     // Endurance heals up to strength x constitution, and its line holds three characters: a
     // larger maximum would leave an endurance next month's file cannot hold.
     if (rec.strength * rec.constitution > endurance_limit) {
-        problems.push_back(
-            {positions[13] + 1, strf("strength %d x constitution %d is %d, above %d, the most "
-                                     "endurance the file can hold",
-                                     rec.strength, rec.constitution,
-                                     rec.strength * rec.constitution, endurance_limit)});
+        problems.push_back({positions[line_constitution] + 1,
+                            strf("strength %d x constitution %d is %d, above %d, the most "
+                                 "endurance the file can hold",
+                                 rec.strength, rec.constitution, rec.strength * rec.constitution,
+                                 endurance_limit)});
+    } else if (places != nullptr && rec.endurance > rec.strength * rec.constitution &&
+               rec.strength >= 0 && rec.constitution >= 0) {
+        places->warnings.push_back(
+            {positions[line_endurance] + 1,
+             strf("endurance %d is above strength %d x constitution %d = %d, the "
+                  "most he heals to; he fights this month with more than he can "
+                  "have",
+                  rec.endurance, rec.strength, rec.constitution, rec.strength * rec.constitution)});
     }
+}
+
+read_outcome read_char_file(int number) {
+    const auto index = static_cast<std::size_t>(number - 1);
+    charlist[index] = char_rec{};
+    char_problems[index].clear();
+    char_layouts[index] = char_layout{};
+    std::vector<text_line>& lines = char_lines[index];
+    const read_outcome read = read_text_lines(char_file_name(number), lines);
+    char_lines_read[index] = static_cast<bool>(read);
+    if (!read) {
+        return read;
+    }
+    read_character(lines, charlist[index], char_problems[index], &char_layouts[index]);
+    return read;
 }
 
 int chget() {
     for (int k = 1; k <= totnum; ++k) {
-        const auto index = static_cast<std::size_t>(k - 1);
-        std::vector<text_line>& lines = char_lines[index];
-        const read_outcome read = read_text_lines(char_file_name(k), lines);
+        const read_outcome read = read_char_file(k);
         if (read.what == read_outcome::missing) {
             say(strf("ERROR char%2d.tqf not found\n", k));
-            stop_run(-10);
+            stop_run(exit_missing_file);
         }
         if (!read) {
             complain(strf("ERROR cannot read %s: %s; nothing was written",
                           char_file_name(k).c_str(), read.reason.c_str()));
-            stop_run(-10);
+            stop_run(exit_missing_file);
         }
-        char_lines_read[index] = true;
-        charlist[index] = char_rec{};
-        char_problems[index].clear();
-        read_character(lines, charlist[index], char_problems[index]);
     }
     return 0;
 }

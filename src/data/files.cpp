@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
-#include "data/fs.hpp"
+#include "data/disk.hpp"
 
 namespace {
 
@@ -14,6 +15,8 @@ struct staged_month {
     std::vector<staged_move> moves;
 };
 staged_month stage;
+// Every input as it stood on disk when the run read it, byte for byte.
+std::map<std::string, std::string> inputs;
 
 staged_file* staged_named(const std::string& name, bool append) {
     for (auto& file : stage.files) {
@@ -22,6 +25,13 @@ staged_file* staged_named(const std::string& name, bool append) {
         }
     }
     return nullptr;
+}
+
+// Windows editors often save UTF-8 with a byte-order mark: it is no part of the first value.
+void skip_byte_order_mark(std::string& text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.erase(0, 3);
+    }
 }
 
 bool moved_away(const std::string& name) {
@@ -39,30 +49,32 @@ bool taken_after_month(const std::string& name) {
             return true;
         }
     }
-    return fs::kind_of(name) != fs::kind::none && !moved_away(name);
+    return disk::kind_of(name) != disk::kind::none && !moved_away(name);
 }
 
 read_outcome read_whole(const std::string& path, std::string& content) {
     content.clear();
     read_outcome outcome;
-    const fs::kind k = fs::kind_behind(path);
-    if (k == fs::kind::none || k == fs::kind::folder) {
+    const disk::kind k = disk::kind_behind(path);
+    if (k == disk::kind::none || k == disk::kind::folder) {
         outcome.what = read_outcome::missing;
         return outcome;
     }
-    if (k != fs::kind::regular) {
+    if (k != disk::kind::regular) {
         outcome.what = read_outcome::refused;
-        outcome.reason = std::string("it is ") + fs::kind_words(k) + ", not a regular file";
+        outcome.reason = std::string("it is ") + disk::kind_words(k) + ", not a regular file";
         return outcome;
     }
-    fs::file in;
+    disk::file in;
     if (!in.open_read(path) || !in.read_all(content)) {
         outcome.what = read_outcome::refused;
-        outcome.reason = fs::last_error();
+        outcome.reason = disk::last_error();
         content.clear();
         return outcome;
     }
     in.close();
+    inputs[path] = content;
+    skip_byte_order_mark(content);
 #ifdef _WIN32
     // As the runtime's text mode reads: CRLF is a line end and Ctrl-Z ends the text.
     const auto end_of_text = content.find('\x1a');
@@ -118,12 +130,12 @@ bool file_exists(const std::string& path) {
     if (stage.on) {
         return taken_after_month(path);
     }
-    return fs::kind_of(path) != fs::kind::none;
+    return disk::kind_of(path) != disk::kind::none;
 }
 
 bool rename_no_replace(const std::string& from, const std::string& to) {
     if (!stage.on) {
-        return fs::rename_no_replace(from, to);
+        return disk::rename_no_replace(from, to);
     }
     if (taken_after_month(to)) {
         return false;
@@ -132,7 +144,7 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
         file->name = to;
         return true;
     }
-    if (fs::kind_of(from) == fs::kind::none || moved_away(from)) {
+    if (disk::kind_of(from) == disk::kind::none || moved_away(from)) {
         return false;
     }
     stage.moves.push_back({from, to});
@@ -147,6 +159,14 @@ void discard_output(const std::string& path) {
     stage.files.erase(std::remove_if(stage.files.begin(), stage.files.end(),
                                      [&](const staged_file& f) { return f.name == path; }),
                       stage.files.end());
+}
+
+const std::map<std::string, std::string>& inputs_read() {
+    return inputs;
+}
+
+void forget_inputs() {
+    inputs.clear();
 }
 
 void begin_staging(bool log_appendable) {
@@ -206,8 +226,8 @@ bool text_writer::open(const std::string& path, bool append) {
                 return false;
             }
         } else if (!moved_away(path) && staged_named(path, false) == nullptr) {
-            const fs::kind k = fs::kind_of(path);
-            if (k == fs::kind::folder || (k != fs::kind::none && !fs::can_write(path))) {
+            const disk::kind k = disk::kind_of(path);
+            if (k == disk::kind::folder || (k != disk::kind::none && !disk::can_write(path))) {
                 return false;
             }
         }

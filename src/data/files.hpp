@@ -5,6 +5,7 @@
 // and the month's record puts them in place in one step at the end (history/month_record).
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ class text_writer {
     bool staged_ = false;
     bool failed_ = false;
 };
+
+// Every input the run has read, by name, with its bytes as they stood on disk.
+const std::map<std::string, std::string>& inputs_read();
+void forget_inputs();
 
 // The staged month.
 struct staged_file {

@@ -10,106 +10,156 @@
 
 namespace {
 
-std::vector<std::string> words_of(const std::string& content) {
-    std::vector<std::string> words;
+// Whether ladies.tqf came with CRLF line ends: its rewrite keeps them.
+bool ladies_crlf = false;
+
+// A word of the file and the line it stands on.
+struct placed_word {
+    std::string text;
+    int line;
+};
+
+std::vector<placed_word> words_of(const std::string& content) {
+    std::vector<placed_word> words;
     std::string word;
+    int line = 1;
+    int word_line = 1;
     for (char c : content) {
         if (is_space(c)) {
             if (!word.empty()) {
-                words.push_back(std::move(word));
+                words.push_back({std::move(word), word_line});
                 word.clear();
             }
         } else {
+            if (word.empty()) {
+                word_line = line;
+            }
             word += c;
+        }
+        if (c == '\n') {
+            ++line;
         }
     }
     if (!word.empty()) {
-        words.push_back(std::move(word));
+        words.push_back({std::move(word), word_line});
     }
     return words;
+}
+
+int line_count(const std::string& content) {
+    int lines = 0;
+    for (char c : content) {
+        lines += c == '\n' ? 1 : 0;
+    }
+    return lines + (!content.empty() && content.back() != '\n' ? 1 : 0);
 }
 
 bool holds_nul(const std::string& word) {
     return word.find('\0') != std::string::npos;
 }
 
-bool whole_number(const std::string& word, int& value) {
-    const scanned_int number = scan_int(word);
-    if (!number.ok || number.end != word.size() || !number.in_range) {
-        return false;
+// Whether the reader names its refusal on standard error (turn does; turn-check reports it).
+bool name_refusal = true;
+
+// A refusal of the reader: recorded, named on standard error, and -1 for the driver.
+int refuse(int line, std::string message) {
+    ladies_problems.push_back({"ladies.tqf", line, std::move(message), severity::error});
+    if (name_refusal) {
+        complain("ERROR " + problem_text(ladies_problems.back()));
     }
-    value = number.value;
-    return true;
+    return -1;
 }
 
 } // namespace
 
-int read_ladies(const std::string& content) {
-    const std::vector<std::string> words = words_of(content);
+std::vector<problem> ladies_problems;
+std::array<lady_place, max_entries> lady_places;
+
+int read_ladies(const std::string& content, bool say_refusal) {
+    name_refusal = say_refusal;
+    ladies_problems.clear();
+    lady_places.fill(lady_place{});
+    const std::vector<placed_word> words = words_of(content);
+    const int last_line = line_count(content);
+    const char* const value_names[4] = {"social level", "no-upkeep flag", "fourth value",
+                                        "extra-SP flag"};
     std::size_t at = 0;
     int count = 0;
     while (count < ladynum) {
-        if (at >= words.size() || words[at] == "END") {
+        if (at >= words.size() || words[at].text == "END") {
             break;
         }
-        const int record = count + 1;
         lady_rec lady;
-        lady.lname = words[at++];
+        const placed_word& name = words[at++];
+        lady.lname = name.text;
         if (lady.lname.size() > lady_name_limit) {
-            complain(strf("ERROR ladies.tqf record %d: name \"%s\" is longer than %zu characters",
-                          record, lady.lname.c_str(), lady_name_limit));
-            return -1;
+            return refuse(name.line, strf("lady's name \"%s\" is longer than %zu characters",
+                                          lady.lname.c_str(), lady_name_limit));
         }
         // The rewritten file would end the name at the NUL, so it would not read back.
         if (holds_nul(lady.lname)) {
-            complain(strf("ERROR ladies.tqf record %d: name \"%s...\" holds a NUL byte", record,
-                          lady.lname.c_str()));
-            return -1;
+            return refuse(name.line,
+                          strf("lady's name \"%s...\" holds a NUL byte", lady.lname.c_str()));
         }
         int* values[4] = {&lady.lady_sl, &lady.no_upkeep, &lady.col4, &lady.extra_sp};
         for (int v = 0; v < 4; ++v) {
             if (at >= words.size()) {
-                complain(strf("ERROR ladies.tqf record %d (%s): the file ends inside the record",
-                              record, lady.lname.c_str()));
-                return -1;
+                return refuse(last_line, strf("the file ends inside the record of %s: her %s and "
+                                              "the values after it are missing",
+                                              lady.lname.c_str(), value_names[v]));
             }
-            const std::string& word = words[at++];
-            if (!whole_number(word, *values[v])) {
-                complain(strf("ERROR ladies.tqf record %d (%s): value %d \"%s\" is not a number",
-                              record, lady.lname.c_str(), v + 2, word.c_str()));
-                return -1;
+            const placed_word& word = words[at++];
+            const scanned_int number = scan_int(word.text);
+            if (!number.ok || number.end != word.text.size() || !number.in_range) {
+                return refuse(word.line,
+                              strf("%s's %s \"%s\" is not a whole number", lady.lname.c_str(),
+                                   value_names[v], word.text.c_str()));
             }
-            if (*values[v] < lady_value_low || *values[v] > lady_value_high) {
-                complain(strf("ERROR ladies.tqf record %d (%s): value %d (%d) is outside %d..%d",
-                              record, lady.lname.c_str(), v + 2, *values[v], lady_value_low,
-                              lady_value_high));
-                return -1;
+            if (number.value < lady_value_low || number.value > lady_value_high) {
+                return refuse(word.line, strf("%s's %s %s is outside %d..%d", lady.lname.c_str(),
+                                              value_names[v], word.text.c_str(), lady_value_low,
+                                              lady_value_high));
             }
+            *values[v] = number.value;
         }
         if (at >= words.size()) {
-            complain(strf("ERROR ladies.tqf record %d (%s): the file ends before the suitor",
-                          record, lady.lname.c_str()));
-            return -1;
+            return refuse(last_line,
+                          strf("the file ends before the lover of %s (NONE or a character's name)",
+                               lady.lname.c_str()));
         }
-        lady.suitor = words[at++];
+        const placed_word& suitor = words[at++];
+        lady.suitor = suitor.text;
         if (lady.suitor.size() > suitor_limit) {
-            complain(strf("ERROR ladies.tqf record %d (%s): suitor \"%s\" is longer than %zu "
-                          "characters",
-                          record, lady.lname.c_str(), lady.suitor.c_str(), suitor_limit));
-            return -1;
+            return refuse(suitor.line, strf("%s's lover \"%s\" is longer than %zu characters",
+                                            lady.lname.c_str(), lady.suitor.c_str(), suitor_limit));
         }
         if (holds_nul(lady.suitor)) {
-            complain(strf("ERROR ladies.tqf record %d (%s): suitor \"%s...\" holds a NUL byte",
-                          record, lady.lname.c_str(), lady.suitor.c_str()));
-            return -1;
+            return refuse(suitor.line, strf("%s's lover \"%s...\" holds a NUL byte",
+                                            lady.lname.c_str(), lady.suitor.c_str()));
         }
+        lady_places[static_cast<std::size_t>(count)] = {name.line, suitor.line};
         misses[static_cast<std::size_t>(count)] = std::move(lady);
         ++count;
     }
     if (count != ladynum) {
-        complain(strf("ERROR ladies.tqf holds %d ladies before its end, the control file names %d",
-                      count, ladynum));
-        return -1;
+        const std::string named = strf("line 3 of CTRL.TQF names %d", ladynum);
+        const char* ladies = count == 1 ? "lady" : "ladies";
+        if (at < words.size()) {
+            return refuse(words[at].line,
+                          strf("END after %d %s, but %s", count, ladies, named.c_str()));
+        }
+        return refuse(last_line,
+                      strf("the file ends after %d %s, but %s", count, ladies, named.c_str()));
+    }
+    // A record typed in before END without raising the count is not in play, and the rewrite
+    // drops it.
+    if (at < words.size() && words[at].text != "END") {
+        ladies_problems.push_back(
+            {"ladies.tqf", words[at].line,
+             strf("\"%s\": a record after the %d %s that line 3 of CTRL.TQF names is not read, "
+                  "and the rewritten file drops it",
+                  words[at].text.c_str(), ladynum, ladynum == 1 ? "lady" : "ladies"),
+             severity::warning});
     }
     return 0;
 }
@@ -126,6 +176,8 @@ int getladies() {
             strf("ERROR cannot read ladies.tqf: %s; nothing was written", read.reason.c_str()));
         stop_run(-10);
     }
+    const std::size_t first_end = content.find('\n');
+    ladies_crlf = first_end != std::string::npos && first_end > 0 && content[first_end - 1] == '\r';
     return read_ladies(content);
 }
 
@@ -146,10 +198,17 @@ void up_ladies() {
         say("ERROR writing updated ladies.tqf\n");
         stop_run(-1);
     }
+    const auto written = [](std::string line) {
+        if (ladies_crlf) {
+            line.back() = '\r';
+            line += '\n';
+        }
+        return line;
+    };
     for (int k = 0; k < ladynum; ++k) {
-        out.write(lady_line(k));
+        out.write(written(lady_line(k)));
     }
-    out.write("END\n");
+    out.write(written("END\n"));
     if (!out.close()) {
         // A truncated file must not stand in for the ladies: the backup is the good copy.
         discard_output("ladies.tqf");

@@ -1,7 +1,12 @@
 // The ladies file ladies.tqf: records of six white-space separated values, ended by END.
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
+
+#include "data/problem.hpp"
+#include "data/records.hpp"
 
 // Ladies' values must fit four columns so that a rewritten file reads back.
 constexpr int lady_value_low = -999;
@@ -9,9 +14,21 @@ constexpr int lady_value_high = 9999;
 constexpr std::size_t lady_name_limit = 19;
 constexpr std::size_t suitor_limit = 39;
 
+// Where a lady's record stands in ladies.tqf: the lines of her name and of her lover.
+struct lady_place {
+    int name_line = 0;
+    int suitor_line = 0;
+};
+
+// What the last reading of the ladies found (the refusal, if any, and its warnings), and where
+// each lady read stands in the file.
+extern std::vector<problem> ladies_problems;
+extern std::array<lady_place, max_entries> lady_places;
+
 // Reads the ladies from the text of a ladies file into misses; 0 when ladynum ladies were
-// read, -1 otherwise (a malformed record is named on standard error).
-int read_ladies(const std::string& content);
+// read, -1 otherwise (the malformed value is recorded in ladies_problems and named on standard
+// error unless `say_refusal` is false).
+int read_ladies(const std::string& content, bool say_refusal = true);
 
 // Reads ladies.tqf into misses. A missing file stops the run.
 int getladies();

@@ -106,6 +106,11 @@ scanned_int scan_int_at(std::string_view text, std::size_t pos) {
     return scan_from(text, pos, 0);
 }
 
+bool fraction_follows(std::string_view text, std::size_t pos) {
+    return pos + 1 < text.size() && (text[pos] == ',' || text[pos] == '.') &&
+           is_digit(text[pos + 1]);
+}
+
 scanned_real scan_real(std::string_view text) {
     scanned_real result;
     std::size_t pos = 0;

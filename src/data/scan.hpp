@@ -35,6 +35,10 @@ scanned_int scan_int(std::string_view text, std::size_t width = 0);
 // A decimal integer with an optional sign starting exactly at `pos` (no white space skipped).
 scanned_int scan_int_at(std::string_view text, std::size_t pos);
 
+// True when the text at `pos` is ',' or '.' followed by a digit: a thousands separator or a
+// decimal comma after a whole number, which the reader takes for the start of a comment.
+bool fraction_follows(std::string_view text, std::size_t pos);
+
 struct scanned_real {
     bool ok = false;
     double value = 0.0;

@@ -20,18 +20,18 @@ const std::array<title_rec, 7> titles{{
     {"COUNT", 100},
 }};
 
-const std::array<rank_pay, 10> private_pay{{
-    {12, 6}, {10, 5}, {10, 4}, {8, 3}, {8, 3}, {6, 2}, {4, 1}, {4, 0}, {2, 0}, {2, 0}}};
-const std::array<rank_pay, 10> subaltern{{
-    {16, 7}, {14, 6}, {14, 5}, {10, 4}, {10, 4}, {8, 3}, {6, 2}, {6, 1}, {4, 0}, {4, 0}}};
-const std::array<rank_pay, 10> captain{{
-    {18, 8}, {16, 7}, {16, 6}, {14, 5}, {14, 5}, {12, 4}, {10, 3}, {10, 2}, {8, 1}, {8, 0}}};
-const std::array<rank_pay, 10> major{{
-    {22, 9}, {20, 8}, {20, 7}, {18, 6}, {18, 6}, {16, 5}, {14, 4}, {14, 3}, {12, 2}, {12, 1}}};
-const std::array<rank_pay, 10> lt_col{{
-    {26, 10}, {24, 9}, {24, 8}, {22, 7}, {22, 7}, {20, 6}, {18, 5}, {18, 4}, {16, 3}, {16, 2}}};
-const std::array<rank_pay, 10> colonel{{
-    {30, 11}, {28, 10}, {28, 9}, {26, 8}, {26, 8}, {24, 7}, {22, 6}, {22, 5}, {20, 4}, {20, 3}}};
+const std::array<rank_pay, 10> private_pay{
+    {{12, 6}, {10, 5}, {10, 4}, {8, 3}, {8, 3}, {6, 2}, {4, 1}, {4, 0}, {2, 0}, {2, 0}}};
+const std::array<rank_pay, 10> subaltern{
+    {{16, 7}, {14, 6}, {14, 5}, {10, 4}, {10, 4}, {8, 3}, {6, 2}, {6, 1}, {4, 0}, {4, 0}}};
+const std::array<rank_pay, 10> captain{
+    {{18, 8}, {16, 7}, {16, 6}, {14, 5}, {14, 5}, {12, 4}, {10, 3}, {10, 2}, {8, 1}, {8, 0}}};
+const std::array<rank_pay, 10> major{
+    {{22, 9}, {20, 8}, {20, 7}, {18, 6}, {18, 6}, {16, 5}, {14, 4}, {14, 3}, {12, 2}, {12, 1}}};
+const std::array<rank_pay, 10> lt_col{
+    {{26, 10}, {24, 9}, {24, 8}, {22, 7}, {22, 7}, {20, 6}, {18, 5}, {18, 4}, {16, 3}, {16, 2}}};
+const std::array<rank_pay, 10> colonel{
+    {{30, 11}, {28, 10}, {28, 9}, {26, 8}, {26, 8}, {24, 7}, {22, 6}, {22, 5}, {20, 4}, {20, 3}}};
 const rank_pay brigadier{30, 8};
 const rank_pay lt_gen{35, 9};
 const rank_pay general{40, 10};
@@ -97,11 +97,11 @@ const std::array<cpost_rec, 6> cposts{{
     {"MOS", 20, 150},
 }};
 
-const std::array<act_code, 11> legal{
-    "DUT", "WAR", "CAR", "CAM", "TDY", "TDM", "DUL", "COU", "GAM", "BWD", "PRA"};
+const std::array<act_code, 11> legal{"DUT", "WAR", "CAR", "CAM", "TDY", "TDM",
+                                     "DUL", "COU", "GAM", "BWD", "PRA"};
 
-const std::array<std::string_view, 12> month{
-    "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+const std::array<std::string_view, 12> month{"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 const club_rec* find_club(std::string_view name) {
     for (const auto& row : clubs) {

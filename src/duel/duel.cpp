@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/records.hpp"
+#include "data/rules.hpp"
 #include "data/tables.hpp"
 #include "turn/console.hpp"
 #include "turn/dice.hpp"
@@ -49,14 +50,7 @@ long long whole_part(float expertise) {
 // only kept far enough inside int that B's chance, 100 minus A's, fits as well.
 int chance_of_a(float expertise_a, float expertise_b) {
     const long long d = whole_part(expertise_a) - whole_part(expertise_b);
-    long long chance = 0;
-    if (d > 5) {
-        chance = 65 + 2 * d;
-    } else if (d < -5) {
-        chance = 35 + 2 * d;
-    } else {
-        chance = 50 + 5 * d;
-    }
+    long long chance = duel_chance(d);
     constexpr long long bound = 1'000'000'000;
     if (chance > bound) {
         chance = bound;
@@ -84,18 +78,18 @@ struct duel_log {
 
 // One blow of x on y; the dice are rolled attack, parry, damage, as far as the blow goes.
 void blow(char_rec& x, int chance_x, char_rec& y, int chance_y, duel_log& log) {
-    const int attack = die(100);
+    const int attack = die(duel_hit_die);
     if (attack > chance_x) {
         log.put(strf("%-12s misses %-12s\n", x.name.c_str(), y.name.c_str()));
         return;
     }
     log.put(strf("%-12s has hit ", x.name.c_str()));
-    const int parry = die(100);
+    const int parry = die(duel_hit_die);
     if (parry <= attack && parry <= chance_y) {
         log.put(strf("but %-12s has parried \n", y.name.c_str()));
         return;
     }
-    const long long damage = static_cast<long long>(die(4)) * x.strength;
+    const long long damage = static_cast<long long>(die(duel_damage_die)) * x.strength;
     y.endurance = to_int(static_cast<long long>(y.endurance) - damage);
     log.put(strf("doing %lld pts of damage on %-12s's", damage, y.name.c_str()));
     if (log.file.is_open()) {
@@ -158,8 +152,8 @@ void do_duel(int& sp_a, int a, int b, int w) {
     const long long start_b = fighter_b.endurance;
     const long long max_a = static_cast<long long>(fighter_a.strength) * fighter_a.constitution;
     const long long max_b = static_cast<long long>(fighter_b.strength) * fighter_b.constitution;
-    const long long threshold_a = max_a / 4;
-    const long long threshold_b = max_b / 4;
+    const long long threshold_a = max_a / duel_yield_divisor;
+    const long long threshold_b = max_b / duel_yield_divisor;
 
     // Fighters who cannot hurt each other would fight for ever; the round limit ends such a
     // duel and endurance decides it as usual.
@@ -182,9 +176,9 @@ void do_duel(int& sp_a, int a, int b, int w) {
     const long long winner_start = a_wins ? start_a : start_b;
     const long long winner_max = a_wins ? max_a : max_b;
 
-    int points = enemies ? 5 : 2;
+    int points = enemies ? duel_points_enemy : duel_points_ordinary;
     if (winner_start <= winner_max) {
-        ++points;
+        points += duel_points_fresh;
     }
     if (a_wins) {
         add_points(sp_a, points);
@@ -192,7 +186,7 @@ void do_duel(int& sp_a, int a, int b, int w) {
         add_points(char_res[static_cast<std::size_t>(b)].wk_sp[static_cast<std::size_t>(w - 1)],
                    points);
     }
-    winner.expertise += 1.0f;
+    winner.expertise += duel_expertise_gain;
 
     log.put(strf("%-12s has yielded\n", loser.name.c_str()));
     if (log.file.is_open() && !log.file.close()) {

@@ -4,8 +4,10 @@
 #include <ctime>
 #include <sstream>
 
+#include "data/disk.hpp"
 #include "data/files.hpp"
-#include "data/fs.hpp"
+#include "history/months.hpp"
+#include "history/undo.hpp"
 #include "turn/console.hpp"
 
 const char* const history_folder = "history";
@@ -15,26 +17,12 @@ namespace {
 
 const std::string work_folder = "history/work";
 const std::string new_folder = "history/work/new";
-const std::string old_folder = "history/work/old";
+const std::string keep_folder = "history/work/keep";
+const std::string replaced_folder = "history/work/keep/replaced";
 const std::string lock_file = "history/lock";
 
-// The folder's lock: held by one turn at a time; the system frees it when the process ends.
-fs::file folder_lock;
-
-// One step of putting a month in place, as the record lists it.
-struct step {
-    std::string verb; // create, replace, move, place
-    std::string name;
-    std::string to; // move only
-};
-
-struct record {
-    std::string month;
-    std::string state;
-    bool log_existed = false;
-    std::uint64_t log_length = 0;
-    std::vector<step> steps;
-};
+// The folder's lock: held by one program at a time; the system frees it when the process ends.
+disk::file folder_lock;
 
 [[noreturn]] void fail(const std::string& text) {
     complain(text);
@@ -50,25 +38,80 @@ std::string now_text() {
     return text;
 }
 
-std::string record_text(const record& r) {
-    std::string text = "# What turn is putting in place in this folder. If a month is cut short,\n"
-                       "# the next turn reads this and puts the folder back as it was before it.\n";
+bool folder_name_only(const std::string& name) {
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." &&
+           name != "..";
+}
+
+// A file's bytes, or false when it cannot be read.
+bool bytes_of(const std::string& path, std::string& content) {
+    disk::file in;
+    return in.open_read(path) && in.read_all(content);
+}
+
+// FNV-1a over a stream of pieces, as fingerprint() does over one text.
+struct running_fingerprint {
+    std::uint64_t hash = 14695981039346656037ULL;
+    void add(std::string_view text) {
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ULL;
+        }
+    }
+    std::string text() const {
+        char digits[17];
+        std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+        return digits;
+    }
+};
+
+} // namespace
+
+std::string record_text(const month_record& r) {
+    std::string text = "# What turn is doing in this folder. If it is cut short, the next turn\n"
+                       "# (or turn-undo) reads this and puts the folder back as it was, or\n"
+                       "# finishes taking a month back.\n";
     text += "month " + r.month + "\n";
     text += "written " + now_text() + "\n";
     text += "state " + r.state + "\n";
+    if (!r.keep.empty()) {
+        text += "keep " + r.keep + "\n";
+    }
+    if (r.state == "undoing") {
+        text += "phase " + std::to_string(r.phase) + "\n";
+    }
     text += r.log_existed ? "log-length " + std::to_string(r.log_length) + "\n"
                           : std::string("log-length none\n");
+    text += r.months_existed ? "months-length " + std::to_string(r.months_length) + "\n"
+                             : std::string("months-length none\n");
     for (const auto& s : r.steps) {
         text += s.verb + " " + s.name + (s.to.empty() ? "" : " " + s.to) + "\n";
     }
     return text;
 }
 
-bool parse_record(const std::string& text, record& r) {
+namespace {
+
+bool parse_length(std::istringstream& words, bool& existed, std::uint64_t& length) {
+    std::string value;
+    words >> value;
+    if (value == "none") {
+        existed = false;
+        return true;
+    }
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+        value.size() > 18) {
+        return false;
+    }
+    existed = true;
+    length = std::stoull(value);
+    return true;
+}
+
+bool parse_record(const std::string& text, month_record& r) {
     std::istringstream in(text);
     std::string line;
     bool have_state = false;
-    bool have_log = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
@@ -89,38 +132,30 @@ bool parse_record(const std::string& text, record& r) {
         } else if (key == "state") {
             words >> r.state;
             have_state = true;
-        } else if (key == "log-length") {
-            std::string value;
-            words >> value;
-            if (value == "none") {
-                r.log_existed = false;
-            } else {
-                try {
-                    std::size_t used = 0;
-                    r.log_length = std::stoull(value, &used);
-                    if (used != value.size()) {
-                        return false;
-                    }
-                } catch (...) {
-                    return false;
-                }
-                r.log_existed = true;
+        } else if (key == "keep") {
+            words >> r.keep;
+            if (!folder_name_only(r.keep)) {
+                return false;
             }
-            have_log = true;
-        } else if (key == "create" || key == "replace" || key == "place" || key == "move") {
-            step s{key, {}, {}};
+        } else if (key == "phase") {
+            words >> r.phase;
+        } else if (key == "log-length") {
+            if (!parse_length(words, r.log_existed, r.log_length)) {
+                return false;
+            }
+        } else if (key == "months-length") {
+            if (!parse_length(words, r.months_existed, r.months_length)) {
+                return false;
+            }
+        } else if (key == "create" || key == "replace" || key == "place" || key == "move" ||
+                   key == "aside") {
+            record_step s{key, {}, {}};
             words >> s.name;
             if (key == "move") {
                 words >> s.to;
             }
             // Names of the game folder only: a record that reaches elsewhere is not ours.
-            for (const std::string* name : {&s.name, &s.to}) {
-                if (name->find_first_of("/\\") != std::string::npos || *name == "." ||
-                    *name == "..") {
-                    return false;
-                }
-            }
-            if (s.name.empty() || (key == "move" && s.to.empty())) {
+            if (!folder_name_only(s.name) || (key == "move" && !folder_name_only(s.to))) {
                 return false;
             }
             r.steps.push_back(s);
@@ -128,92 +163,30 @@ bool parse_record(const std::string& text, record& r) {
             return false;
         }
     }
-    return have_state && have_log;
+    return have_state;
 }
+
+} // namespace
 
 void remove_tree(const std::string& folder) {
-    for (const auto& name : fs::names_in(folder)) {
+    for (const auto& name : disk::names_in(folder)) {
         const std::string path = folder + "/" + name;
-        if (fs::kind_of(path) == fs::kind::folder) {
+        if (disk::kind_of(path) == disk::kind::folder) {
             remove_tree(path);
         } else {
-            fs::remove_file(path);
+            disk::remove_file(path);
         }
     }
-    fs::remove_folder(folder);
+    disk::remove_folder(folder);
 }
 
-bool write_record(const record& r) {
-    return fs::write_file_durably(month_record_file, record_text(r));
+bool write_record(const month_record& r) {
+    return disk::write_file_durably(month_record_file, record_text(r));
 }
 
-// Puts the folder back as the record says it was before the month. Every step looks at what
-// is there, so it can be run again after it was itself cut short.
-bool put_back(const record& r, std::string& why) {
-    bool ok = true;
-    auto note_failure = [&](const std::string& what) {
-        if (ok) {
-            why = what + ": " + fs::last_error();
-        }
-        ok = false;
-    };
-    for (auto s = r.steps.rbegin(); s != r.steps.rend(); ++s) {
-        if (s->verb == "move") {
-            if (fs::kind_of(s->to) == fs::kind::none) {
-                continue; // never moved
-            }
-            if (fs::kind_of(s->name) != fs::kind::none) {
-                if (fs::same_file(s->name, s->to)) {
-                    // Cut short between the two halves of the rename.
-                    if (!fs::remove_file(s->to)) {
-                        note_failure("cannot remove " + s->to);
-                    }
-                    continue;
-                }
-                if (!fs::remove_file(s->name)) { // next month's file, put in its place
-                    note_failure("cannot remove " + s->name);
-                    continue;
-                }
-            }
-            if (!fs::rename_no_replace(s->to, s->name)) {
-                note_failure("cannot rename " + s->to + " back to " + s->name);
-            }
-        } else if (s->verb == "replace") {
-            const std::string kept = old_folder + "/" + s->name;
-            if (fs::kind_of(kept) != fs::kind::none && !fs::rename_replace(kept, s->name)) {
-                note_failure("cannot put back " + s->name);
-            }
-        } else if (s->verb == "create") {
-            if (fs::kind_of(s->name) != fs::kind::none && !fs::remove_file(s->name)) {
-                note_failure("cannot remove " + s->name);
-            }
-        }
-    }
-    std::uint64_t size = 0;
-    if (r.log_existed) {
-        if (fs::size_of("duels.tqf", size) && size > r.log_length &&
-            !fs::truncate_file("duels.tqf", r.log_length)) {
-            note_failure("cannot cut duels.tqf back to " + std::to_string(r.log_length) + " bytes");
-        }
-    } else if (fs::kind_of("duels.tqf") != fs::kind::none && !fs::remove_file("duels.tqf")) {
-        note_failure("cannot remove duels.tqf");
-    }
-    if (ok && !fs::sync_folder(".")) {
-        note_failure("cannot sync the game folder");
-    }
-    if (ok && !fs::remove_file(month_record_file)) {
-        note_failure(std::string("cannot remove ") + month_record_file);
-    }
-    if (ok) {
-        fs::sync_folder(history_folder);
-        remove_tree(work_folder);
-    }
-    return ok;
-}
-
-bool read_record(record& r, bool& present) {
+bool read_record(month_record& r, bool& present) {
     present = false;
-    if (fs::kind_of(month_record_file) == fs::kind::none) {
+    if (disk::kind_of(month_record_file) == disk::kind::none) {
         return true;
     }
     present = true;
@@ -224,9 +197,99 @@ bool read_record(record& r, bool& present) {
     return parse_record(text, r);
 }
 
-// A month cut short by an earlier run is put back before this one reads anything.
-void recover() {
-    record r;
+namespace {
+
+// Puts the folder back as the record says it was before the month. Every step looks at what
+// is there, so it can be run again after it was itself cut short.
+bool put_back(const month_record& r, std::string& why) {
+    bool ok = true;
+    auto note_failure = [&](const std::string& what) {
+        if (ok) {
+            why = what + ": " + disk::last_error();
+        }
+        ok = false;
+    };
+    std::uint64_t size = 0;
+    if (r.months_existed) {
+        if (disk::size_of(months_file, size) && size > r.months_length &&
+            !disk::truncate_file(months_file, r.months_length)) {
+            note_failure(std::string("cannot cut ") + months_file + " back");
+        }
+    } else if (disk::kind_of(months_file) != disk::kind::none && !disk::remove_file(months_file)) {
+        note_failure(std::string("cannot remove ") + months_file);
+    }
+    // The kept month back where the commit made it, so its copies are found in one place.
+    if (!r.keep.empty()) {
+        const std::string kept = month_folder_of(r.keep);
+        if (disk::kind_of(kept) == disk::kind::folder &&
+            disk::kind_of(keep_folder) == disk::kind::none &&
+            !disk::rename_replace(kept, keep_folder)) {
+            note_failure("cannot move " + kept + " back");
+        }
+    }
+    for (auto s = r.steps.rbegin(); s != r.steps.rend(); ++s) {
+        const std::string kept = replaced_folder + "/" + s->name;
+        if (s->verb == "move") {
+            if (disk::kind_of(s->to) == disk::kind::none) {
+                continue; // never moved
+            }
+            if (disk::kind_of(s->name) != disk::kind::none) {
+                if (disk::same_file(s->name, s->to)) {
+                    // Cut short between the two halves of the rename.
+                    if (!disk::remove_file(s->to)) {
+                        note_failure("cannot remove " + s->to);
+                    }
+                    continue;
+                }
+                if (!disk::remove_file(s->name)) { // next month's file, put in its place
+                    note_failure("cannot remove " + s->name);
+                    continue;
+                }
+            }
+            if (!disk::rename_no_replace(s->to, s->name)) {
+                note_failure("cannot rename " + s->to + " back to " + s->name);
+            }
+        } else if (s->verb == "replace") {
+            if (disk::kind_of(kept) != disk::kind::none && !disk::rename_replace(kept, s->name)) {
+                note_failure("cannot put back " + s->name);
+            }
+        } else if (s->verb == "aside") {
+            if (disk::kind_of(kept) != disk::kind::none &&
+                disk::kind_of(s->name) == disk::kind::none &&
+                !disk::rename_no_replace(kept, s->name)) {
+                note_failure("cannot put back " + s->name);
+            }
+        } else if (s->verb == "create") {
+            if (disk::kind_of(s->name) != disk::kind::none && !disk::remove_file(s->name)) {
+                note_failure("cannot remove " + s->name);
+            }
+        }
+    }
+    if (r.log_existed) {
+        if (disk::size_of("duels.tqf", size) && size > r.log_length &&
+            !disk::truncate_file("duels.tqf", r.log_length)) {
+            note_failure("cannot cut duels.tqf back to " + std::to_string(r.log_length) + " bytes");
+        }
+    } else if (disk::kind_of("duels.tqf") != disk::kind::none && !disk::remove_file("duels.tqf")) {
+        note_failure("cannot remove duels.tqf");
+    }
+    if (ok && !disk::sync_folder(".")) {
+        note_failure("cannot sync the game folder");
+    }
+    if (ok && !disk::remove_file(month_record_file)) {
+        note_failure(std::string("cannot remove ") + month_record_file);
+    }
+    if (ok) {
+        disk::sync_folder(history_folder);
+        remove_tree(work_folder);
+    }
+    return ok;
+}
+
+} // namespace
+
+void recover_folder() {
+    month_record r;
     bool present = false;
     if (!read_record(r, present)) {
         fail(std::string("ERROR ") + month_record_file +
@@ -245,37 +308,44 @@ void recover() {
         complain("NOTE the month " + r.month +
                  " was cut short while its files were put in place; the folder is back as it "
                  "was before that month");
+    } else if (present && r.state == "undoing") {
+        std::string why;
+        if (!finish_undo(r, why)) {
+            fail("ERROR taking back the month " + r.month +
+                 " was cut short, and finishing it failed (" + why +
+                 "); run turn-undo again to finish it");
+        }
+        complain("NOTE taking back the month " + r.month +
+                 " was cut short; it is now finished: the folder is as it was before that month");
     }
-    if (fs::kind_of(work_folder) != fs::kind::none) {
+    if (disk::kind_of(work_folder) != disk::kind::none) {
         remove_tree(work_folder); // files of a month cut short before it changed the folder
     }
 }
-
-} // namespace
 
 month_folder::~month_folder() {
     release_folder_lock();
 }
 
 bool take_folder_lock(std::string& why) {
-    const fs::kind k = fs::kind_of(history_folder);
-    if (k == fs::kind::none && !fs::make_folder(history_folder)) {
-        why = std::string("cannot make the folder ") + history_folder + ": " + fs::last_error();
+    const disk::kind k = disk::kind_of(history_folder);
+    if (k == disk::kind::none && !disk::make_folder(history_folder)) {
+        why = std::string("cannot make the folder ") + history_folder + ": " + disk::last_error();
         return false;
     }
-    if (k != fs::kind::none && k != fs::kind::folder) {
-        why = std::string(history_folder) + " is " + fs::kind_words(k) +
+    if (k != disk::kind::none && k != disk::kind::folder) {
+        why = std::string(history_folder) + " is " + disk::kind_words(k) +
               ", but the month's record is kept in a folder of that name";
         return false;
     }
     if (!folder_lock.open_lock(lock_file)) {
-        why = "cannot open " + lock_file + ": " + fs::last_error();
+        why = "cannot open " + lock_file + ": " + disk::last_error();
         return false;
     }
     if (!folder_lock.try_lock()) {
         folder_lock.close();
-        why = "another turn (or turn-orders) is working in this folder now (" + lock_file +
-              " is held); wait for it to finish and run again";
+        why = "another turn (or turn-orders or turn-undo) is working in this folder now (" +
+              lock_file + " is held); wait for it to finish and run again";
         return false;
     }
     return true;
@@ -290,34 +360,64 @@ void month_folder::open() {
     if (!take_folder_lock(why)) {
         fail("ERROR " + why + "; nothing was read or written");
     }
-    recover();
+    recover_folder();
 }
 
-void month_folder::commit(const std::string& month, int year) {
-    record r;
+void month_folder::commit(const std::string& month, int year, int characters, int ladies,
+                          const std::vector<std::string>& aside) {
+    month_record r;
     r.month = month + " " + std::to_string(year);
     r.state = "committing";
-    r.log_existed = fs::kind_of("duels.tqf") == fs::kind::regular;
-    if (r.log_existed && !fs::size_of("duels.tqf", r.log_length)) {
-        fail("ERROR cannot read the length of duels.tqf; nothing of the month was applied");
+    r.keep = month_id(month, year);
+    const std::string what = "; nothing of " + r.month + " was applied";
+    const std::string kept_month = month_folder_of(r.keep);
+    if (disk::kind_of(kept_month) != disk::kind::none) {
+        fail("ERROR " + kept_month + " exists, but " + months_file +
+             " does not list it as a month played; move it out of history/ and run again" + what);
+    }
+    r.log_existed = disk::kind_of("duels.tqf") == disk::kind::regular;
+    std::string log_before;
+    if (r.log_existed && !bytes_of("duels.tqf", log_before)) {
+        fail("ERROR cannot read duels.tqf: " + disk::last_error() + what);
+    }
+    r.log_length = log_before.size();
+    std::vector<month_entry> months;
+    if (!read_months(months)) {
+        fail(std::string("ERROR ") + months_file + " is not as turn writes it" + what);
+    }
+    r.months_existed = disk::kind_of(months_file) == disk::kind::regular;
+    if (r.months_existed && !disk::size_of(months_file, r.months_length)) {
+        fail(std::string("ERROR cannot read the length of ") + months_file + what);
     }
 
-    const std::string what = "; nothing of " + r.month + " was applied";
     auto give_up = [&](const std::string& text) {
-        const std::string why = fs::last_error();
+        const std::string why = disk::last_error();
         remove_tree(work_folder);
         fail("ERROR " + text + ": " + why + what);
     };
+    auto write_new = [&](const std::string& path, const std::string& bytes, int mode,
+                         const std::string& shown) {
+        disk::file out;
+        if (!out.create_new(path, mode) || !out.write_all(bytes) || !out.sync() || !out.close()) {
+            give_up("cannot write " + shown);
+        }
+    };
 
-    // Every new file is written and synced under history/work/new before the folder changes.
-    if (fs::kind_of(work_folder) != fs::kind::none) {
+    // Every new file, and the copies the month keeps, are written and synced under
+    // history/work before the folder changes.
+    if (disk::kind_of(work_folder) != disk::kind::none) {
         remove_tree(work_folder);
     }
-    if (!fs::make_folder(work_folder) || !fs::make_folder(new_folder) ||
-        !fs::make_folder(old_folder)) {
-        give_up("cannot make " + work_folder);
+    for (const std::string& folder :
+         {work_folder, new_folder, keep_folder, keep_folder + "/next", replaced_folder}) {
+        if (!disk::make_folder(folder)) {
+            give_up("cannot make " + folder);
+        }
     }
     std::string log_tail;
+    month_entry entry{r.keep, {}};
+    std::string created;
+    std::string replaced;
     for (const auto& file : staged_files()) {
         if (file.append) {
             log_tail += file.content;
@@ -327,31 +427,67 @@ void month_folder::commit(const std::string& month, int year) {
         for (const auto& move : staged_moves()) {
             moved = moved || move.from == file.name;
         }
-        const bool exists = fs::kind_of(file.name) != fs::kind::none;
-        r.steps.push_back({moved ? "place" : (exists ? "replace" : "create"), file.name, {}});
-        fs::file out;
-        const std::string path = new_folder + "/" + file.name;
-        if (!out.create_new(path, fs::mode_of(file.name)) ||
-            !out.write_all(disk_text(file.content)) || !out.sync() || !out.close()) {
-            give_up("cannot write " + file.name);
-        }
+        const bool exists = disk::kind_of(file.name) != disk::kind::none;
+        const std::string verb = moved ? "place" : (exists ? "replace" : "create");
+        r.steps.push_back({verb, file.name, {}});
+        (verb == "create" ? created : replaced) += verb == "place" ? "" : " " + file.name;
+        const std::string bytes = disk_text(file.content);
+        write_new(new_folder + "/" + file.name, bytes, disk::mode_of(file.name), file.name);
+        write_new(keep_folder + (moved ? "/next/" : "/") + file.name, bytes, -1,
+                  "the copy of " + file.name + " kept in history/");
     }
+    for (const auto& name : aside) {
+        r.steps.push_back({"aside", name, {}});
+    }
+    std::string moves;
     for (const auto& move : staged_moves()) {
         r.steps.push_back({"move", move.from, move.to});
+        moves += " " + move.from + " " + move.to;
     }
-    if (!fs::sync_folder(new_folder)) {
-        give_up("cannot sync " + new_folder);
+    for (const auto& [name, bytes] : inputs_read()) {
+        if (folder_name_only(name)) {
+            write_new(keep_folder + "/" + name, bytes, -1,
+                      "the copy of " + name + " kept in history/");
+        }
     }
+    const std::string log_bytes = disk_text(log_tail);
+    write_new(keep_folder + "/duels.tqf", log_bytes, -1, "the month's duels kept in history/");
+    for (const std::string& folder : {new_folder, keep_folder, keep_folder + "/next"}) {
+        if (!disk::sync_folder(folder)) {
+            give_up("cannot sync " + folder);
+        }
+    }
+
+    running_fingerprint log_print;
+    log_print.add(log_before);
+    const std::string print_before = log_print.text();
+    log_print.add(log_bytes);
+    std::string aside_list;
+    for (const auto& name : aside) {
+        aside_list += (aside_list.empty() ? "" : " ") + name;
+    }
+    entry.fields = {{"played", now_text()},
+                    {"characters", std::to_string(characters)},
+                    {"ladies", std::to_string(ladies)},
+                    {"log-before", std::to_string(log_before.size()) + " " + print_before},
+                    {"log-after",
+                     std::to_string(log_before.size() + log_bytes.size()) + " " + log_print.text()},
+                    {"log-existed", r.log_existed ? "yes" : "no"},
+                    {"created", created.empty() ? "" : created.substr(1)},
+                    {"replaced", replaced.empty() ? "" : replaced.substr(1)},
+                    {"aside", aside_list},
+                    {"moved", moves.empty() ? "" : moves.substr(1)}};
+
     if (!write_record(r)) {
-        const std::string why = fs::last_error();
-        fs::remove_file(month_record_file);
+        const std::string why = disk::last_error();
+        disk::remove_file(month_record_file);
         remove_tree(work_folder);
         fail(std::string("ERROR cannot write ") + month_record_file + ": " + why + what);
     }
 
     // From here on the folder changes; a failure puts it back from the record.
     auto undo = [&](const std::string& text) {
-        const std::string cause = text + ": " + fs::last_error();
+        const std::string cause = text + ": " + disk::last_error();
         std::string why;
         if (!put_back(r, why)) {
             fail("ERROR " + cause + "; putting the folder back failed too (" + why +
@@ -360,37 +496,57 @@ void month_folder::commit(const std::string& month, int year) {
         fail("ERROR " + cause + "; the folder is back as it was before the month" + what);
     };
     if (!log_tail.empty()) {
-        fs::file log;
+        disk::file log;
         const bool opened =
             r.log_existed ? log.open_append("duels.tqf") : log.create_new("duels.tqf");
-        if (!opened || !log.write_all(disk_text(log_tail)) || !log.sync() || !log.close()) {
+        if (!opened || !log.write_all(log_bytes) || !log.sync() || !log.close()) {
             undo("cannot write the month's duels to duels.tqf");
         }
     }
     for (const auto& s : r.steps) {
         const std::string fresh = new_folder + "/" + s.name;
         if (s.verb == "replace") {
-            if (!fs::rename_replace(s.name, old_folder + "/" + s.name) ||
-                !fs::rename_no_replace(fresh, s.name)) {
+            if (!disk::rename_no_replace(s.name, replaced_folder + "/" + s.name) ||
+                !disk::rename_no_replace(fresh, s.name)) {
                 undo("cannot put " + s.name + " in place");
             }
+        } else if (s.verb == "aside") {
+            if (!disk::rename_no_replace(s.name, replaced_folder + "/" + s.name)) {
+                undo("cannot take " + s.name + " out of the way");
+            }
         } else if (s.verb == "create") {
-            if (!fs::rename_no_replace(fresh, s.name)) {
+            if (!disk::rename_no_replace(fresh, s.name)) {
                 undo("cannot put " + s.name + " in place");
             }
         } else if (s.verb == "move") {
-            if (!fs::rename_no_replace(s.name, s.to)) {
+            if (!disk::rename_no_replace(s.name, s.to)) {
                 undo("cannot rename " + s.name + " to " + s.to);
             }
         }
     }
     for (const auto& s : r.steps) {
-        if (s.verb == "place" && !fs::rename_no_replace(new_folder + "/" + s.name, s.name)) {
+        if (s.verb == "place" && !disk::rename_no_replace(new_folder + "/" + s.name, s.name)) {
             undo("cannot put " + s.name + " in place");
         }
     }
-    if (!fs::sync_folder(".")) {
+    if (!disk::sync_folder(".") || !disk::sync_folder(replaced_folder)) {
         undo("cannot sync the game folder");
+    }
+    if (!disk::rename_no_replace(keep_folder, kept_month)) {
+        undo("cannot keep the month in " + kept_month);
+    }
+    {
+        disk::file list;
+        const bool opened =
+            r.months_existed ? list.open_append(months_file) : list.create_new(months_file);
+        const std::string text =
+            (r.months_existed ? std::string() : months_text({})) + disk_text(month_block(entry));
+        if (!opened || !list.write_all(text) || !list.sync() || !list.close()) {
+            undo(std::string("cannot write ") + months_file);
+        }
+    }
+    if (!disk::sync_folder(history_folder)) {
+        undo("cannot sync " + std::string(history_folder));
     }
     r.state = "complete";
     if (!write_record(r)) {
@@ -401,10 +557,10 @@ void month_folder::commit(const std::string& month, int year) {
 
 void refuse_unsafe_outputs(const std::vector<std::string>& names) {
     for (const auto& name : names) {
-        const fs::kind k = fs::kind_of(name);
-        if (k == fs::kind::link || k == fs::kind::fifo || k == fs::kind::device ||
-            k == fs::kind::other) {
-            fail("ERROR " + name + " is " + fs::kind_words(k) +
+        const disk::kind k = disk::kind_of(name);
+        if (k == disk::kind::link || k == disk::kind::fifo || k == disk::kind::device ||
+            k == disk::kind::other) {
+            fail("ERROR " + name + " is " + disk::kind_words(k) +
                  ": the month writes a file of that name and writes only regular files of the "
                  "game folder; nothing was read or written. Move it away and run again");
         }
@@ -412,10 +568,10 @@ void refuse_unsafe_outputs(const std::vector<std::string>& names) {
 }
 
 std::string interrupted_month() {
-    record r;
+    month_record r;
     bool present = false;
     if (!read_record(r, present)) {
         return "(unreadable record)";
     }
-    return present && r.state == "committing" ? r.month : std::string();
+    return present && (r.state == "committing" || r.state == "undoing") ? r.month : std::string();
 }

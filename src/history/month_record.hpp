@@ -1,14 +1,40 @@
-// The record of the month in progress, history/month.txt: written and synced before the month
-// changes anything in the folder, it says what the month creates, replaces and renames, and how
-// long the duel log was. A month cut short (killed, a power cut, a failed write) is put back from
-// it, so the folder is always either as before the month or as after it.
+// The record of what turn is doing in the folder, history/month.txt: written and synced before
+// a month changes anything, it says what the month creates, replaces, sets aside and renames,
+// how long the duel log and the record of months were, and which month folder it keeps. A month
+// cut short (killed, a power cut, a failed write) is put back from it, so the folder is always
+// either as before the month or as after it. turn-undo uses it the same way.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 extern const char* const history_folder;    // "history"
 extern const char* const month_record_file; // "history/month.txt"
+
+struct record_step {
+    std::string verb; // create, replace, place, aside, move
+    std::string name;
+    std::string to; // move only
+};
+
+struct month_record {
+    std::string month; // "MAR 1633"
+    std::string state; // committing, complete, undoing
+    std::string keep;  // the kept month, "1633-MAR"
+    int phase = 0;     // undoing: the phase under way
+    bool log_existed = false;
+    std::uint64_t log_length = 0;
+    bool months_existed = false;
+    std::uint64_t months_length = 0;
+    std::vector<record_step> steps;
+};
+
+std::string record_text(const month_record& r);
+bool write_record(const month_record& r);
+// present: whether there is a record; false when there is one that cannot be read.
+bool read_record(month_record& r, bool& present);
+void remove_tree(const std::string& folder);
 
 // Holds the folder's lock from the moment the month folder is opened until it goes.
 class month_folder {
@@ -21,10 +47,15 @@ class month_folder {
     // Makes history/ if need be, takes the lock (a second turn is refused at once) and puts back
     // a month that was cut short, with a NOTE. Stops the run on failure.
     void open();
-    // Puts the staged month in place: all of it or, after a failure, nothing. Stops the run
-    // (status -1) when it cannot, with the folder as before the month.
-    void commit(const std::string& month, int year);
+    // Puts the staged month in place and keeps it under history/<year>-<MON>/: all of it or,
+    // after a failure, nothing. `aside`: last year's archives to take out of the way (kept
+    // with the month). Stops the run (status -1) when it cannot, with the folder as before.
+    void commit(const std::string& month, int year, int characters, int ladies,
+                const std::vector<std::string>& aside);
 };
+
+// Puts back a month, or finishes taking one back, that an earlier run left cut short.
+void recover_folder();
 
 // Refuses, before anything is written, a name the month would write that is a link, a FIFO or
 // a device. Stops the run.

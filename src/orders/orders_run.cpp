@@ -12,8 +12,8 @@
 #include "check/check_run.hpp"
 #include "check/diagnostics.hpp"
 #include "data/charfile.hpp"
+#include "data/disk.hpp"
 #include "data/files.hpp"
-#include "data/fs.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "history/month_record.hpp"
@@ -87,18 +87,18 @@ bool ends_in_tqf(const std::string& path) {
 // The reply goes beside the game's files, never over one of them or over the letter.
 bool reply_name_usable(const arguments& args) {
     const std::string& reply = *args.reply;
-    const fs::kind k = fs::kind_behind(reply);
-    if (k != fs::kind::none && k != fs::kind::regular) {
+    const disk::kind k = disk::kind_behind(reply);
+    if (k != disk::kind::none && k != disk::kind::regular) {
         complain(strf("ERROR the reply file %s is %s; the reply is written to a regular file",
-                      reply.c_str(), fs::kind_words(k)));
+                      reply.c_str(), disk::kind_words(k)));
         return false;
     }
-    if (k == fs::kind::regular && ends_in_tqf(reply)) {
+    if (k == disk::kind::regular && ends_in_tqf(reply)) {
         complain(strf("ERROR the reply file %s is a game file (*.tqf); choose another name",
                       reply.c_str()));
         return false;
     }
-    if (k == fs::kind::regular && args.letter && fs::same_file(reply, *args.letter)) {
+    if (k == disk::kind::regular && args.letter && disk::same_file(reply, *args.letter)) {
         complain(strf("ERROR the reply file %s is the letter itself; choose another name",
                       reply.c_str()));
         return false;
@@ -202,16 +202,19 @@ struct character_verdict {
 
 character_verdict check_character(int number) {
     character_verdict verdict;
+    // The whole folder as turn-check reads it: his orders name the others, and the forecast
+    // words them with the others' names and his mistress.
     const folder_check result = check_folder({number});
     const std::string file = char_file_name(number);
     verdict.checked =
         std::find(result.checked.begin(), result.checked.end(), number) != result.checked.end();
     verdict.cut_short = result.cut_short;
     for (const diagnostic& found : result.problems) {
-        if (found.file == file) {
-            verdict.problems.push_back({diagnostic_text(found), found.line, false});
-        } else {
-            ++verdict.elsewhere;
+        verdict.elsewhere += found.file != file ? 1 : 0;
+    }
+    if (verdict.checked) {
+        for (const problem& found : character_problems(number)) {
+            verdict.problems.push_back({diagnostic_text(found), found.line, !is_error(found)});
         }
     }
     return verdict;
@@ -223,10 +226,10 @@ bool put_out_reply(const arguments& args, const std::string& text) {
         console_out().flush();
         return true;
     }
-    if (!fs::write_file_durably(*args.reply, disk_text(text))) {
+    if (!disk::write_file_durably(*args.reply, disk_text(text))) {
         complain(strf("ERROR the orders are written, but the reply could not be written to %s: "
                       "%s",
-                      args.reply->c_str(), fs::last_error().c_str()));
+                      args.reply->c_str(), disk::last_error().c_str()));
         return false;
     }
     return true;
@@ -311,10 +314,10 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         return refused();
     }
     const std::string file = char_file_name(number);
-    const fs::kind kind = fs::kind_of(file);
-    if (kind != fs::kind::regular) {
+    const disk::kind kind = disk::kind_of(file);
+    if (kind != disk::kind::regular) {
         complain(strf("ERROR %s is %s; turn-orders writes only regular files of the game folder",
-                      file.c_str(), fs::kind_words(kind)));
+                      file.c_str(), disk::kind_words(kind)));
         return refused();
     }
 
@@ -335,8 +338,8 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         before += line.text + (line.has_end ? "\n" : "");
     }
     if (content != before &&
-        !fs::write_file_durably(file, disk_text(content), "history/" + file + ".new")) {
-        const std::string failure = fs::last_error();
+        !disk::write_file_durably(file, disk_text(content), "history/" + file + ".new")) {
+        const std::string failure = disk::last_error();
         std::string now;
         read_text_file(file, now);
         if (now == before) {

@@ -49,6 +49,17 @@ std::string replacement_line(int k, const char_rec& rec) {
     }
 }
 
+// A file that came with CRLF line ends (read where a line end is LF alone, so the CR stays in
+// the text) is written back with CRLF on every line, not only on the copied ones.
+bool read_with_crlf(const std::vector<text_line>& lines) {
+    for (const text_line& line : lines) {
+        if (line.has_end) {
+            return !line.text.empty() && line.text.back() == '\r';
+        }
+    }
+    return false;
+}
+
 [[noreturn]] void cannot_open(const std::string& file_name) {
     say(strf("Can`t open %s\n", file_name.c_str()));
     stop_run(1);
@@ -79,6 +90,14 @@ void update() {
             const int at = positions[static_cast<std::size_t>(v)];
             if (at >= 0) {
                 replaced[static_cast<std::size_t>(at)] = replacement_line(v, rec);
+            }
+        }
+        if (read_with_crlf(lines)) {
+            for (std::string& line : replaced) {
+                if (!line.empty()) {
+                    line.back() = '\r';
+                    line += '\n';
+                }
             }
         }
 

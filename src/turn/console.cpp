@@ -5,6 +5,10 @@
 #include <iostream>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 std::ostream* out_stream = &std::cout;
 std::ostream* err_stream = &std::cerr;
@@ -51,6 +55,16 @@ void complain(const std::string& text) {
     out_stream->flush();
     *err_stream << text << '\n';
     err_stream->flush();
+}
+
+bool on_own_console() {
+#ifdef _WIN32
+    // A console shared with a shell or a script lists more than this one process.
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+#else
+    return false;
+#endif
 }
 
 void stop_run(int status) {

@@ -27,6 +27,10 @@ void say(const std::string& text);
 // The text should start with "ERROR"; a line end is added.
 void complain(const std::string& text);
 
+// True when the program runs in a console window of its own, opened for it alone (a Windows
+// program started by a double-click); false when started from a console or a script.
+bool on_own_console();
+
 // A stop of the run: unwinds to the driver, which ends the process with this status.
 struct run_stop {
     int status;

@@ -1,11 +1,35 @@
 #include "turn/control.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
 #include "turn/console.hpp"
+#include "turn/exit_status.hpp"
+
+namespace {
+
+const char* const count_names[3] = {"player characters", "non-player characters", "ladies"};
+
+bool count_usable(int count) {
+    return count >= 0 && count <= max_entries;
+}
+
+std::string month_list() {
+    return join_words(month, " ");
+}
+
+problem at_line(int line, std::string message) {
+    return {"CTRL.TQF", line, std::move(message), severity::error};
+}
+
+} // namespace
+
+bool is_month(const std::string& name) {
+    return std::find(month.begin(), month.end(), name) != month.end();
+}
 
 void read_control(const std::vector<text_line>& lines) {
     pcnum = 0;
@@ -38,48 +62,143 @@ void read_control(const std::vector<text_line>& lines) {
     totnum = sum > 1000000 ? 1000000 : (sum < -1000000 ? -1000000 : static_cast<int>(sum));
 }
 
+std::vector<control_fault> control_faults(const std::vector<text_line>& lines) {
+    std::vector<control_fault> faults;
+    const auto word = [&lines](std::size_t n) {
+        return n < lines.size() ? first_word(lines[n].text) : std::string();
+    };
+    const std::string counts_fault;
+    const int values[3] = {pcnum, npcnum, ladynum};
+    for (std::size_t n = 0; n < 3 && n < lines.size(); ++n) {
+        // A count that is no number would read as 0 and silently leave players out.
+        if (!scan_int(lines[n].text).ok) {
+            const std::string text = lines[n].text;
+            faults.push_back(
+                {at_line(static_cast<int>(n) + 1,
+                         is_blank_text(text) ? strf("line %zu holds no number of %s (a blank line)",
+                                                    n + 1, count_names[n])
+                                             : strf("number of %s \"%s\" is not a number",
+                                                    count_names[n], word(n).c_str())),
+                 "", 3});
+        } else if (!count_usable(values[n])) {
+            faults.push_back({at_line(static_cast<int>(n) + 1,
+                                      strf("number of %s \"%s\" is outside 0..%d", count_names[n],
+                                           word(n).c_str(), max_entries)),
+                              "", 3});
+        }
+    }
+    if (count_usable(pcnum) && count_usable(npcnum) && !count_usable(totnum)) {
+        faults.push_back({at_line(0, strf("%d player and %d non-player characters make %d; there "
+                                          "can be at most %d characters",
+                                          pcnum, npcnum, totnum, max_entries)),
+                          "", 3});
+    }
+
+    const std::string bad_month = "ERROR invalid month, program stopped\n";
+    const std::string bad_year = "ERROR invalid year, program stopped\n";
+    if (lines.size() < 4) {
+        const std::string has = lines.empty()       ? std::string("is empty")
+                                : lines.size() == 1 ? std::string("has 1 line")
+                                                    : strf("has %zu lines", lines.size());
+        faults.push_back(
+            {at_line(0, strf("the file %s; line 4 must hold the month (%s) and line 5 "
+                             "the year (%d..%d)",
+                             has.c_str(), month_list().c_str(), first_year, last_year)),
+             bad_month, 1});
+        return faults;
+    }
+    if (!is_month(game_month)) {
+        const std::string text = word(3);
+        std::string message =
+            text.empty()
+                ? strf("line 4 holds no month; it must be one of %s", month_list().c_str())
+                : strf("month \"%s\" is not one of %s", text.c_str(), month_list().c_str());
+        if (is_month(ascii_upper(game_month))) {
+            message += "; it is written " + ascii_upper(game_month);
+        }
+        faults.push_back({at_line(4, message), bad_month, 1});
+    }
+    if (game_year >= first_year && game_year <= last_year) {
+        return faults;
+    }
+    if (lines.size() < 5) {
+        faults.push_back(
+            {at_line(0, strf("the file has 4 lines; line 5 must hold the year (%d..%d)", first_year,
+                             last_year)),
+             bad_year, 2});
+        return faults;
+    }
+    const std::string text = word(4);
+    if (text.empty()) {
+        faults.push_back({at_line(5, strf("line 5 holds no year; it must lie within %d..%d",
+                                          first_year, last_year)),
+                          bad_year, 2});
+    } else if (!scan_int(lines[4].text).ok) {
+        faults.push_back({at_line(5, strf("year \"%s\" is not a number; it must lie within %d..%d",
+                                          text.c_str(), first_year, last_year)),
+                          bad_year, 2});
+    } else {
+        faults.push_back(
+            {at_line(5, strf("year \"%s\" is outside %d..%d", text.c_str(), first_year, last_year)),
+             bad_year, 2});
+    }
+    return faults;
+}
+
+std::vector<problem> control_warnings(const std::vector<text_line>& lines) {
+    std::vector<problem> warnings;
+    const char* const what[5] = {count_names[0], count_names[1], count_names[2], nullptr, "year"};
+    for (std::size_t n = 0; n < 5 && n < lines.size(); ++n) {
+        if (what[n] == nullptr) {
+            continue;
+        }
+        const std::string& text = lines[n].text;
+        const scanned_int number = scan_int(text);
+        if (number.ok && fraction_follows(text, number.end)) {
+            warnings.push_back({"CTRL.TQF", static_cast<int>(n) + 1,
+                                strf("\"%s\": the %s is read as %d; the rest is a comment (write "
+                                     "whole numbers without ',' or '.')",
+                                     first_word(text).c_str(), what[n], number.value),
+                                severity::warning});
+        }
+    }
+    return warnings;
+}
+
+std::vector<std::string> month_archives_present() {
+    std::vector<std::string> archives{strf("ladies.%s", game_month.c_str())};
+    for (int k = 1; k <= totnum && k <= max_entries; ++k) {
+        archives.push_back(strf("char%d.%s", k, game_month.c_str()));
+    }
+    std::erase_if(archives, [](const std::string& name) { return !file_exists(name); });
+    return archives;
+}
+
 void get_control() {
     std::vector<text_line> lines;
     const read_outcome read = read_text_lines("CTRL.TQF", lines);
     if (read.what == read_outcome::missing) {
         say("ERROR CTRL.TQF not found, program stopped\n");
-        stop_run(-2);
+        stop_run(exit_control);
     }
     if (!read) {
         complain(strf("ERROR cannot read CTRL.TQF: %s; nothing was written", read.reason.c_str()));
         stop_run(-2);
     }
     read_control(lines);
-    bool month_found = false;
-    for (const auto& name : month) {
-        if (name == game_month) {
-            month_found = true;
-            break;
-        }
+    const std::vector<control_fault> faults = control_faults(lines);
+    if (faults.empty()) {
+        return;
     }
-    if (!month_found) {
-        say("ERROR invalid month, program stopped\n");
-        stop_run(-2);
+    const control_fault& first = *std::min_element(
+        faults.begin(), faults.end(),
+        [](const control_fault& a, const control_fault& b) { return a.rank < b.rank; });
+    if (!first.console.empty()) {
+        say(first.console);
+    } else {
+        complain("ERROR " + problem_text(first.found));
     }
-    if (game_year < 1600 || game_year > 1650) {
-        say("ERROR invalid year, program stopped\n");
-        stop_run(-2);
-    }
-    const struct {
-        const char* what;
-        int value;
-    } counts[] = {{"player characters", pcnum},
-                  {"non-player characters", npcnum},
-                  {"ladies", ladynum},
-                  {"characters in all", totnum}};
-    for (const auto& count : counts) {
-        if (count.value < 0 || count.value > max_entries) {
-            complain(strf("ERROR CTRL.TQF names %d %s; each count must lie in 0..%d, and "
-                          "there can be at most %d characters",
-                          count.value, count.what, max_entries, max_entries));
-            stop_run(-2);
-        }
-    }
+    stop_run(exit_control);
 }
 
 unsigned int month_seed() {

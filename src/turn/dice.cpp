@@ -7,14 +7,23 @@ portable_generator standard_generator;
 draw_source* current = &standard_generator;
 } // namespace
 
-draw_source& dice() { return *current; }
+draw_source& dice() {
+    return *current;
+}
 
-void set_dice(draw_source* source) { current = source ? source : &standard_generator; }
+void set_dice(draw_source* source) {
+    current = source ? source : &standard_generator;
+}
 
-void seed_dice(std::uint32_t value) { current->seed(value); }
+void seed_dice(std::uint32_t value) {
+    current->seed(value);
+}
 
 int die(int n) {
-    int r = current->draw();
+    return roll_of_draw(n, current->draw());
+}
+
+int roll_of_draw(int n, int r) {
     if (r < 0) {
         r = 0;
     }

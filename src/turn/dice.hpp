@@ -34,5 +34,7 @@ void seed_dice(std::uint32_t value);
 
 // A roll of 1..n; consumes exactly one draw.
 int die(int n);
+// The roll of 1..n that draw r gives.
+int roll_of_draw(int n, int r);
 // a to the power n for n >= 1, 1 for n <= 0 (32-bit arithmetic, wrapping).
 int powa(int a, int n);

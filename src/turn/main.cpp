@@ -1,14 +1,35 @@
-// turn: processes one game month in the current folder. Arguments are ignored.
+// turn: processes one game month in the current folder. Arguments are ignored, but for the
+// questions every program answers (--help, -h, --version).
 #include <cstdio>
 #include <iostream>
 
+#include "turn/console.hpp"
+#include "turn/program_info.hpp"
 #include "turn/run.hpp"
 
-int main() {
+namespace {
+const char* const usage = "usage: turn\n"
+                          "Processes one game month in the current folder: reads CTRL.TQF, "
+                          "ladies.tqf\n"
+                          "and the character files, writes the month's sheets and next month's "
+                          "files.\n"
+                          "Check the folder first with turn-check. Other arguments are ignored.\n"
+                          "  -h, --help  show this text and exit\n"
+                          "  --version   show the version and exit\n";
+} // namespace
+
+int main(int argc, char** argv) {
+    if (answer_info_request(argc, argv, "turn", usage)) {
+        return 0;
+    }
     const int status = run_turn();
     std::cout.flush();
     if (status == 0) {
         // Wait for a key, as on a console; at the end of input this returns at once.
+        std::getchar();
+    } else if (on_own_console()) {
+        // A window opened for this run alone closes with it: keep the stop readable.
+        complain("NOTE press Enter to close this window");
         std::getchar();
     }
     return status;

@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "check/check_run.hpp"
+#include "turn/program_info.hpp"
 
 int main(int argc, char** argv) {
+    if (answer_info_request(argc, argv, "turn-check", check_usage())) {
+        return 0;
+    }
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = run_check(args);
     std::cout.flush();

@@ -4,19 +4,13 @@
 #include <vector>
 
 #include "orders/orders_run.hpp"
+#include "turn/program_info.hpp"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::cout << orders_usage;
-            return 0;
-        }
-        if (arg == "--version") {
-            std::cout << "turn-orders " << TURN_VERSION << "\n";
-            return 0;
-        }
+    if (answer_info_request(argc, argv, "turn-orders", orders_usage)) {
+        return 0;
     }
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = run_orders(args, std::cin);
     std::cout.flush();
     return status;

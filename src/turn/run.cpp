@@ -5,11 +5,12 @@
 #include "check/data_check.hpp"
 #include "check/order_check.hpp"
 #include "data/charfile.hpp"
+#include "data/disk.hpp"
 #include "data/files.hpp"
-#include "data/fs.hpp"
 #include "data/ladies.hpp"
 #include "data/records.hpp"
 #include "history/month_record.hpp"
+#include "history/months.hpp"
 #include "report/gossip.hpp"
 #include "report/summary.hpp"
 #include "report/update.hpp"
@@ -18,18 +19,20 @@
 #include "turn/dice.hpp"
 #include "week/week.hpp"
 
-void check_not_processed() {
-    std::vector<std::string> archives{strf("ladies.%s", game_month.c_str())};
-    for (int k = 1; k <= totnum; ++k) {
-        archives.push_back(strf("char%d.%s", k, game_month.c_str()));
-    }
-    for (const auto& name : archives) {
-        if (file_exists(name)) {
-            complain(strf("ERROR %s already exists: %s has already been processed in this "
-                          "folder; nothing was read or written",
-                          name.c_str(), game_month.c_str()));
-            stop_run(-1);
-        }
+// This month's archive names: free, or last year's kept month (taken out of the way, returned
+// here), or a month played already, which stops the run.
+std::vector<std::string> check_not_processed() {
+    const archive_verdict verdict = judge_month_archives(game_month, game_year, totnum);
+    switch (verdict.what) {
+    case archive_verdict::free:
+        return {};
+    case archive_verdict::earlier_year:
+        complain("NOTE " + archive_verdict_text(verdict, game_month, game_year));
+        return verdict.names;
+    default:
+        complain("ERROR " + archive_verdict_text(verdict, game_month, game_year) +
+                 "; nothing was read or written");
+        stop_run(-1);
     }
 }
 
@@ -46,11 +49,11 @@ std::vector<std::string> month_outputs() {
 
 // Whether each duel of the month could append to the log, as it could when opened now.
 bool log_appendable() {
-    switch (fs::kind_of("duels.tqf")) {
-    case fs::kind::none:
+    switch (disk::kind_of("duels.tqf")) {
+    case disk::kind::none:
         return true;
-    case fs::kind::regular:
-        return fs::can_write("duels.tqf");
+    case disk::kind::regular:
+        return disk::can_write("duels.tqf");
     default:
         return false;
     }
@@ -60,8 +63,9 @@ int run_turn() {
     month_folder folder;
     try {
         get_control();
+        forget_inputs();
         folder.open();
-        check_not_processed();
+        const std::vector<std::string> last_year = check_not_processed();
         refuse_unsafe_outputs(month_outputs());
 
         say("Getting ladies\n");
@@ -102,7 +106,7 @@ int run_turn() {
         say("ladies updated, writing character summary list\n");
         summary(game_month);
         tidy_up(game_month);
-        folder.commit(game_month, game_year);
+        folder.commit(game_month, game_year, totnum, ladynum, last_year);
         end_staging();
         say("all done !!!, Hit any key to exit\n");
         console_out().flush();

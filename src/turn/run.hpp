@@ -5,6 +5,11 @@
 // its exit status (already reported on the console).
 int run_turn();
 
+#include <string>
+#include <vector>
+
 // Stops the run (exit status -1) when this month has already been processed in this folder:
-// its archives would be overwritten or refused half-way.
-void check_not_processed();
+// its archives would be overwritten or refused half-way. Archives of the same month of an
+// earlier year, kept in history/, are not in the way: their names are returned, for the month
+// to take them out of the way.
+std::vector<std::string> check_not_processed();

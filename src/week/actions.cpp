@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "data/records.hpp"
+#include "data/rules.hpp"
 #include "data/tables.hpp"
 #include "turn/dice.hpp"
 #include "week/orders.hpp"
@@ -37,14 +38,14 @@ void war(int& week_cost, int& week_sp, int i, int /*w*/) {
     week_cost = 0;
     week_sp = 0;
     // A week at war counts like a night out for the mistress's month-end reckoning.
-    if (accounts(i).miss_sp == -2) {
+    if (accounts(i).miss_sp == mistress_missed_sp) {
         accounts(i).miss_sp = 0;
     }
 }
 
 void car(int& week_cost, int& week_sp, int i) {
     week_cost = clamp_to_int(-static_cast<long long>(who(i).sl));
-    week_sp = 1;
+    week_sp = carousing_sp;
 }
 
 void carwith(int& week_cost, int& week_sp, int i) {
@@ -67,18 +68,18 @@ void practice(int& week_cost, int& /*week_sp*/, int i) {
     if (who(i).regt == "NONE") {
         add_clamped(week_cost, -static_cast<long long>(who(i).sl));
     }
-    who(i).expertise += 0.25f;
+    who(i).expertise += practice_gain;
 }
 
 void bawdy(int& week_cost, int& week_sp, int i) {
     char_rec& rec = who(i);
-    add_clamped(week_cost, -2LL * rec.sl);
-    add_clamped(week_sp, 1);
-    if (accounts(i).miss_sp == -2) {
+    add_clamped(week_cost, -static_cast<long long>(bawdy_cost_per_sl) * rec.sl);
+    add_clamped(week_sp, bawdy_sp);
+    if (accounts(i).miss_sp == mistress_missed_sp) {
         accounts(i).miss_sp = 0;
     }
-    if (die(6) == 6) {
-        add_clamped(week_cost, -2LL * rec.sl);
+    if (die(bawdy_die) == bawdy_mishap_roll) {
+        add_clamped(week_cost, -static_cast<long long>(bawdy_cost_per_sl) * rec.sl);
         const int p = die(100);
         rec.endurance = clamp_to_int(static_cast<long long>(rec.endurance) * p / 100);
     }
@@ -91,18 +92,18 @@ void gamble(int& week_cost, int& /*week_sp*/, int i, const std::string& action) 
         return;
     }
     const long long s = stake->value;
-    const int a = die(6);
-    const int b = die(6);
+    const int a = die(gamble_die);
+    const int b = die(gamble_die);
     res_rec& res = accounts(i);
     if (a > b) {
         add_clamped(week_cost, -s);
-        add_clamped(res.gam_sp, -1);
+        add_clamped(res.gam_sp, -gamble_sp);
     } else if (a < b) {
         add_clamped(week_cost, s);
-        add_clamped(res.gam_sp, 1);
+        add_clamped(res.gam_sp, gamble_sp);
     } else {
         add_clamped(week_cost, -(s / 2));
-        add_clamped(res.gam_sp, -1);
+        add_clamped(res.gam_sp, -gamble_sp);
     }
     add_clamped(res.gam_stakes, s);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/records.hpp"
+#include "data/rules.hpp"
 #include "turn/console.hpp"
 #include "week/actions.hpp"
 #include "week/orders.hpp"
@@ -54,20 +55,7 @@ void tdy_chk(int k, int i, int w, int& /*week_cost*/, int& week_sp) {
         add_clamped(week_sp, other - own);
         return;
     }
-    const long long d = own - other;
-    int change = 0;
-    if (d <= 3) {
-        change = 1;
-    } else if (d <= 6) {
-        change = 0;
-    } else if (d <= 8) {
-        change = -1;
-    } else if (d <= 10) {
-        change = -2;
-    } else {
-        change = -3;
-    }
-    add_clamped(week_sp, change);
+    add_clamped(week_sp, toady_change(own - other));
 }
 
 int who_toady(const std::string& order) {

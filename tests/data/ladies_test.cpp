@@ -160,7 +160,7 @@ TEST(Ladies, WrittenFileReadsBackTheSameRecords) {
 }
 
 // A record the reader cannot hold, or whose values would not read back once written, ends the
-// reading with a line on standard error that names the record.
+// reading with a line on standard error that names the record's line.
 TEST(Ladies, MalformedRecords) {
     const struct {
         const char* what;
@@ -185,7 +185,7 @@ TEST(Ladies, MalformedRecords) {
         EXPECT_EQ(read_in(dir, "MARIE 8 0 0 0 NONE\n" + c.second_record + "\n", 2), -1) << c.what;
         const std::string err = guard.err.str();
         EXPECT_EQ(err.rfind("ERROR", 0), 0u) << c.what << ": " << err;
-        EXPECT_NE(err.find("record 2"), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(err.rfind("ERROR ladies.tqf:2: ", 0), 0u) << c.what << ": " << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
         EXPECT_EQ(guard.out.str(), "") << c.what;
     }

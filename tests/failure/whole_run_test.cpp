@@ -228,7 +228,7 @@ TEST(FailureTable, ControlFile) {
     const auto year = [](int value) { return [value](folder& f) { f.year = value; }; };
     const std::string bad_month = "ERROR invalid month, program stopped\n";
     const std::string bad_year = "ERROR invalid year, program stopped\n";
-    const std::string counts = "; each count must lie in 0..50";
+    const std::string counts = " is outside 0..50";
     check_rows({
         stop("no control file")
             .against(removed("CTRL.TQF"))
@@ -244,26 +244,27 @@ TEST(FailureTable, ControlFile) {
         stop("51 player characters")
             .edited([](folder& f) { f.pc = 51; })
             .exits(254)
-            .complains("51 player characters" + counts),
+            .complains("CTRL.TQF:1: number of player characters \"51\"" + counts),
         stop("51 non-player characters")
             .edited([](folder& f) { f.npc = 51; })
             .exits(254)
-            .complains("51 non-player characters" + counts),
+            .complains("CTRL.TQF:2: number of non-player characters \"51\"" + counts),
         stop("51 ladies")
             .edited([](folder& f) { f.ladynum = 51; })
             .exits(254)
-            .complains("51 ladies" + counts),
+            .complains("CTRL.TQF:3: number of ladies \"51\"" + counts),
         stop("30 and 21 characters")
             .edited([](folder& f) {
                 f.pc = 30;
                 f.npc = 21;
             })
             .exits(254)
-            .complains("51 characters in all" + counts),
+            .complains("CTRL.TQF: 30 player and 21 non-player characters make 51; there can be at "
+                       "most 50 characters"),
         stop("a negative count")
             .edited([](folder& f) { f.npc = -1; })
             .exits(254)
-            .complains("-1 non-player characters" + counts),
+            .complains("CTRL.TQF:2: number of non-player characters \"-1\"" + counts),
     });
 }
 
@@ -301,32 +302,34 @@ TEST(FailureTable, LadiesAndCharacterFiles) {
             .against(ladies(marie + marie + "END\n"))
             .prints(read_stop)
             .exits(255)
-            .complains("ladies.tqf holds 2 ladies before its end, the control file names 3"),
+            .complains("ladies.tqf:3: END after 2 ladies, but line 3 of CTRL.TQF names 3"),
         stop("two ladies and no END of three")
             .against(ladies(marie + marie))
             .prints(read_stop)
             .exits(255)
-            .complains("ladies.tqf holds 2 ladies"),
+            .complains(
+                "ladies.tqf:2: the file ends after 2 ladies, but line 3 of CTRL.TQF names 3"),
         stop("a name of 20 letters")
             .against(ladies(marie + "MARIE_ANTOINETTE_XYZ 8 0 0 0 NONE\n" + marie + "END\n"))
             .prints(read_stop)
             .exits(255)
-            .complains("record 2: name \"MARIE_ANTOINETTE_XYZ\" is longer than 19 characters"),
+            .complains("ladies.tqf:2: lady's name \"MARIE_ANTOINETTE_XYZ\" is longer than 19 "
+                       "characters"),
         stop("a value that is no number")
             .against(ladies(marie + marie + "ANNE 8 x 0 0 NONE\nEND\n"))
             .prints(read_stop)
             .exits(255)
-            .complains("record 3 (ANNE): value 3 \"x\" is not a number"),
+            .complains("ladies.tqf:3: ANNE's no-upkeep flag \"x\" is not a whole number"),
         stop("a suitor of 40 letters")
             .against(ladies("ANNE 8 0 0 0 " + long_suitor + "\n" + marie + marie + "END\n"))
             .prints(read_stop)
             .exits(255)
-            .complains("record 1 (ANNE): suitor \"" + long_suitor + "\" is longer than 39"),
+            .complains("ladies.tqf:1: ANNE's lover \"" + long_suitor + "\" is longer than 39"),
         stop("a record cut short")
             .against(ladies(marie + marie + "ANNE 8 0\n"))
             .prints(read_stop)
             .exits(255)
-            .complains("record 3 (ANNE): the file ends inside the record"),
+            .complains("ladies.tqf:3: the file ends inside the record of ANNE"),
         stop("no char2.tqf")
             .against(removed("char2.tqf"))
             .prints("Getting ladies\nGot Ladies, getting characters\nERROR char 2.tqf not found\n")

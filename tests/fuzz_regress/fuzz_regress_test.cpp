@@ -99,10 +99,10 @@ TEST(FuzzLadiesNul, ANulInANameOrSuitorIsRefused) {
         std::string message_start;
     } cases[] = {
         {"MA\0RIE 8 0 0 0 NONE\nEND\n"s, -1,
-         "ERROR ladies.tqf record 1: name \"MA...\" holds a NUL byte"},
-        {"\0 0 1 1 0 1"s, -1, "ERROR ladies.tqf record 1: name \"...\" holds a NUL byte"},
+         "ERROR ladies.tqf:1: lady's name \"MA...\" holds a NUL byte"},
+        {"\0 0 1 1 0 1"s, -1, "ERROR ladies.tqf:1: lady's name \"...\" holds a NUL byte"},
         {"MARIE 8 0 0 0 PIERRE\0X\nEND\n"s, -1,
-         "ERROR ladies.tqf record 1 (MARIE): suitor \"PIERRE...\" holds a NUL byte"},
+         "ERROR ladies.tqf:1: MARIE's lover \"PIERRE...\" holds a NUL byte"},
         {"MARIE 8 0 0 0 PIERRE END\0\n"s, 0, ""}, // after the last lady read: never looked at
         {"MARIE 8 0 0 0 PIERRE\nEND\n"s, 0, ""},
     };
@@ -136,7 +136,7 @@ TEST(FuzzLadiesNul, TheRunStopsBeforeWritingAnything) {
     const test::run_result run = test::run_program(dir.path());
     EXPECT_EQ(run.out, "Getting ladies\nERROR in reading ladies.tqf prog stopped\n");
     EXPECT_EQ(run.status, 255);
-    EXPECT_NE(run.err.find("ERROR ladies.tqf record 2: name \"ISA...\" holds a NUL byte"),
+    EXPECT_NE(run.err.find("ERROR ladies.tqf:2: lady's name \"ISA...\" holds a NUL byte"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(test::list_files(dir.path()), before);

@@ -163,6 +163,24 @@ std::vector<applied_case> applied_cases() {
          "weeks 2 and 3.\n",
          1,
          "NOTE char3.tqf is written as the letter gives it, but the check finds 2 errors in it\n"},
+        {"the check's warnings are in the reply, and the orders pass",
+         "character: PIERRE_DU_VAL\nweek 4: DUL1\n", 1,
+         with_line(plain_file(), 7, "DUL1                    : week#4 actions"),
+         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now stand:\n"
+         "\n"
+         "  week 1  DUT                       Regimental Duties\n"
+         "  week 2  DUT                       Regimental Duties\n"
+         "  week 3  DUT                       Regimental Duties\n"
+         "  week 4  DUL1                      Duel PIERRE_DU_VAL\n"
+         "\n"
+         "Your letter gives week 4; weeks 1, 2 and 3 keep the orders they had.\n"
+         "\n"
+         "The check has 1 warning:\n"
+         "  char1.tqf:7: warning: \"DUL1\": a challenge of himself (this is char1.tqf); no duel "
+         "is fought, though the sheets print \"Duel\"\n"
+         "\n"
+         "The orders pass the check; the warnings above are worth a look.\n",
+         0},
         {"the longest order an order line holds",
          "character: 1\nweek 2: CAR:GAM50:PRA:BWD:DUT:CAR:GAM50:PRA:BWD\n", 1,
          with_line(plain_file(), 5, "CAR:GAM50:PRA:BWD:DUT:CAR:GAM50:PRA:BWD : week#2 actions"),
@@ -278,9 +296,10 @@ TEST(turn_orders, RefusesAFolderWhoseMonthIsBeingPlayed) {
         const test::run_result run = test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, letter);
         release_folder_lock();
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, "ERROR another turn (or turn-orders) is working in this folder now "
-                           "(history/lock is held); wait for it to finish and run again\n" +
-                               unchanged);
+        EXPECT_EQ(run.err,
+                  "ERROR another turn (or turn-orders or turn-undo) is working in this folder now "
+                  "(history/lock is held); wait for it to finish and run again\n" +
+                      unchanged);
         EXPECT_EQ(game::take(dir.path()), before);
     }
     // A month cut short while its files were put in place: turn must put the folder back first.

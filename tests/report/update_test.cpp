@@ -198,27 +198,36 @@ TEST(Update, ExpertiseIsWrittenWithTwoDecimalsIn24Columns) {
     }
 }
 
-TEST(Update, CrlfLinesAreCopiedAsTheyWereAndALastLineWithoutEndStaysSo) {
+TEST(Update, ACrlfFileComesBackWithCrlfOnEveryLineAndALastLineWithoutEndStaysSo) {
     test::state_guard guard;
     test::temp_dir dir;
     std::vector<std::string> file = master_file();
     std::vector<std::string> expected = expected_file();
     file.resize(30);
     expected.resize(30);
-    // The lines written anew (value lines 3-8, 10, 15, 18, 20, 21, 25-28) carry the plain
-    // line end of their format; every copied line keeps its carriage return.
-    const std::vector<std::size_t> written{2, 3, 4, 5, 6, 7, 9, 14, 17, 19, 20, 24, 25, 26, 27};
+    // The lines written anew and the copied lines alike end with CR LF.
     for (std::size_t n = 0; n < 30; ++n) {
         file[n].insert(file[n].size() - 1, "\r");
-        if (std::find(written.begin(), written.end(), n) == written.end()) {
-            expected[n].insert(expected[n].size() - 1, "\r");
-        }
+        expected[n].insert(expected[n].size() - 1, "\r");
     }
     file[29] = "SIR";
     expected[29] = "SIR";
     EXPECT_EQ(expected[28], "HUNTERS\r\n");
-    EXPECT_EQ(expected[27], "1                       :MiD's 3 months ago\n");
+    EXPECT_EQ(expected[27], "1                       :MiD's 3 months ago\r\n");
     EXPECT_EQ(update_one(guard, dir, join(file)), join(expected));
+}
+
+TEST(Update, AFileWithPlainLineEndsGetsNoCarriageReturn) {
+    test::state_guard guard;
+    test::temp_dir dir;
+    // A CR inside a later line is a stray character, not the file's line ends.
+    std::vector<std::string> file = master_file();
+    std::vector<std::string> expected = expected_file();
+    file[12].insert(file[12].size() - 1, "\r");
+    expected[12].insert(expected[12].size() - 1, "\r");
+    const std::string updated = update_one(guard, dir, join(file));
+    EXPECT_EQ(updated, join(expected));
+    EXPECT_EQ(std::count(updated.begin(), updated.end(), '\r'), 1);
 }
 
 TEST(Update, AShortFileHasOnlyTheLinesItHolds) {

@@ -45,8 +45,20 @@ TEST(Driver, AFolderWrittenOnWindowsRunsTheSame) {
     EXPECT_EQ(run.out, game::complete_run);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
-    // The ladies read through the carriage returns: the rewritten file has clean lines.
-    EXPECT_EQ(test::read_file(dir / "ladies.tqf"), game::ladies(2));
+    // The ladies read through the carriage returns, and the rewrite keeps the file's line ends.
+    std::string crlf_ladies;
+    for (char c : game::ladies(2)) {
+        crlf_ladies += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    EXPECT_EQ(test::read_file(dir / "ladies.tqf"), crlf_ladies);
+    for (const std::string name : {"char1.tqf", "char2.tqf"}) {
+        const std::string next = test::read_file(dir / name);
+        std::size_t plain = 0;
+        for (std::size_t k = 0; k < next.size(); ++k) {
+            plain += next[k] == '\n' && (k == 0 || next[k - 1] != '\r') ? 1 : 0;
+        }
+        EXPECT_EQ(plain, 0u) << name << " has a line end without its carriage return";
+    }
 }
 
 TEST(Driver, TheExampleCampaignRunsToItsEnd) {
@@ -175,7 +187,10 @@ TEST(Driver, TheSameMonthRunTwiceStopsTheSecondTimeAndKeepsTheFirstRunsFiles) {
 
     const test::run_result second = test::run_program(dir.path());
     EXPECT_EQ(second.out, "");
-    EXPECT_NE(second.err.find("ladies.MAR"), std::string::npos) << second.err;
+    // The record of months knows the month was played, and says how to play it again.
+    EXPECT_NE(second.err.find("has already been processed in this folder"), std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find("turn-undo"), std::string::npos) << second.err;
     EXPECT_EQ(second.status, 255);
     EXPECT_EQ(game::take(dir.path()), after_first);
 }

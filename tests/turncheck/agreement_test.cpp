@@ -47,6 +47,23 @@ TEST(TurnCheckAgreement, BothProgramsJudgeEveryFolderAlike) {
         if (rng.between(0, 2) != 0) {
             planted = test::plant_fault(base.path(), seed * 7).what;
         }
+        // One folder in three also gets a warning: a second action after a blank on the first
+        // order line of char1.tqf, which turn never reads.
+        if (rng.percent(33)) {
+            const fs::path file = base.path() / "char1.tqf";
+            std::string text = test::read_file(file);
+            std::size_t line = 0;
+            for (int n = 1; n < 4 && line != std::string::npos; ++n) {
+                line = text.find('\n', line);
+                line = line == std::string::npos ? line : line + 1;
+            }
+            if (line != std::string::npos) {
+                const std::size_t end = text.find_first_of(" \t\r\n", line);
+                text.insert(end == std::string::npos ? text.size() : end, " GAM50");
+                test::write_file(file, text);
+                planted += " and a warning";
+            }
+        }
         SCOPED_TRACE("planted: " + planted);
 
         test::temp_dir checked;
@@ -67,6 +84,8 @@ TEST(TurnCheckAgreement, BothProgramsJudgeEveryFolderAlike) {
                                               << check.out << "\nturn:\n"
                                               << turn.out << turn.err;
         EXPECT_EQ(contents(checked.path()), before) << "turn-check changed the folder";
+        // Warnings are for the game master alone: turn's console carries none of them.
+        EXPECT_EQ(turn.out.find("warning"), std::string::npos) << turn.out;
         (check_accepts ? accepted : refused) += 1;
     }
     // Both verdicts must have been put to the test.

@@ -264,7 +264,10 @@ const problem_case problem_cases[] = {
          set_value(d / "char2.tqf", 5, "COU_LOUISE+2");
      },
      "char1.tqf:5: week 2 order \"COU_MARIE\" courts MARIE, whose suitor NOBODY in ladies.tqf is "
-     "no character's name\n1 error found\n"},
+     "no character's name\n"
+     "ladies.tqf:2: warning: MARIE's lover \"NOBODY\" is no character's name (nor NONE); a "
+     "character who courts her stops the month\n"
+     "1 error and 1 warning found\n"},
     {"a stake too large", 3, [](const fs::path& d) { set_value(d / "char3.tqf", 7, "GAM1000000"); },
      "char3.tqf:7: week 4 order \"GAM1000000\" stakes 1000000, outside -999999..999999\n"
      "1 error found\n"},
@@ -322,7 +325,9 @@ const problem_case problem_cases[] = {
          set_value(d / "char2.tqf", 21, "LADY_AA");
      },
      "char2.tqf:21: mistress \"LADY_AA\" must be NONE: ladies.tqf holds no ladies\n"
-     "1 error found\n"},
+     "ladies.tqf:1: warning: \"LADY_AA\": a record after the 0 ladies that line 3 of CTRL.TQF "
+     "names is not read, and the rewritten file drops it\n"
+     "1 error and 1 warning found\n"},
 
     // Several files: file by file, line by line within a file.
     {"problems of several files in order", 3,
@@ -490,7 +495,11 @@ TEST(TurnCheck, TheForecastIsWhatTheGossipSheetPrintsAfterTheMonth) {
     }
     const test::run_result check = run_check(dir.path());
     ASSERT_EQ(check.status, 0) << check.out;
-    const std::vector<std::string> forecast = lines_of(check.out);
+    std::vector<std::string> forecast = lines_of(check.out);
+    // The odd orders are warned of; the forecast follows the warnings.
+    std::erase_if(forecast, [](const std::string& line) {
+        return line.find(": warning: ") != std::string::npos;
+    });
 
     const test::run_result month = test::run_program(dir.path());
     ASSERT_EQ(month.status, 0) << month.out << month.err;
@@ -569,11 +578,12 @@ TEST(TurnCheck, AnArgumentThatIsNoCharacterFileIsRefused) {
             run.err.rfind(strf("ERROR turn-check: \"%s\" is not a character file name", arg), 0),
             0u)
             << arg << ": " << run.err;
-        EXPECT_NE(run.err.find("usage: turn-check [charN.tqf ...]\n"), std::string::npos) << arg;
+        EXPECT_NE(run.err.find("usage: turn-check [--strict] [charN.tqf ...]\n"), std::string::npos)
+            << arg;
     }
     const test::run_result help = run_check(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: turn-check [charN.tqf ...]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: turn-check [--strict] [charN.tqf ...]\n", 0), 0u) << help.out;
     EXPECT_EQ(game::take(dir.path()), before);
 }
 

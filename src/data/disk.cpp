@@ -1,4 +1,4 @@
-#include "data/fs.hpp"
+#include "data/disk.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-namespace fs {
+namespace disk {
 
 namespace {
 
@@ -840,4 +840,4 @@ bool write_file_durably(const std::string& path, std::string_view content,
     return sync_folder(folder_of(path));
 }
 
-} // namespace fs
+} // namespace disk

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fs {
+namespace disk {
 
 enum class kind { none, regular, folder, link, fifo, device, other };
 
@@ -84,4 +84,4 @@ long calls_counted();
 // Tests only: when set, each call is written here as "op name".
 void set_trace(std::vector<std::string>* trace);
 
-} // namespace fs
+} // namespace disk

@@ -1,0 +1,194 @@
+#include "history/months.hpp"
+
+#include <cstdio>
+#include <sstream>
+
+#include "data/disk.hpp"
+#include "data/files.hpp"
+#include "turn/console.hpp"
+
+const char* const months_file = "history/months.txt";
+
+std::string month_entry::value(const std::string& key) const {
+    for (const auto& [k, v] : fields) {
+        if (k == key) {
+            return v;
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> month_entry::names(const std::string& key) const {
+    std::vector<std::string> list;
+    std::istringstream words(value(key));
+    std::string word;
+    while (words >> word) {
+        list.push_back(word);
+    }
+    return list;
+}
+
+std::string month_id(const std::string& month_name, int year) {
+    return std::to_string(year) + "-" + month_name;
+}
+
+std::string month_folder_of(const std::string& id) {
+    return "history/" + id;
+}
+
+bool read_months(std::vector<month_entry>& months) {
+    months.clear();
+    if (disk::kind_of(months_file) == disk::kind::none) {
+        return true;
+    }
+    std::string text;
+    if (!read_text_file(months_file, text)) {
+        return false;
+    }
+    std::istringstream in(text);
+    std::string line;
+    month_entry* open = nullptr;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const auto blank = line.find(' ');
+        const std::string key = line.substr(0, blank);
+        const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+        if (key == "month") {
+            if (open != nullptr || rest.empty() ||
+                rest.find_first_of("/\\ ") != std::string::npos) {
+                return false;
+            }
+            months.push_back({rest, {}});
+            open = &months.back();
+        } else if (key == "end") {
+            if (open == nullptr) {
+                return false;
+            }
+            open = nullptr;
+        } else if (open != nullptr) {
+            open->fields.emplace_back(key, rest);
+        } else {
+            return false;
+        }
+    }
+    return open == nullptr;
+}
+
+std::string month_block(const month_entry& entry) {
+    std::string text = "month " + entry.id + "\n";
+    for (const auto& [key, value] : entry.fields) {
+        text += key + (value.empty() ? "" : " " + value) + "\n";
+    }
+    return text + "end\n";
+}
+
+std::string months_text(const std::vector<month_entry>& months) {
+    std::string text = "# The months played in this folder, oldest first. turn writes this file\n"
+                       "# and turn-undo reads it; each month's files are kept in the folder of\n"
+                       "# its name beside this file.\n";
+    for (const auto& entry : months) {
+        text += month_block(entry);
+    }
+    return text;
+}
+
+std::string fingerprint(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return digits;
+}
+
+namespace {
+
+bool same_bytes(const std::string& a, const std::string& b) {
+    std::string x;
+    std::string y;
+    disk::file fx;
+    disk::file fy;
+    if (!fx.open_read(a) || !fx.read_all(x) || !fy.open_read(b) || !fy.read_all(y)) {
+        return false;
+    }
+    return x == y;
+}
+
+} // namespace
+
+archive_verdict judge_month_archives(const std::string& month_name, int year, int characters) {
+    archive_verdict verdict;
+    std::vector<month_entry> months;
+    const bool record_read = read_months(months);
+    for (const auto& entry : months) {
+        if (entry.id == month_id(month_name, year)) {
+            verdict.what = archive_verdict::played;
+            return verdict;
+        }
+    }
+    // (archive name, the name of its copy in a kept month)
+    std::vector<std::pair<std::string, std::string>> archives{
+        {"ladies." + month_name, "ladies.tqf"}};
+    for (int k = 1; k <= characters; ++k) {
+        archives.push_back({strf("char%d.%s", k, month_name.c_str()), strf("char%d.tqf", k)});
+    }
+    for (const auto& [name, kept] : archives) {
+        if (disk::kind_of(name) != disk::kind::none) {
+            verdict.names.push_back(name);
+        }
+    }
+    if (verdict.names.empty()) {
+        return verdict;
+    }
+    verdict.what = archive_verdict::unknown;
+    if (!record_read) {
+        return verdict;
+    }
+    // The latest earlier year of this month that the record keeps.
+    for (auto entry = months.rbegin(); entry != months.rend(); ++entry) {
+        const auto dash = entry->id.find('-');
+        if (dash == std::string::npos || entry->id.substr(dash + 1) != month_name) {
+            continue;
+        }
+        const std::string folder = month_folder_of(entry->id);
+        for (const auto& [name, kept] : archives) {
+            if (disk::kind_of(name) != disk::kind::none && !same_bytes(name, folder + "/" + kept)) {
+                return verdict; // not the kept files: the game master's own
+            }
+        }
+        verdict.what = archive_verdict::earlier_year;
+        verdict.earlier = entry->id;
+        return verdict;
+    }
+    return verdict;
+}
+
+std::string archive_verdict_text(const archive_verdict& verdict, const std::string& month_name,
+                                 int year) {
+    const std::string month = month_name + " " + std::to_string(year);
+    switch (verdict.what) {
+    case archive_verdict::earlier_year:
+        return verdict.names.front() + (verdict.names.size() > 1 ? " and the other archives" : "") +
+               " of " + month_name + " are those of " + verdict.earlier + ", kept in history/" +
+               verdict.earlier + "; turn takes them out of the way to play " + month;
+    case archive_verdict::played:
+        return month + " has already been processed in this folder (" + months_file +
+               " lists it); to play it again, take it back first with turn-undo";
+    case archive_verdict::unknown:
+        return verdict.names.front() + " already exists: " + month_name +
+               " has already been processed in this folder, and " + months_file +
+               " does not show it as an earlier year's " + month_name +
+               ". If it is last year's, move the files " + month_name + " names (charK." +
+               month_name + ", ladies." + month_name + ", gossip." + month_name + ", " +
+               month_name + ".LIS) into a folder of your own and run again";
+    default:
+        return {};
+    }
+}

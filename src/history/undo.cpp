@@ -1,0 +1,309 @@
+#include "history/undo.hpp"
+
+#include <cstdint>
+#include <iostream>
+
+#include "data/disk.hpp"
+#include "data/files.hpp"
+#include "history/months.hpp"
+#include "turn/console.hpp"
+
+namespace {
+
+bool bytes_of(const std::string& path, std::string& content) {
+    disk::file in;
+    return in.open_read(path) && in.read_all(content);
+}
+
+bool same_content(const std::string& path, const std::string& kept) {
+    std::string a;
+    std::string b;
+    return bytes_of(path, a) && bytes_of(kept, b) && a == b;
+}
+
+// (this month's file, its archive) for every file the month renamed.
+std::vector<std::pair<std::string, std::string>> moved_pairs(const month_entry& entry) {
+    const std::vector<std::string> words = entry.names("moved");
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t k = 0; k + 1 < words.size(); k += 2) {
+        pairs.emplace_back(words[k], words[k + 1]);
+    }
+    return pairs;
+}
+
+std::uint64_t length_field(const month_entry& entry, const std::string& key) {
+    const std::vector<std::string> words = entry.names(key);
+    if (words.empty() || words[0].empty() ||
+        words[0].find_first_not_of("0123456789") != std::string::npos || words[0].size() > 18) {
+        return 0;
+    }
+    return std::stoull(words[0]);
+}
+
+// What stands in the way of taking the month back; empty when nothing does.
+std::vector<std::string> undo_obstacles(const month_entry& entry) {
+    const std::string kept = month_folder_of(entry.id);
+    const std::string played = " has changed since " + entry.id + " was played";
+    std::vector<std::string> obstacles;
+    for (const auto& name : entry.names("created")) {
+        if (disk::kind_of(name) != disk::kind::none && !same_content(name, kept + "/" + name)) {
+            obstacles.push_back(name + played);
+        }
+    }
+    for (const auto& name : entry.names("replaced")) {
+        if (!same_content(name, kept + "/" + name)) {
+            obstacles.push_back(name + played);
+        }
+        if (disk::kind_of(kept + "/replaced/" + name) != disk::kind::regular) {
+            obstacles.push_back(kept + "/replaced/" + name + " is missing");
+        }
+    }
+    for (const auto& name : entry.names("aside")) {
+        if (disk::kind_of(name) != disk::kind::none) {
+            obstacles.push_back(name + " is back in the folder since " + entry.id +
+                                " set it aside");
+        }
+        if (disk::kind_of(kept + "/replaced/" + name) != disk::kind::regular) {
+            obstacles.push_back(kept + "/replaced/" + name + " is missing");
+        }
+    }
+    for (const auto& [now, archive] : moved_pairs(entry)) {
+        if (!same_content(archive, kept + "/" + now)) {
+            obstacles.push_back(archive + played);
+        }
+        if (!same_content(now, kept + "/next/" + now)) {
+            obstacles.push_back(now + played + " (next month's orders typed in already?)");
+        }
+    }
+    const std::vector<std::string> after = entry.names("log-after");
+    std::string log;
+    const bool log_there = disk::kind_of("duels.tqf") == disk::kind::regular;
+    if (log_there && !bytes_of("duels.tqf", log)) {
+        obstacles.push_back("duels.tqf cannot be read: " + disk::last_error());
+    } else if (after.size() < 2 || std::to_string(log.size()) != after[0] ||
+               fingerprint(log) != after[1]) {
+        if (log_there || length_field(entry, "log-after") != 0) {
+            obstacles.push_back("duels.tqf" + played +
+                                " (it is not the log as that month left it)");
+        }
+    }
+    return obstacles;
+}
+
+bool find_entry(const std::string& id, month_entry& entry, std::vector<month_entry>& months) {
+    if (!read_months(months)) {
+        return false;
+    }
+    for (const auto& m : months) {
+        if (m.id == id) {
+            entry = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+// One phase of taking the month back; each can be run again after it was cut short.
+bool undo_phase(int phase, const month_entry& entry, std::string& why) {
+    const std::string kept = month_folder_of(entry.id);
+    auto failed = [&](const std::string& what) {
+        why = what + ": " + disk::last_error();
+        return false;
+    };
+    switch (phase) {
+    case 1: // the month's sheets, gossip sheet and list: removed, or the earlier ones back
+        for (const auto& name : entry.names("created")) {
+            if (disk::kind_of(name) != disk::kind::none && !disk::remove_file(name)) {
+                return failed("cannot remove " + name);
+            }
+        }
+        for (const auto& name : entry.names("replaced")) {
+            const std::string earlier = kept + "/replaced/" + name;
+            if (disk::kind_of(earlier) != disk::kind::none &&
+                !disk::rename_replace(earlier, name)) {
+                return failed("cannot put back " + name);
+            }
+        }
+        return true;
+    case 2: // this month's files back under their names
+        for (const auto& [now, archive] : moved_pairs(entry)) {
+            if (disk::kind_of(archive) == disk::kind::none) {
+                continue;
+            }
+            if (disk::kind_of(now) != disk::kind::none) {
+                if (disk::same_file(now, archive)) {
+                    if (!disk::remove_file(archive)) {
+                        return failed("cannot remove " + archive);
+                    }
+                    continue;
+                }
+                if (!disk::remove_file(now)) {
+                    return failed("cannot remove " + now);
+                }
+            }
+            if (!disk::rename_no_replace(archive, now)) {
+                return failed("cannot rename " + archive + " back to " + now);
+            }
+        }
+        return true;
+    case 3: // last year's archives that the month set aside
+        for (const auto& name : entry.names("aside")) {
+            const std::string earlier = kept + "/replaced/" + name;
+            if (disk::kind_of(earlier) != disk::kind::none &&
+                disk::kind_of(name) == disk::kind::none &&
+                !disk::rename_no_replace(earlier, name)) {
+                return failed("cannot put back " + name);
+            }
+        }
+        return true;
+    case 4: { // the log cut back to its length before the month
+        const std::uint64_t before = length_field(entry, "log-before");
+        std::uint64_t size = 0;
+        if (entry.value("log-existed") == "no") {
+            if (disk::kind_of("duels.tqf") != disk::kind::none && !disk::remove_file("duels.tqf")) {
+                return failed("cannot remove duels.tqf");
+            }
+        } else if (disk::size_of("duels.tqf", size) && size > before &&
+                   !disk::truncate_file("duels.tqf", before)) {
+            return failed("cannot cut duels.tqf back");
+        }
+        return disk::sync_folder(".") || failed("cannot sync the game folder");
+    }
+    default:
+        return true;
+    }
+}
+
+bool forget_month(const std::string& id, std::string& why) {
+    std::vector<month_entry> months;
+    if (!read_months(months)) {
+        why = std::string(months_file) + " is not as turn writes it";
+        return false;
+    }
+    std::erase_if(months, [&](const month_entry& m) { return m.id == id; });
+    if (!disk::write_file_durably(months_file, disk_text(months_text(months)))) {
+        why = std::string("cannot write ") + months_file + ": " + disk::last_error();
+        return false;
+    }
+    remove_tree(month_folder_of(id));
+    if (!disk::remove_file(month_record_file)) {
+        why = std::string("cannot remove ") + month_record_file + ": " + disk::last_error();
+        return false;
+    }
+    disk::sync_folder(history_folder);
+    return true;
+}
+
+} // namespace
+
+bool finish_undo(month_record r, std::string& why) {
+    month_entry entry;
+    std::vector<month_entry> months;
+    if (!find_entry(r.keep, entry, months)) {
+        // Already gone from the record: only its folder and the record remain to be removed.
+        return forget_month(r.keep, why);
+    }
+    for (int phase = r.phase < 1 ? 1 : r.phase; phase <= 4; ++phase) {
+        if (!undo_phase(phase, entry, why)) {
+            return false;
+        }
+        r.phase = phase + 1;
+        if (!write_record(r)) {
+            why = std::string("cannot write ") + month_record_file + ": " + disk::last_error();
+            return false;
+        }
+    }
+    return forget_month(entry.id, why);
+}
+
+int run_undo(const std::vector<std::string>& args) {
+    bool dry_run = false;
+    for (const auto& arg : args) {
+        if (arg == "--dry-run" || arg == "-n") {
+            dry_run = true;
+        } else {
+            complain("ERROR turn-undo: unknown argument \"" + arg +
+                     "\"; usage: turn-undo "
+                     "[--dry-run]");
+            return 2;
+        }
+    }
+    try {
+        std::string why;
+        if (!take_folder_lock(why)) {
+            complain("ERROR turn-undo: " + why + "; nothing was changed");
+            return 1;
+        }
+        recover_folder();
+        std::vector<month_entry> months;
+        if (!read_months(months)) {
+            complain(std::string("ERROR turn-undo: ") + months_file +
+                     " is not as turn writes it; nothing was changed");
+            return 1;
+        }
+        if (months.empty()) {
+            complain(std::string("ERROR turn-undo: there is no month to take back: ") +
+                     months_file + " lists none; nothing was changed");
+            return 1;
+        }
+        const month_entry& last = months.back();
+        const std::vector<std::string> obstacles = undo_obstacles(last);
+        if (!obstacles.empty()) {
+            for (const auto& obstacle : obstacles) {
+                complain("ERROR turn-undo: " + obstacle);
+            }
+            complain("ERROR turn-undo: " + last.id +
+                     " is not taken back; nothing was changed. Put the files named above back "
+                     "as the month left them (its files are kept in " +
+                     month_folder_of(last.id) + ") and run again");
+            return 1;
+        }
+        if (dry_run) {
+            say("turn-undo would take back " + last.id + ":\n");
+            for (const auto& name : last.names("created")) {
+                say("  remove " + name + "\n");
+            }
+            for (const auto& name : last.names("replaced")) {
+                say("  put back the earlier " + name + "\n");
+            }
+            for (const auto& [now, archive] : moved_pairs(last)) {
+                say("  remove next month's " + now + " and rename " + archive + " back to " + now +
+                    "\n");
+            }
+            for (const auto& name : last.names("aside")) {
+                say("  put back " + name + " of an earlier year\n");
+            }
+            say("  cut duels.tqf back to " + std::to_string(length_field(last, "log-before")) +
+                " bytes\n");
+            say("  forget " + last.id + " in " + months_file + " and remove " +
+                month_folder_of(last.id) + "\n");
+            say("nothing was changed (--dry-run)\n");
+            return 0;
+        }
+        month_record r;
+        const auto dash = last.id.find('-');
+        r.month = last.id.substr(dash + 1) + " " + last.id.substr(0, dash);
+        r.state = "undoing";
+        r.keep = last.id;
+        r.phase = 1;
+        if (!write_record(r)) {
+            complain(std::string("ERROR turn-undo: cannot write ") + month_record_file + ": " +
+                     disk::last_error() + "; nothing was changed");
+            return 1;
+        }
+        if (!finish_undo(r, why)) {
+            complain("ERROR turn-undo: " + why + "; run turn-undo again to finish taking back " +
+                     last.id);
+            return 1;
+        }
+        say("took back " + last.id + ": the folder is as it was before it was played\n");
+        if (months.size() > 1) {
+            say("the month before, " + months[months.size() - 2].id +
+                ", can be taken back by running turn-undo again\n");
+        }
+        return 0;
+    } catch (const run_stop& stop) {
+        console_out().flush();
+        return 1;
+    }
+}

@@ -1,0 +1,16 @@
+// turn-undo: takes back the last month of the record, so that every file outside history/ is
+// byte for byte as it was before that month was played.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "history/month_record.hpp"
+
+// Finishes taking back the month a record in state "undoing" names, from the phase it shows.
+bool finish_undo(month_record r, std::string& why);
+
+// The program: args after its name ("--dry-run" lists what it would do). Returns the exit
+// status: 0 done, 1 refused or failed (nothing changed, or the next run finishes it), 2 a bad
+// argument.
+int run_undo(const std::vector<std::string>& args);

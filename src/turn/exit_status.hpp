@@ -1,0 +1,10 @@
+// The exit statuses of a stopped run.
+#pragma once
+
+constexpr int exit_control = -2; // control file missing, bad month, year or count
+constexpr int exit_missing_file =
+    -10;                            // ladies or character file missing, results sheet not creatable
+constexpr int exit_week = -11;      // an illegal action code or regiment met in the week loop
+constexpr int exit_summary = -99;   // summary list not creatable
+constexpr int exit_update_file = 1; // a character file or its update not openable
+constexpr int exit_stop = -1;       // every other stop

@@ -1,0 +1,482 @@
+// The month all or nothing: a failure or the end of the process at any single file-system call
+// of a busy month leaves the folder as it was before the month (a stop), or a folder that the
+// next turn puts back and then plays to the very same month (a crash).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "data/disk.hpp"
+#include "history/month_record.hpp"
+#include "support/campaign_gen.hpp"
+#include "support/fixture.hpp"
+#include "turn/console.hpp"
+#include "turn/dice.hpp"
+#include "turn/run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using folder_files = std::map<std::string, std::string>;
+
+// Every file of the folder but the program's own record.
+folder_files take(const fs::path& dir) {
+    folder_files files;
+    for (const auto& name : test::list_files(dir)) {
+        const fs::path path = dir / name;
+        if (fs::is_symlink(path)) {
+            files[name] = "link to " + fs::read_symlink(path).string();
+        } else if (!fs::is_regular_file(path)) {
+            files[name] = "not a file"; // never opened: a FIFO would wait
+        } else {
+            files[name] = test::read_file(path);
+        }
+    }
+    return files;
+}
+
+void copy_files(const fs::path& from, const fs::path& to) {
+    for (const auto& entry : fs::directory_iterator(from)) {
+        if (entry.is_regular_file()) {
+            fs::copy_file(entry.path(), to / entry.path().filename());
+        }
+    }
+}
+
+struct child_run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Plays the month in dir in a child process, with the given call made to fail or to end the
+// process; the child's globals are its own, so every run starts as a fresh process does.
+child_run run_in_child(const fs::path& dir, long fault_at, bool crash) {
+    const fs::path out_file = dir.parent_path() / (dir.filename().string() + ".out");
+    const fs::path err_file = dir.parent_path() / (dir.filename().string() + ".err");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 0;
+        {
+            test::state_guard guard;
+            set_dice(nullptr);
+            test::enter(dir);
+            disk::set_fault(fault_at, crash);
+            status = run_turn();
+            disk::set_fault(0, false);
+            test::write_file(out_file, guard.out.str());
+            test::write_file(err_file, guard.err.str());
+        }
+        std::_Exit(status & 0xff);
+    }
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    child_run result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    if (fs::exists(out_file)) {
+        result.out = test::read_file(out_file);
+        result.err = test::read_file(err_file);
+        fs::remove(out_file);
+        fs::remove(err_file);
+    }
+    return result;
+}
+
+// A second month of a generated campaign: the log, the sheets and last month's archives exist,
+// and the orders bring challenges, enemies, courting and gambling.
+void make_busy_month(const fs::path& dir) {
+    test::campaign_options options;
+    options.seed = 12;
+    options.characters = 6;
+    options.ladies = 4;
+    test::generate_campaign(dir, options);
+    test::enter_random_orders(dir, 98);
+    ASSERT_EQ(run_in_child(dir, 0, false).status, 0);
+    fs::remove_all(dir / "history");
+    test::advance_month(dir);
+    test::enter_random_orders(dir, 99);
+}
+
+struct busy_month {
+    test::temp_dir root;
+    fs::path base = root / "base";
+    folder_files before;
+    folder_files complete;
+    std::string console;
+    long calls = 0;
+
+    busy_month() {
+        fs::create_directory(base);
+        make_busy_month(base);
+        before = take(base);
+        const fs::path reference = root / "reference";
+        fs::create_directory(reference);
+        copy_files(base, reference);
+        // Counts the calls of an uninterrupted month (a fault point far beyond the last call).
+        {
+            test::state_guard guard;
+            set_dice(nullptr);
+            test::enter(reference);
+            disk::set_fault(1L << 40, false);
+            EXPECT_EQ(run_turn(), 0) << guard.err.str();
+            calls = disk::calls_counted();
+            disk::set_fault(0, false);
+            console = guard.out.str();
+        }
+        complete = take(reference);
+    }
+};
+
+TEST(MonthRecord, EveryCallOfABusyMonthFailedOrCutShort) {
+    busy_month month;
+    ASSERT_GT(month.complete.at("duels.tqf").size(), month.before.at("duels.tqf").size())
+        << "the month must fight duels";
+    ASSERT_GT(month.calls, 100);
+    int stopped = 0;
+    int completed = 0;
+    int recovered = 0;
+    for (long at = 1; at <= month.calls; ++at) {
+        for (const bool crash : {false, true}) {
+            SCOPED_TRACE((crash ? "process ended at call " : "failure of call ") +
+                         std::to_string(at));
+            const fs::path dir = month.root / ("run" + std::to_string(at) + (crash ? "c" : "f"));
+            fs::create_directory(dir);
+            copy_files(month.base, dir);
+            const child_run first = run_in_child(dir, at, crash);
+            const folder_files after = take(dir);
+            if (!crash) {
+                if (after == month.before) {
+                    EXPECT_NE(first.status, 0);
+                    EXPECT_EQ(first.err.rfind("ERROR", 0), 0u) << first.err;
+                    EXPECT_FALSE(fs::exists(dir / "history" / "month.txt.new"));
+                    EXPECT_FALSE(fs::exists(dir / "history" / "work"));
+                    ++stopped;
+                } else {
+                    // Only a failure after the month was complete (its clean-up) lets it end.
+                    EXPECT_EQ(after, month.complete);
+                    EXPECT_EQ(first.status, 0) << first.err;
+                    EXPECT_EQ(first.out, month.console);
+                    ++completed;
+                    fs::remove_all(dir);
+                    continue;
+                }
+            } else {
+                EXPECT_EQ(first.status, 86) << first.err;
+            }
+            // The next turn puts back what was cut short and plays the same month again, or
+            // finds it complete and refuses to play it twice.
+            const child_run again = run_in_child(dir, 0, false);
+            const folder_files replayed = take(dir);
+            EXPECT_EQ(replayed, month.complete) << first.err << again.err;
+            if (again.status == 0) {
+                EXPECT_EQ(again.out, month.console);
+                if (!again.err.empty()) {
+                    EXPECT_EQ(again.err.rfind("NOTE the month APR", 0), 0u) << again.err;
+                    ++recovered;
+                }
+            } else {
+                EXPECT_NE(again.err.find("has already been processed"), std::string::npos)
+                    << again.err;
+            }
+            EXPECT_FALSE(fs::exists(dir / "history" / "work"));
+            fs::remove_all(dir);
+        }
+    }
+    // The table covers every kind of outcome.
+    EXPECT_GT(stopped, 50);
+    EXPECT_GT(recovered, 10);
+    RecordProperty("calls", static_cast<int>(month.calls));
+}
+
+TEST(MonthRecord, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
+    busy_month month;
+    const fs::path dir = month.root / "traced";
+    fs::create_directory(dir);
+    copy_files(month.base, dir);
+    std::vector<std::string> trace;
+    {
+        test::state_guard guard;
+        set_dice(nullptr);
+        test::enter(dir);
+        disk::set_trace(&trace);
+        EXPECT_EQ(run_turn(), 0);
+        disk::set_trace(nullptr);
+    }
+    const auto position = [&](const std::string& call) {
+        const auto found = std::find(trace.begin(), trace.end(), call);
+        return found == trace.end() ? -1 : static_cast<int>(found - trace.begin());
+    };
+    const auto last_of = [&](const std::string& prefix) {
+        int last = -1;
+        for (std::size_t k = 0; k < trace.size(); ++k) {
+            if (trace[k].rfind(prefix, 0) == 0) {
+                last = static_cast<int>(k);
+            }
+        }
+        return last;
+    };
+    const int record = position("rename history/month.txt.new history/month.txt");
+    ASSERT_GE(record, 0);
+    const int record_synced = position("sync history/month.txt.new");
+    EXPECT_GE(record_synced, 0);
+    EXPECT_LT(record_synced, record);
+    // Every new file is written and synced before the record, and the record is in place before
+    // the game folder changes at all.
+    int placed = 0;
+    for (const auto& [name, content] : month.complete) {
+        if (month.before.count(name) != 0 && month.before.at(name) == content) {
+            continue;
+        }
+        if (name == "duels.tqf") {
+            const int appended = last_of("open duels.tqf");
+            EXPECT_GT(appended, record);
+            EXPECT_GT(position("sync duels.tqf"), appended);
+            continue;
+        }
+        if (name.find('.') != std::string::npos && month.before.count(name) != 0 &&
+            name.rfind("char", 0) == 0 && name.size() > 4 &&
+            name.substr(name.size() - 4) == ".APR") {
+            continue;
+        }
+        const std::string fresh = "history/work/new/" + name;
+        const int synced = position("sync " + fresh);
+        int moved = position("link " + fresh + " " + name);
+        if (moved < 0) {
+            moved = position("rename " + fresh + " " + name);
+        }
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".APR") {
+            continue; // an archive: the old file under its new name
+        }
+        SCOPED_TRACE(name);
+        EXPECT_GE(synced, 0);
+        EXPECT_LT(synced, record);
+        EXPECT_GT(moved, record);
+        ++placed;
+    }
+    EXPECT_GE(placed, 6 + 2); // next month's files, the gossip sheet and the list at least
+    // The game folder is synced after the last name in it changed.
+    int last_name_change = -1;
+    for (std::size_t k = 0; k < trace.size(); ++k) {
+        const std::string& call = trace[k];
+        if (call.rfind("link ", 0) == 0 || call.rfind("rename ", 0) == 0) {
+            const std::string target = call.substr(call.rfind(' ') + 1);
+            if (target.find('/') == std::string::npos) {
+                last_name_change = static_cast<int>(k);
+            }
+        }
+    }
+    const int folder_synced = last_of("syncdir .");
+    EXPECT_GT(folder_synced, last_name_change);
+    EXPECT_GT(last_of("syncdir history"), position("link history/work/keep history/1632-APR"));
+    EXPECT_GT(position("rename history/month.txt.new history/month.txt"), -1);
+    // The record is marked complete after the folder is synced.
+    EXPECT_GT(last_of("rename history/month.txt.new"), folder_synced);
+}
+
+TEST(MonthRecord, ASecondTurnWhileOneRunsIsRefusedAtOnce) {
+    busy_month month;
+    const fs::path dir = month.root / "locked";
+    fs::create_directory(dir);
+    copy_files(month.base, dir);
+    fs::create_directory(dir / "history");
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::fflush(nullptr);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        test::enter(dir);
+        std::string why;
+        const char mark = take_folder_lock(why) ? 'y' : 'n';
+        (void)!::write(ready[1], &mark, 1);
+        char wait = 0;
+        (void)!::read(release[0], &wait, 1);
+        std::_Exit(0);
+    }
+    char mark = 0;
+    ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+    ASSERT_EQ(mark, 'y');
+    const test::run_result refused = test::run_program(dir);
+    EXPECT_EQ(refused.status, 255);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("ERROR another turn"), std::string::npos) << refused.err;
+    EXPECT_EQ(take(dir), month.before);
+    (void)!::write(release[1], "x", 1);
+    ::waitpid(holder, nullptr, 0);
+    // The holder has ended: its lock went with it, and the month plays.
+    const test::run_result played = test::run_program(dir);
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(take(dir), month.complete);
+}
+
+TEST(MonthRecord, TwoTurnsStartedTogetherPlayTheMonthOnce) {
+    busy_month month;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const fs::path dir = month.root / ("race" + std::to_string(attempt));
+        fs::create_directory(dir);
+        copy_files(month.base, dir);
+        std::fflush(nullptr);
+        pid_t pids[2];
+        for (pid_t& pid : pids) {
+            pid = ::fork();
+            if (pid == 0) {
+                ::chdir(dir.c_str());
+                const int null = ::open("/dev/null", O_RDWR);
+                ::dup2(null, 0);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                ::execl(TURN_EXE, TURN_EXE, static_cast<char*>(nullptr));
+                std::_Exit(127);
+            }
+        }
+        int played = 0;
+        for (const pid_t pid : pids) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            played += WEXITSTATUS(status) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(played, 1);
+        EXPECT_EQ(take(dir), month.complete);
+    }
+}
+
+struct unsafe_case {
+    std::string what;
+    std::function<void(const fs::path& dir, const fs::path& outside)> make;
+    std::string error; // the start of the standard-error line
+    int status;
+};
+
+TEST(MonthRecord, LinksFifosAndDevicesAreRefusedBeforeAnythingIsWritten) {
+    const auto link_to = [](const std::string& name, const std::string& target) {
+        return [name, target](const fs::path& dir, const fs::path& outside) {
+            const fs::path to = target.empty() ? outside / name : fs::path(target);
+            if (target.empty()) {
+                test::write_file(to, "the game master's own file\n");
+            }
+            fs::remove(dir / name);
+            fs::create_symlink(to, dir / name);
+        };
+    };
+    const auto fifo_at = [](const std::string& name) {
+        return [name](const fs::path& dir, const fs::path&) {
+            fs::remove(dir / name);
+            ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+        };
+    };
+    const std::vector<unsafe_case> cases{
+        {"char1.res a link out of the folder", link_to("char1.res", ""),
+         "ERROR char1.res is a symbolic link", 255},
+        {"gossip.APR a link", link_to("gossip.APR", ""), "ERROR gossip.APR is a symbolic link",
+         255},
+        {"APR.LIS a link", link_to("APR.LIS", ""), "ERROR APR.LIS is a symbolic link", 255},
+        {"duels.tqf a link", link_to("duels.tqf", ""), "ERROR duels.tqf is a symbolic link", 255},
+        {"char1.upd a link", link_to("char1.upd", ""), "ERROR char1.upd is a symbolic link", 255},
+        {"gossip.APR a FIFO", fifo_at("gossip.APR"), "ERROR gossip.APR is a FIFO", 255},
+        {"char1.res a device", link_to("char1.res", "/dev/null"),
+         "ERROR char1.res is a symbolic link", 255},
+        {"CTRL.TQF a FIFO", fifo_at("CTRL.TQF"), "ERROR cannot read CTRL.TQF: it is a FIFO", 254},
+        {"ladies.tqf a FIFO", fifo_at("ladies.tqf"), "ERROR cannot read ladies.tqf: it is a FIFO",
+         246},
+        {"char2.tqf a FIFO", fifo_at("char2.tqf"), "ERROR cannot read char2.tqf: it is a FIFO",
+         246},
+        {"char3.tqf a link to /dev/zero", link_to("char3.tqf", "/dev/zero"),
+         "ERROR cannot read char3.tqf: it is a device", 246},
+        {"history a link", link_to("history", ""), "ERROR history is a symbolic link", 255},
+    };
+    busy_month month;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = month.root / "unsafe";
+        const fs::path outside = month.root / "outside";
+        fs::remove_all(dir);
+        fs::remove_all(outside);
+        fs::create_directory(dir);
+        fs::create_directory(outside);
+        copy_files(month.base, dir);
+        c.make(dir, outside);
+        const folder_files before = take(dir);
+        const folder_files outside_before = take(outside);
+        ::alarm(20); // a run that waits on a FIFO ends the test instead of hanging it
+        const test::run_result run = test::run_program(dir);
+        ::alarm(0);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+        EXPECT_EQ(take(outside), outside_before);
+        EXPECT_FALSE(fs::exists(dir / "history" / "month.txt"));
+        // The check never waits either.
+        ::alarm(20);
+        const test::run_result check = test::run_program(dir, TURN_CHECK_EXE);
+        ::alarm(0);
+        if (c.status != 255) {
+            EXPECT_EQ(check.status, 1) << check.out << check.err; // an input it cannot read
+        }
+        (void)before;
+    }
+}
+
+TEST(MonthRecord, NextMonthsFilesKeepTheModesOfTheFilesTheyReplace) {
+    busy_month month;
+    const fs::path dir = month.root / "modes";
+    fs::create_directory(dir);
+    copy_files(month.base, dir);
+    const std::map<std::string, fs::perms> modes{
+        {"char1.tqf", fs::perms::owner_read | fs::perms::owner_write},
+        {"ladies.tqf", fs::perms::owner_read | fs::perms::owner_write},
+        {"char2.res", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+    };
+    for (const auto& [name, mode] : modes) {
+        fs::permissions(dir / name, mode);
+    }
+    const test::run_result run = test::run_program(dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& [name, mode] : modes) {
+        EXPECT_EQ(fs::status(dir / name).permissions(), mode) << name;
+    }
+    EXPECT_EQ(take(dir), month.complete);
+}
+
+TEST(MonthRecord, TheCheckSaysThatTurnWillPutBackAMonthCutShort) {
+    busy_month month;
+    const fs::path dir = month.root / "cut";
+    fs::create_directory(dir);
+    copy_files(month.base, dir);
+    // Cut short while the files were put in place: after the log grew.
+    long at = 0;
+    for (long k = 1; k <= month.calls && at == 0; ++k) {
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        copy_files(month.base, dir);
+        run_in_child(dir, k, true);
+        if (take(dir).at("duels.tqf") != month.before.at("duels.tqf")) {
+            at = k;
+        }
+    }
+    ASSERT_NE(at, 0);
+    const std::string record = test::read_file(dir / "history" / "month.txt");
+    EXPECT_NE(record.find("month APR 1632\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("state committing\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("log-length " + std::to_string(month.before.at("duels.tqf").size())),
+              std::string::npos)
+        << record;
+    const folder_files cut = take(dir);
+    const test::run_result check = test::run_program(dir, TURN_CHECK_EXE);
+    EXPECT_NE(check.err.find("NOTE"), std::string::npos) << check.out << check.err;
+    EXPECT_NE((check.out + check.err).find("APR 1632"), std::string::npos)
+        << check.out << check.err;
+    EXPECT_EQ(take(dir), cut) << "the check changes nothing";
+    const test::run_result played = test::run_program(dir);
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(played.err.rfind("NOTE the month APR 1632 was cut short", 0), 0u) << played.err;
+    EXPECT_EQ(take(dir), month.complete);
+}
+
+} // namespace
