@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ constexpr int plain_number_limit = 1000000; // conspicuous consumption, mentions
 constexpr double expertise_limit = 1000000.0;
 // The endurance line holds three characters.
 constexpr int endurance_limit = 999;
+// The longest order the reader takes from an order line.
+constexpr std::size_t order_length_limit = 39;
 
 // "char%d.tqf"
 std::string char_file_name(int number);

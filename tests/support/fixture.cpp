@@ -94,6 +94,24 @@ run_result run_program(const fs::path& dir, const std::string& program,
     return result;
 }
 
+run_result run_with_input(const fs::path& dir, const std::string& program,
+                          const std::vector<std::string>& args, const std::string& input) {
+    temp_dir outside;
+    write_file(outside / "in", input);
+    std::string command = "cd '" + dir.string() + "' && '" + program + "'";
+    for (const std::string& arg : args) {
+        command += " '" + arg + "'";
+    }
+    command += " <'" + (outside / "in").string() + "' >'" + (outside / "out").string() + "' 2>'" +
+               (outside / "err").string() + "'";
+    const int raw = std::system(command.c_str());
+    run_result result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    result.out = read_file(outside / "out");
+    result.err = read_file(outside / "err");
+    return result;
+}
+
 int scripted_draws::draw() {
     if (draws_.empty()) {
         ADD_FAILURE() << "the dice were rolled more often than the test scripted";

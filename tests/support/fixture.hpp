@@ -47,6 +47,11 @@ run_result run_program(const std::filesystem::path& dir, const std::string& prog
 run_result run_program(const std::filesystem::path& dir, const std::string& program,
                        const std::vector<std::string>& args);
 
+// Runs a built program in dir with the arguments and `input` as its standard input; its input
+// and output are kept outside the folder, so that the folder can be compared byte for byte.
+run_result run_with_input(const std::filesystem::path& dir, const std::string& program,
+                          const std::vector<std::string>& args, const std::string& input);
+
 // Exact draws for the dice; running out of draws fails the test.
 class scripted_draws final : public draw_source {
   public:

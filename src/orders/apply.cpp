@@ -1,0 +1,121 @@
+#include "orders/apply.hpp"
+
+#include <cstddef>
+
+#include "data/charfile.hpp"
+#include "data/scan.hpp"
+#include "turn/console.hpp"
+
+namespace {
+
+// Upper case, each run of blanks one underscore, no blanks at either end.
+std::string name_key(std::string_view text) {
+    std::string key;
+    bool blank = false;
+    for (const char c : ascii_upper(text)) {
+        if (is_space(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank && !key.empty()) {
+            key += '_';
+        }
+        blank = false;
+        key += c;
+    }
+    return key;
+}
+
+// The file number a text names ("3", "#3", "char3", "char 3", "char3.tqf"), or 0.
+int file_number(std::string_view text) {
+    std::string compact;
+    for (const char c : text) {
+        if (!is_space(c)) {
+            compact += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    std::string_view rest = compact;
+    if (rest.substr(0, 1) == "#") {
+        rest.remove_prefix(1);
+    } else if (rest.substr(0, 4) == "char") {
+        rest.remove_prefix(4);
+        if (rest.size() > 4 && rest.substr(rest.size() - 4) == ".tqf") {
+            rest.remove_suffix(4);
+        }
+    }
+    // A folder holds at most a few dozen characters: more digits name none of them.
+    if (rest.empty() || rest.size() > 4) {
+        return 0;
+    }
+    int number = 0;
+    for (const char c : rest) {
+        if (!is_digit(c)) {
+            return 0;
+        }
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+} // namespace
+
+std::vector<int> characters_named(std::string_view text, const std::vector<roster_entry>& roster) {
+    const std::string key = name_key(text);
+    const int number = file_number(text);
+    std::vector<int> named;
+    for (const roster_entry& entry : roster) {
+        if (entry.number == number || (!key.empty() && (ascii_upper(entry.name) == key ||
+                                                        ascii_upper(entry.player) == key))) {
+            named.push_back(entry.number);
+        }
+    }
+    return named;
+}
+
+std::string order_line_text(const std::string& order, int w) {
+    // "%-24s: week#1 actions" for every order that leaves a blank before the colon.
+    return strf("%-23s : week#%d actions", order.c_str(), w);
+}
+
+bool with_orders(const std::vector<text_line>& lines, const week_orders& orders,
+                 std::string& content, std::string& why) {
+    const std::vector<int> positions = value_line_positions(lines);
+    std::vector<const std::string*> replaced(lines.size(), nullptr);
+    std::vector<int> week_of(lines.size(), 0);
+    for (int w = 1; w <= 4; ++w) {
+        const auto& order = orders[static_cast<std::size_t>(w - 1)];
+        if (!order) {
+            continue;
+        }
+        const int at = positions[static_cast<std::size_t>(2 + w)];
+        if (at < 0) {
+            int values = 0;
+            while (values < char_value_lines && positions[static_cast<std::size_t>(values)] >= 0) {
+                ++values;
+            }
+            why = strf("the file has only %d value lines, so the order of week %d (value line "
+                       "%d) has no line to go on",
+                       values, w, 3 + w);
+            return false;
+        }
+        replaced[static_cast<std::size_t>(at)] = &*order;
+        week_of[static_cast<std::size_t>(at)] = w;
+    }
+    content.clear();
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const text_line& line = lines[n];
+        if (replaced[n] == nullptr) {
+            content += line.text;
+        } else {
+            content += order_line_text(*replaced[n], week_of[n]);
+            // Where a line end is LF alone, a CRLF file's CR is the last character of the text.
+            if (!line.text.empty() && line.text.back() == '\r') {
+                content += '\r';
+            }
+        }
+        if (line.has_end) {
+            content += '\n';
+        }
+    }
+    return true;
+}

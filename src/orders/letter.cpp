@@ -1,0 +1,255 @@
+// The letter is read line by line. A line of orders is "KEY: VALUE", where KEY is "character"
+// (or "char") or a week ("week 1", "week1", "wk 1", "week #1", "week one", or the bare "1").
+// The lines of orders form one block, from the first such line to the last; a greeting before
+// it and a signature after it are passed over, but a line inside it that is no line of orders is
+// refused: a mistyped key there would otherwise leave a week's old order in place unnoticed.
+#include "orders/letter.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "data/charfile.hpp"
+#include "data/scan.hpp"
+#include "turn/console.hpp"
+
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+    if (text.substr(0, byte_order_mark.size()) == byte_order_mark) {
+        text.remove_prefix(byte_order_mark.size());
+    }
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The line without the "> " marks a mail program puts before a quoted line.
+std::string_view unquoted(std::string_view line, bool& quoted) {
+    quoted = false;
+    while (!line.empty() && (is_space(line.front()) || line.front() == '>')) {
+        quoted = quoted || line.front() == '>';
+        line.remove_prefix(1);
+    }
+    return trimmed(line);
+}
+
+std::string lower_compact(std::string_view text) {
+    std::string compact;
+    for (const char c : text) {
+        if (!is_space(c)) {
+            compact += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    return compact;
+}
+
+enum class key_kind { none, who, week };
+
+struct order_key {
+    key_kind kind = key_kind::none;
+    int week = 0;           // 1..4; 0: a week key whose number is no week
+    std::string week_text;  // the key as written, for the message about a week that is none
+    std::string_view value; // what follows the first ':'
+};
+
+// The week a key names after "week" or "wk": digits or a number in words; 0 for a number that
+// is no week, -1 for no number at all.
+int week_number(std::string_view rest) {
+    static constexpr std::string_view words[] = {"one", "two", "three", "four"};
+    for (std::size_t n = 0; n < 4; ++n) {
+        if (rest == words[n]) {
+            return static_cast<int>(n) + 1;
+        }
+    }
+    // Digits alone: "week 2 CAM:XYZ" (the reply's own table, quoted back) is no key.
+    if (rest.empty() ||
+        std::any_of(rest.begin(), rest.end(), [](char c) { return !is_digit(c); })) {
+        return -1;
+    }
+    if (rest.size() > 3) {
+        return 0;
+    }
+    int number = 0;
+    for (const char c : rest) {
+        number = number * 10 + (c - '0');
+    }
+    return number >= 1 && number <= 4 ? number : 0;
+}
+
+order_key key_of(std::string_view line) {
+    order_key key;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return key;
+    }
+    std::string compact = lower_compact(line.substr(0, colon));
+    key.value = trimmed(line.substr(colon + 1));
+    if (compact == "character" || compact == "char") {
+        key.kind = key_kind::who;
+        return key;
+    }
+    bool worded = false;
+    for (const std::string_view head : {std::string_view("week"), std::string_view("wk")}) {
+        if (compact.compare(0, head.size(), head) == 0) {
+            compact.erase(0, head.size());
+            worded = true;
+            break;
+        }
+    }
+    if (!compact.empty() && compact.front() == '#') {
+        compact.erase(0, 1);
+    }
+    const int number = week_number(compact);
+    // "week 7:" is meant as a week and refused; a bare "10:" (a time of day) is no key at all.
+    if (number > 0 || (worded && number == 0)) {
+        key.kind = key_kind::week;
+        key.week = number;
+        key.week_text = std::string(trimmed(line.substr(0, colon)));
+    }
+    return key;
+}
+
+// What is wrong with an order as the character file would hold it; empty when nothing.
+std::string order_fault(int w, std::string_view order) {
+    if (order.empty()) {
+        return strf("week %d gives no order", w);
+    }
+    for (const char c : order) {
+        if (is_space(c)) {
+            return strf("week %d order \"%.*s\" has a blank in it; an order is one word, its "
+                        "actions joined by ':' (such as CAR:GAM50)",
+                        w, static_cast<int>(order.size()), order.data());
+        }
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            return strf("week %d order holds a control character (byte %d)", w,
+                        static_cast<unsigned char>(c));
+        }
+    }
+    if (order.size() > order_length_limit) {
+        return strf("week %d order \"%.*s\" is %zu characters long, but an order line holds "
+                    "%zu; give the week fewer actions",
+                    w, static_cast<int>(order.size()), order.data(), order.size(),
+                    order_length_limit);
+    }
+    return {};
+}
+
+} // namespace
+
+order_letter read_letter(std::string_view text) {
+    order_letter letter;
+    const std::vector<std::string_view> lines = lines_of(text);
+
+    // The letter ends at a signature mark of its own ("-- "); a quoted one is only a line.
+    std::size_t end = lines.size();
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (trimmed(lines[n]) == "--" && lines[n].substr(0, 2) == "--") {
+            end = n;
+            break;
+        }
+    }
+
+    std::vector<order_key> keys(end);
+    std::vector<std::string_view> bodies(end);
+    std::size_t first = end;
+    std::size_t last = 0;
+    for (std::size_t n = 0; n < end; ++n) {
+        bool quoted = false;
+        bodies[n] = unquoted(lines[n], quoted);
+        keys[n] = key_of(bodies[n]);
+        if (keys[n].kind != key_kind::none) {
+            first = first == end ? n : first;
+            last = n;
+        }
+    }
+
+    for (std::size_t n = first; n < end && n <= last; ++n) {
+        const int line = static_cast<int>(n) + 1;
+        const order_key& key = keys[n];
+        if (key.kind == key_kind::none) {
+            if (!bodies[n].empty()) {
+                letter.problems.push_back(
+                    {line, strf("\"%.*s\" is no line of orders; they read \"character: NAME\" "
+                                "and \"week 1: ORDER\" to \"week 4: ORDER\"",
+                                static_cast<int>(bodies[n].size()), bodies[n].data())});
+            }
+            continue;
+        }
+        if (key.kind == key_kind::who) {
+            if (key.value.empty()) {
+                letter.problems.push_back({line, "\"character:\" names nobody"});
+            } else {
+                letter.names.push_back({std::string(key.value), line});
+            }
+            continue;
+        }
+        if (key.week == 0) {
+            letter.problems.push_back(
+                {line, strf("\"%s\" is no week of the month; the weeks are week 1 to week 4",
+                            key.week_text.c_str())});
+            continue;
+        }
+        const std::string fault = order_fault(key.week, key.value);
+        if (!fault.empty()) {
+            letter.problems.push_back({line, fault});
+            continue;
+        }
+        std::optional<letter_order>& slot = letter.week[static_cast<std::size_t>(key.week - 1)];
+        if (slot && slot->order != key.value) {
+            letter.problems.push_back(
+                {line, strf("week %d is given twice: \"%.*s\" here and \"%s\" on line %d; keep "
+                            "one of them",
+                            key.week, static_cast<int>(key.value.size()), key.value.data(),
+                            slot->order.c_str(), slot->line)});
+            continue;
+        }
+        if (!slot) {
+            slot = letter_order{std::string(key.value), line};
+        }
+    }
+
+    if (first == end) {
+        letter.problems.push_back(
+            {0, "the letter holds no lines of orders; they read \"character: PIERRE_DU_VAL\" "
+                "(his name, his file number or his player's name) and \"week 1: DUT\" to "
+                "\"week 4: DUT\""});
+        return letter;
+    }
+    if (letter.names.empty()) {
+        letter.problems.push_back(
+            {0, "the letter names no character; it needs a line such as "
+                "\"character: PIERRE_DU_VAL\" (his name, his file number or his player's name)"});
+    }
+    bool any_week = false;
+    for (const auto& week : letter.week) {
+        any_week = any_week || week.has_value();
+    }
+    if (!any_week && letter.problems.empty()) {
+        letter.problems.push_back(
+            {0, "the letter gives no week's orders; they read \"week 1: DUT\" and so on"});
+    }
+    return letter;
+}

@@ -1,0 +1,37 @@
+// A player's order letter as it arrives by mail: which character it is for and his orders for
+// some of the four weeks. The form is forgiving (quoting, case of the keys, blanks, line ends,
+// a greeting before and a signature after), but what it says must be unambiguous.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One line of the letter that names the character, as written after "character:".
+struct letter_name {
+    std::string text;
+    int line = 0; // the line of the letter (1 for the first)
+};
+
+// The order of one week as the letter gives it.
+struct letter_order {
+    std::string order;
+    int line = 0;
+};
+
+// A line of the letter that cannot be taken as written.
+struct letter_problem {
+    int line = 0; // 0: the letter as a whole
+    std::string message;
+};
+
+struct order_letter {
+    std::vector<letter_name> names;                  // every "character:" line, in order
+    std::array<std::optional<letter_order>, 4> week; // week w is week[w - 1]; empty: left out
+    std::vector<letter_problem> problems;            // empty when the letter can be applied
+};
+
+// Reads the letter's text (LF or CRLF line ends).
+order_letter read_letter(std::string_view text);

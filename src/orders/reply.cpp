@@ -1,0 +1,144 @@
+#include "orders/reply.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "data/charfile.hpp"
+#include "turn/console.hpp"
+
+namespace {
+
+std::string without_trailing_blanks(std::string text) {
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string count_words(std::size_t count, const char* one, const char* many) {
+    return strf("%zu %s", count, count == 1 ? one : many);
+}
+
+} // namespace
+
+std::string weeks_words(const std::vector<int>& weeks) {
+    if (weeks.empty()) {
+        return {};
+    }
+    std::string words = weeks.size() == 1 ? "week " : "weeks ";
+    for (std::size_t n = 0; n < weeks.size(); ++n) {
+        if (n > 0) {
+            words += n + 1 == weeks.size() ? " and " : ", ";
+        }
+        words += std::to_string(weeks[n]);
+    }
+    return words;
+}
+
+std::vector<int> wrong_weeks(const reply_facts& facts) {
+    std::vector<int> weeks;
+    for (int w = 1; w <= 4; ++w) {
+        const int line = facts.order_lines[static_cast<std::size_t>(w - 1)];
+        const bool wrong =
+            std::any_of(facts.problems.begin(), facts.problems.end(),
+                        [line](const reply_problem& p) { return !p.warning && p.line == line; });
+        if (line > 0 && wrong) {
+            weeks.push_back(w);
+        }
+    }
+    return weeks;
+}
+
+std::string reply_text(const reply_facts& facts) {
+    std::string text =
+        strf("Orders of %s (%s, player %s), as they now stand:\n\n", facts.name.c_str(),
+             char_file_name(facts.number).c_str(), facts.player.c_str());
+    const std::vector<int> wrong = wrong_weeks(facts);
+    for (int w = 1; w <= 4; ++w) {
+        const auto k = static_cast<std::size_t>(w - 1);
+        std::string words;
+        if (std::find(wrong.begin(), wrong.end(), w) != wrong.end()) {
+            words = "cannot be played as written, see below";
+        } else if (facts.checked) {
+            words = facts.forecast[k];
+        }
+        text += without_trailing_blanks(
+                    strf("  week %d  %-24s  %s", w, facts.orders[k].c_str(), words.c_str())) +
+                "\n";
+    }
+    text += "\n";
+
+    std::vector<int> given;
+    std::vector<int> kept;
+    for (int w = 1; w <= 4; ++w) {
+        (facts.given[static_cast<std::size_t>(w - 1)] ? given : kept).push_back(w);
+    }
+    if (!kept.empty()) {
+        text +=
+            "Your letter gives " + (given.empty() ? std::string("no week") : weeks_words(given));
+        text +=
+            "; " + weeks_words(kept) +
+            (kept.size() == 1 ? " keeps the order it had.\n\n" : " keep the orders they had.\n\n");
+    }
+
+    if (!facts.checked) {
+        return text + "The orders are written into your character file, but the game's files "
+                      "cannot be checked just now; the game master will check them before the "
+                      "month is played.\n";
+    }
+
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    for (const reply_problem& problem : facts.problems) {
+        ++(problem.warning ? warnings : errors);
+    }
+    if (errors > 0) {
+        text += "The check finds " + count_words(errors, "error", "errors") + ":\n";
+        for (const reply_problem& problem : facts.problems) {
+            if (!problem.warning) {
+                text += "  " + problem.text + "\n";
+            }
+        }
+    }
+    if (warnings > 0) {
+        text += "The check has " + count_words(warnings, "warning", "warnings") + ":\n";
+        for (const reply_problem& problem : facts.problems) {
+            if (problem.warning) {
+                text += "  " + problem.text + "\n";
+            }
+        }
+    }
+    if (errors + warnings > 0) {
+        text += "\n";
+    }
+    if (errors == 0) {
+        return text + (warnings == 0 ? "The orders pass the check.\n"
+                                     : "The orders pass the check; the warnings above are worth "
+                                       "a look.\n");
+    }
+
+    // The errors that are not about a wrong week's order are the game master's to mend.
+    std::size_t others = 0;
+    for (const reply_problem& problem : facts.problems) {
+        const bool on_wrong_week = std::any_of(wrong.begin(), wrong.end(), [&](int w) {
+            return facts.order_lines[static_cast<std::size_t>(w - 1)] == problem.line;
+        });
+        others += !problem.warning && !on_wrong_week ? 1 : 0;
+    }
+    if (wrong.empty()) {
+        return text +
+               "Your orders are written into your character file, but the month cannot be "
+               "played until the game master mends the " +
+               std::string(errors == 1 ? "error" : "errors") + " above.\n";
+    }
+    const std::string weeks = weeks_words(wrong);
+    text += "Your orders are written into your character file as they stand, but " + weeks +
+            (wrong.size() == 1 ? " is" : " are") + " wrong and the month cannot be played until " +
+            (wrong.size() == 1 ? "it is" : "they are") + " mended: send corrected orders for " +
+            weeks + ".\n";
+    if (others > 0) {
+        text += "The game master will mend the other " +
+                std::string(others == 1 ? "error" : "errors") + " in your file.\n";
+    }
+    return text;
+}

@@ -1,0 +1,35 @@
+// The acknowledgement of an order letter: a short plain text to mail back to the player.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+// One problem the check finds in the character's file.
+struct reply_problem {
+    std::string text; // as turn-check prints it: "char3.tqf:5: week 2 order ..."
+    int line = 0;     // the line of the character file, 0 for the file as a whole
+    bool warning = false;
+};
+
+struct reply_facts {
+    int number = 0; // his file number
+    std::string name;
+    std::string player;
+    std::array<std::string, 4> orders;   // as they now stand in his file
+    std::array<bool, 4> given{};         // the weeks the letter gave
+    std::array<int, 4> order_lines{};    // the line of his file that holds each week's order
+    bool checked = false;                // false: the folder could not be checked now
+    std::array<std::string, 4> forecast; // each week as the gossip sheet will word it
+    std::vector<reply_problem> problems; // the check's errors and warnings for his file
+};
+
+// The reply: the character, his four weeks with their forecast, the check's verdict, and what
+// the player must send again when a week is wrong.
+std::string reply_text(const reply_facts& facts);
+
+// The weeks (1..4) that an error of the check names by the line of their order.
+std::vector<int> wrong_weeks(const reply_facts& facts);
+
+// "week 2", "weeks 2 and 4", "weeks 1, 2 and 4".
+std::string weeks_words(const std::vector<int>& weeks);

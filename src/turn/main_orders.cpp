@@ -1,0 +1,17 @@
+// turn-orders: writes a player's order letter into his character file and prints the reply.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "orders/orders_run.hpp"
+#include "turn/program_info.hpp"
+
+int main(int argc, char** argv) {
+    if (answer_info_request(argc, argv, "turn-orders", orders_usage)) {
+        return 0;
+    }
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const int status = run_orders(args, std::cin);
+    std::cout.flush();
+    return status;
+}
