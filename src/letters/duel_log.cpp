@@ -1,9 +1,9 @@
 #include "letters/duel_log.hpp"
 
 #include <charconv>
-#include <vector>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 namespace letters {
 
@@ -124,8 +124,8 @@ std::vector<logged_duel> read_duels(const std::string& log) {
                 const std::size_t tail = line.rfind(doorstep_tail);
                 if (tail != std::string_view::npos && tail >= doorstep_head.size()) {
                     d.why = logged_duel::cause::doorstep;
-                    d.lady = std::string(
-                        line.substr(doorstep_head.size(), tail - doorstep_head.size()));
+                    d.lady =
+                        std::string(line.substr(doorstep_head.size(), tail - doorstep_head.size()));
                     number_at(line.substr(tail + doorstep_tail.size()), d.week);
                 }
             }

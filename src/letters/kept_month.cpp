@@ -14,9 +14,9 @@ namespace letters {
 
 namespace {
 
-const std::array<const char*, 12> month_names{"January", "February", "March",     "April",
-                                              "May",     "June",     "July",      "August",
-                                              "September", "October", "November", "December"};
+const std::array<const char*, 12> month_names{"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
 
 bool read_int(const std::string& text, int& value) {
     const char* first = text.data();

@@ -31,7 +31,7 @@ struct kept_lady {
 };
 
 struct kept_character {
-    int number = 0; // K of charK
+    int number = 0;  // K of charK
     char_rec before; // as the month read him
     char_rec after;  // as the month wrote him for the next month
     bool has_before = false;

@@ -1,5 +1,6 @@
 #include "letters/letter.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -12,6 +13,8 @@ namespace letters {
 namespace {
 
 const std::string rule(70, '=');
+// Holds two words together on one line of the letter; written as a blank.
+constexpr char no_break = '\x01';
 
 struct context {
     const kept_month& month;
@@ -71,7 +74,7 @@ std::string wound_list(const std::vector<const wound*>& wounds) {
         if (k > 0) {
             text += k + 1 == wounds.size() ? " and " : ", ";
         }
-        text += strf("%d pts in the %s", wounds[k]->damage, wounds[k]->where.c_str());
+        text += strf("%d%cpts in the %s", wounds[k]->damage, no_break, wounds[k]->where.c_str());
     }
     return text;
 }
@@ -96,7 +99,7 @@ std::string duel_lines(const context& c, const logged_duel& d) {
     } else {
         const bool won = d.loser != c.name;
         const std::string yielded = won ? other : std::string("You");
-        const std::string when = d.rounds == 0 ? std::string(" before a blow was struck")
+        const std::string when = d.rounds == 0   ? std::string(" before a blow was struck")
                                  : d.rounds == 1 ? std::string(" after 1 round")
                                                  : strf(" after %d rounds", d.rounds);
         text += " " + yielded + " yielded" + when + ": " + (won ? "you won." : other + " won.");
@@ -110,7 +113,8 @@ std::string duel_lines(const context& c, const logged_duel& d) {
             given.push_back(&w);
         }
     }
-    text += taken.empty() ? " You were not wounded." : " You were wounded: " + wound_list(taken) + ".";
+    text +=
+        taken.empty() ? " You were not wounded." : " You were wounded: " + wound_list(taken) + ".";
     text += given.empty() ? " You did not wound " + other + "."
                           : " You wounded " + other + ": " + wound_list(given) + ".";
     if (d.have_end) {
@@ -133,8 +137,7 @@ std::string challenge_lines(const context& c, int w) {
             continue;
         }
         told.push_back(n);
-        const std::string& his =
-            other->before.week_act[static_cast<std::size_t>(w - 1)];
+        const std::string& his = other->before.week_act[static_cast<std::size_t>(w - 1)];
         if (!names(challenged(his), c.me.number)) {
             text += wrap(strf("Week %d: you challenged %s, who did not answer: no duel was fought.",
                               w, who(other->before.name).c_str()),
@@ -192,8 +195,7 @@ std::string lady_lines(const context& c) {
             text += " ";
         }
         const kept_lady* lady = lady_named(c.month.ladies_after, before);
-        const bool taken =
-            lady != nullptr && lady->suitor != "NONE" && lady->suitor != c.name;
+        const bool taken = lady != nullptr && lady->suitor != "NONE" && lady->suitor != c.name;
         text += after != "NONE" ? strf("%s is no longer your mistress", who(before).c_str())
                                 : strf("You lost %s", who(before).c_str());
         text += taken ? strf(": she is %s's now.", who(lady->suitor).c_str()) : std::string(".");
@@ -281,6 +283,7 @@ std::string wrap(const std::string& text, const std::string& first, const std::s
             line = rest;
             line_has_word = false;
         }
+        std::replace(word.begin(), word.end(), no_break, ' ');
         line += (line_has_word ? " " : "") + word;
         line_has_word = true;
     }
@@ -314,7 +317,7 @@ std::string make_letter(const kept_month& month, const std::vector<logged_duel>&
         news += courting_lines(c, w);
     }
     if (news.empty()) {
-        news = "No duel, challenge or courting this month.\n";
+        news = "No duel and no challenge this month.\n";
     }
     news += lady_lines(c);
     news += money_and_standing(c);

@@ -11,8 +11,7 @@
 namespace letters {
 
 // The letter of character number `number` (1-based) of the month, with plain line feeds.
-std::string make_letter(const kept_month& month, const std::vector<logged_duel>& duels,
-                        int number);
+std::string make_letter(const kept_month& month, const std::vector<logged_duel>& duels, int number);
 
 // "PIERRE_DU_VAL" as the summary list writes it: "Pierre Du Val".
 std::string readable(const std::string& name);

@@ -122,8 +122,8 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
            coordinate(left) + "\" y2=\"" + coordinate(top + plot_height) +
            "\" stroke=\"#000000\" stroke-width=\"1\"/>\n";
     svg += "<line x1=\"" + coordinate(left) + "\" y1=\"" + coordinate(top + plot_height) +
-           "\" x2=\"" + coordinate(left + plot_width) + "\" y2=\"" +
-           coordinate(top + plot_height) + "\" stroke=\"#000000\" stroke-width=\"1\"/>\n";
+           "\" x2=\"" + coordinate(left + plot_width) + "\" y2=\"" + coordinate(top + plot_height) +
+           "\" stroke=\"#000000\" stroke-width=\"1\"/>\n";
     // Month labels, thinned out so that they never overlap.
     const std::size_t every = std::max<std::size_t>(1, (n + 11) / 12);
     for (std::size_t m = 0; m < n; ++m) {
@@ -150,10 +150,9 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
         const series& s = lines[k];
         const char* colour = colours[k % colours.size()];
         const char* dash = dashes[(k / colours.size()) % dashes.size()];
-        const std::string style = std::string(" fill=\"none\" stroke=\"") + colour +
-                                  "\" stroke-width=\"2\"" +
-                                  (*dash != '\0' ? std::string(" stroke-dasharray=\"") + dash + "\""
-                                                 : std::string());
+        const std::string style =
+            std::string(" fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"2\"" +
+            (*dash != '\0' ? std::string(" stroke-dasharray=\"") + dash + "\"" : std::string());
         std::string points;
         auto flush = [&]() {
             if (!points.empty()) {
@@ -219,8 +218,8 @@ std::string honour_rows(const std::string& title, std::vector<honour> list) {
         }
         rows += strf("<td>%zu</td>", k + 1) + "<td>" + html_escape(readable(list[k].name)) +
                 "</td><td>" + html_escape(list[k].player) + "</td><td class=\"n\">" +
-                std::to_string(list[k].value) + "</td><td>" +
-                html_escape(list[k].when) + "</td></tr>\n";
+                std::to_string(list[k].value) + "</td><td>" + html_escape(list[k].when) +
+                "</td></tr>\n";
     }
     return rows;
 }
@@ -329,8 +328,8 @@ std::string make_page(const std::vector<kept_month>& months) {
     for (std::size_t k = 0; k < order.size(); ++k) {
         const char_rec& r = order[k]->after;
         html += strf("<tr><td class=\"n\">%zu</td>", k + 1) + "<td>" +
-                html_escape(readable(r.name)) + "</td><td>" + html_escape(r.player) +
-                "</td><td>" + html_escape(r.regt) + "</td><td>" + html_escape(readable(r.rank)) +
+                html_escape(readable(r.name)) + "</td><td>" + html_escape(r.player) + "</td><td>" +
+                html_escape(r.regt) + "</td><td>" + html_escape(readable(r.rank)) +
                 "</td><td class=\"n\">" + std::to_string(r.sl) + "</td><td class=\"n\">" +
                 std::to_string(r.wealth) + "</td><td>" +
                 html_escape(r.mistress == "NONE" ? std::string("none") : readable(r.mistress)) +
@@ -350,11 +349,11 @@ std::string make_page(const std::vector<kept_month>& months) {
         wealth_lines.push_back({readable(h.name), &h.present, &h.wealth});
     }
     html += "<h2>Social level month by month</h2>\n";
-    html += svg_chart("sl-chart", "Social level of every character", "Social level (SL)",
-                      x_labels, sl_lines);
+    html += svg_chart("sl-chart", "Social level of every character", "Social level (SL)", x_labels,
+                      sl_lines);
     html += "<h2>Wealth month by month</h2>\n";
-    html += svg_chart("wealth-chart", "Wealth of every character", "Wealth", x_labels,
-                      wealth_lines);
+    html +=
+        svg_chart("wealth-chart", "Wealth of every character", "Wealth", x_labels, wealth_lines);
 
     // Hall of fame.
     std::vector<honour> highest;
@@ -432,8 +431,7 @@ std::string make_page(const std::vector<kept_month>& months) {
             html += strf("<tr><td class=\"n\">%d</td>", d.week) + "<td>" +
                     html_escape(readable(d.a) + " against " + readable(d.b)) + "</td><td>" +
                     html_escape(cause_words(d)) + "</td><td>" +
-                    html_escape(w.empty() ? std::string("not told") : readable(w)) +
-                    "</td></tr>\n";
+                    html_escape(w.empty() ? std::string("not told") : readable(w)) + "</td></tr>\n";
         }
         html += "</tbody>\n</table>\n";
     }

@@ -51,9 +51,8 @@ int main(int argc, char** argv) {
         letters::month_id id;
         if (!letters::parse_month_id(argv[1], id)) {
             std::cerr << usage;
-            return fail(std::string("turn-report: \"") + argv[1] +
-                            "\" is no month such as 1633-MAR",
-                        2);
+            return fail(
+                std::string("turn-report: \"") + argv[1] + "\" is no month such as 1633-MAR", 2);
         }
         months.push_back(id);
     }

@@ -23,14 +23,14 @@ using month_orders = std::array<std::array<const char*, 4>, 8>;
 // Edmond (KM) meets his enemy Fabien (CG) while both carouse at the Hunters, then beats him on
 // Claire's doorstep and wins her.
 const month_orders march{{
-    {"COU_MARIE+9", "DUT", "DUL7", "DUT"}, // 1 GASPARD
-    {"DUT", "DUL4", "DUT", "DUT"},           // 2 BASTIEN
-    {"DUT", "DUT", "DUT", "DUT"},            // 3 CHARLES
+    {"COU_MARIE+9", "DUT", "DUL7", "DUT"},  // 1 GASPARD
+    {"DUT", "DUL4", "DUT", "DUT"},          // 2 BASTIEN
+    {"DUT", "DUT", "DUT", "DUT"},           // 3 CHARLES
     {"COU_LOUISE+9", "DUL2", "DUT", "DUT"}, // 4 DIDIER
     {"DUT", "CAR", "COU_CLAIRE+9", "DUT"},  // 5 EDMOND
-    {"DUT", "CAR", "CAM", "DUT"},            // 6 FABIEN
-    {"DUT", "DUT", "DUT", "DUT"},            // 7 NOEL
-    {"DUT", "DUT", "DUT", "DUT"},            // 8 HUGO
+    {"DUT", "CAR", "CAM", "DUT"},           // 6 FABIEN
+    {"DUT", "DUT", "DUT", "DUT"},           // 7 NOEL
+    {"DUT", "DUT", "DUT", "DUT"},           // 8 HUGO
 }};
 
 // April: Gaspard and Bastien, equal blades, fight it out; Charles wins Anne; Fabien
@@ -71,8 +71,8 @@ void write_march(const fs::path& dir) {
     const std::array<std::array<const char*, 2>, 4> lady{
         {{"MARIE", "NONE"}, {"LOUISE", "CHARLES"}, {"CLAIRE", "FABIEN"}, {"ANNE", "NONE"}}};
     for (std::size_t k = 0; k < lady.size(); ++k) {
-        ladies += strf("%-25s%5d%5d%5d%5d    %-25s\n", lady[k][0], static_cast<int>(k) + 4, 0, 0,
-                       0, lady[k][1]);
+        ladies += strf("%-25s%5d%5d%5d%5d    %-25s\n", lady[k][0], static_cast<int>(k) + 4, 0, 0, 0,
+                       lady[k][1]);
     }
     test::write_file(dir / "ladies.tqf", ladies + "END\n");
     for (std::size_t k = 0; k < names.size(); ++k) {
