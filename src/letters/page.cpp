@@ -103,10 +103,10 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
     };
 
     std::string svg = strf("<svg id=\"%s\" class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" "
-                           "width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-                           "role=\"img\" aria-labelledby=\"%s-title\">\n",
-                           id.c_str(), width, height, width, height, id.c_str());
-    svg += "<title id=\"" + id + "-title\">" + html_escape(title) + "</title>\n";
+                           "width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" "
+                           "aria-label=\"",
+                           id.c_str(), width, height, width, height);
+    svg += html_escape(title) + "\">\n<title>" + html_escape(title) + "</title>\n";
     svg += strf("<rect x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", width,
                 height);
     // Grid and the value axis.
