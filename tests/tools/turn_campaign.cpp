@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "letters/reports.hpp"
@@ -32,6 +34,18 @@ bool whole_number(const char* text, int low, int high, int& value) {
     } catch (...) {
         return false;
     }
+}
+
+// The month of the control file: the first word of its fourth line.
+std::string control_month(const fs::path& dir) {
+    std::ifstream in(dir / "CTRL.TQF");
+    std::string line;
+    for (int k = 0; k < 4 && std::getline(in, line); ++k) {
+    }
+    std::istringstream words(line);
+    std::string month;
+    words >> month;
+    return month;
 }
 
 double milliseconds(std::chrono::steady_clock::duration d) {
@@ -91,6 +105,14 @@ int main(int argc, char** argv) {
         reported += end - middle;
         test::enter_random_orders(dir, options.seed * 1000u + static_cast<unsigned>(m));
         test::advance_month(dir);
+        // A year on, last year's archives of the month would stop it: the game master clears
+        // them away (history/ keeps them).
+        const std::string next = control_month(dir);
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().extension() == "." + next) {
+                fs::remove(entry.path());
+            }
+        }
     }
     std::printf("campaign: %d characters, %d months in %s\n", characters, months,
                 dir.string().c_str());
