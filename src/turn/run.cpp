@@ -11,6 +11,7 @@
 #include "data/records.hpp"
 #include "history/month_record.hpp"
 #include "history/months.hpp"
+#include "letters/reports.hpp"
 #include "report/gossip.hpp"
 #include "report/summary.hpp"
 #include "report/update.hpp"
@@ -108,6 +109,13 @@ int run_turn() {
         tidy_up(game_month);
         folder.commit(game_month, game_year, totnum, ladynum, last_year);
         end_staging();
+        // The players' letters and the page come from the kept month; they never undo it.
+        std::string why;
+        if (!make_month_reports(month_id(game_month, game_year), why)) {
+            complain("NOTE the month is complete, but its letters or the campaign page could not "
+                     "be made: " +
+                     why + "; run turn-report to make them again");
+        }
         say("all done !!!, Hit any key to exit\n");
         console_out().flush();
         return 0;

@@ -1,0 +1,248 @@
+#include "letters/kept_month.hpp"
+
+#include <array>
+#include <charconv>
+#include <sstream>
+
+#include "data/charfile.hpp"
+#include "data/files.hpp"
+#include "data/disk.hpp"
+#include "data/tables.hpp"
+#include "turn/console.hpp"
+
+namespace letters {
+
+namespace {
+
+const std::array<const char*, 12> month_names{"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
+
+bool read_int(const std::string& text, int& value) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc() && end == last;
+}
+
+bool read_character_file(const std::string& path, char_rec& rec, std::string& why) {
+    std::string content;
+    if (!read_bytes(path, content, why)) {
+        return false;
+    }
+    std::vector<read_problem> problems;
+    read_character(split_lines(content), rec, problems);
+    return true;
+}
+
+// A kept text file as the month wrote it, with plain line feeds (the letters are written back
+// with this platform's line ends, so a copy matches its file byte for byte).
+bool read_text(const std::string& path, std::string& content, std::string& why) {
+    if (!read_bytes(path, content, why)) {
+        return false;
+    }
+    if (disk_text("\n") != "\n") {
+        std::string plain;
+        plain.reserve(content.size());
+        for (std::size_t k = 0; k < content.size(); ++k) {
+            if (!(content[k] == '\r' && k + 1 < content.size() && content[k + 1] == '\n')) {
+                plain += content[k];
+            }
+        }
+        content = std::move(plain);
+    }
+    return true;
+}
+
+} // namespace
+
+bool parse_month_id(const std::string& text, month_id& id) {
+    const std::size_t dash = text.find('-');
+    if (dash == std::string::npos || dash == 0 || dash > 6 || text.size() != dash + 4) {
+        return false;
+    }
+    const std::string year = text.substr(0, dash);
+    const std::string mon = text.substr(dash + 1);
+    for (char c : year) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    bool known = false;
+    for (const auto& m : month) {
+        known = known || m == mon;
+    }
+    if (!known || !read_int(year, id.year)) {
+        return false;
+    }
+    id.text = text;
+    id.mon = mon;
+    return true;
+}
+
+std::string month_words(const month_id& id) {
+    for (std::size_t m = 0; m < month.size(); ++m) {
+        if (month[m] == id.mon) {
+            return std::string(month_names[m]) + " " + std::to_string(id.year);
+        }
+    }
+    return id.mon + " " + std::to_string(id.year);
+}
+
+std::string month_folder_name(const month_id& id) {
+    return "history/" + id.text;
+}
+
+bool read_bytes(const std::string& path, std::string& content, std::string& why) {
+    if (disk::kind_behind(path) == disk::kind::none) {
+        why = path + " is missing";
+        return false;
+    }
+    disk::file in;
+    if (!in.open_read(path) || !in.read_all(content)) {
+        why = "cannot read " + path + ": " + disk::last_error();
+        return false;
+    }
+    in.close();
+    return true;
+}
+
+bool kept_months(std::vector<month_id>& months, std::string& why) {
+    months.clear();
+    const std::string path = "history/months.txt";
+    if (disk::kind_behind(path) == disk::kind::none) {
+        return true;
+    }
+    std::string content;
+    if (!read_bytes(path, content, why)) {
+        return false;
+    }
+    bool inside = false;
+    int line_number = 0;
+    for (const text_line& line : split_lines(content)) {
+        ++line_number;
+        std::string text = line.text;
+        if (!text.empty() && text.back() == '\r') {
+            text.pop_back();
+        }
+        std::istringstream words(text);
+        std::string key;
+        if (!(words >> key) || key[0] == '#') {
+            continue;
+        }
+        if (key == "month") {
+            std::string value;
+            words >> value;
+            month_id id;
+            if (inside || !parse_month_id(value, id)) {
+                why = strf("%s:%d: no month of the form 1633-MAR", path.c_str(), line_number);
+                return false;
+            }
+            months.push_back(id);
+            inside = true;
+        } else if (key == "end") {
+            inside = false;
+        }
+    }
+    if (inside) {
+        why = path + ": the last month has no end line";
+        months.pop_back();
+        return false;
+    }
+    return true;
+}
+
+std::vector<kept_lady> parse_ladies(const std::string& content) {
+    std::vector<kept_lady> ladies;
+    std::istringstream in(content);
+    std::string name;
+    while (in >> name && name != "END") {
+        kept_lady lady;
+        lady.name = name;
+        std::array<std::string, 4> values;
+        if (!(in >> values[0] >> values[1] >> values[2] >> values[3] >> lady.suitor) ||
+            !read_int(values[0], lady.sl)) {
+            break;
+        }
+        ladies.push_back(lady);
+    }
+    return ladies;
+}
+
+bool read_kept_month(const month_id& id, detail level, kept_month& month, std::string& why) {
+    month = kept_month{};
+    month.id = id;
+    const std::string folder = month_folder_name(id);
+    if (disk::kind_behind(folder) != disk::kind::folder) {
+        why = folder + " is missing";
+        return false;
+    }
+    bool complete = true;
+    auto note = [&](const std::string& reason) {
+        if (complete) {
+            why = reason;
+        }
+        complete = false;
+    };
+    std::string text;
+    std::string reason;
+    // The characters are the files the month read, numbered from 1 without a gap.
+    for (int k = 1; k <= max_entries; ++k) {
+        const std::string name = char_file_name(k);
+        const bool before = disk::kind_behind(folder + "/" + name) == disk::kind::regular;
+        const bool after = disk::kind_behind(folder + "/next/" + name) == disk::kind::regular;
+        if (!before && !after) {
+            break;
+        }
+        kept_character c;
+        c.number = k;
+        if (level == detail::letters || !after) {
+            c.has_before = read_character_file(folder + "/" + name, c.before, reason);
+            if (!c.has_before) {
+                note(reason);
+            }
+        }
+        c.has_after = read_character_file(folder + "/next/" + name, c.after, reason);
+        if (!c.has_after) {
+            note(reason);
+        }
+        if (level == detail::letters) {
+            c.has_sheet = read_text(folder + strf("/char%d.res", k), c.sheet, reason);
+            if (!c.has_sheet) {
+                note(reason);
+            }
+        }
+        month.characters.push_back(std::move(c));
+    }
+    if (month.characters.empty()) {
+        note(folder + " holds no character files");
+    }
+    if (!read_text(folder + "/duels.tqf", month.log, reason)) {
+        note(reason);
+    }
+    if (level == detail::letters) {
+        if (read_bytes(folder + "/ladies.tqf", text, reason)) {
+            month.ladies_before = parse_ladies(text);
+        } else {
+            note(reason);
+        }
+        if (read_bytes(folder + "/next/ladies.tqf", text, reason)) {
+            month.ladies_after = parse_ladies(text);
+        } else {
+            note(reason);
+        }
+        // A month whose gossip sheet could not be opened plays on without one.
+        const std::string gossip = folder + "/gossip." + id.mon;
+        if (disk::kind_behind(gossip) == disk::kind::none) {
+            month.gossip = "(No gossip sheet was written this month.)\n";
+        } else if (!read_text(gossip, month.gossip, reason)) {
+            note(reason);
+        }
+        if (!read_text(folder + "/" + id.mon + ".LIS", month.summary, reason)) {
+            note(reason);
+        }
+    }
+    return complete;
+}
+
+} // namespace letters

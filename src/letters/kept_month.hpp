@@ -1,0 +1,69 @@
+// A completed month as history/ keeps it: the files it read and wrote, read back for the letters
+// and the campaign page. Nothing here reads the game folder's own files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/records.hpp"
+
+namespace letters {
+
+// "1633-MAR": the year, a dash and the month's three letters as the control file names them.
+struct month_id {
+    std::string text;
+    std::string mon; // "MAR"
+    int year = 0;
+};
+// False for anything else, so that an id never reaches outside history/.
+bool parse_month_id(const std::string& text, month_id& id);
+// "March 1633"
+std::string month_words(const month_id& id);
+
+// The completed months listed in history/months.txt, oldest first. A missing record gives no
+// months; an unreadable one gives false with the reason.
+bool kept_months(std::vector<month_id>& months, std::string& why);
+
+struct kept_lady {
+    std::string name;
+    int sl = 0;
+    std::string suitor;
+};
+
+struct kept_character {
+    int number = 0;  // K of charK
+    char_rec before; // as the month read him
+    char_rec after;  // as the month wrote him for the next month
+    bool has_before = false;
+    bool has_after = false;
+    std::string sheet; // charK.res, byte for byte
+    bool has_sheet = false;
+};
+
+struct kept_month {
+    month_id id;
+    std::vector<kept_character> characters; // character K at K-1
+    std::vector<kept_lady> ladies_before;
+    std::vector<kept_lady> ladies_after;
+    std::string log; // the month's own duels, byte for byte
+    std::string gossip;
+    std::string summary;
+};
+
+// What the reader needs: the page only looks at next month's characters and the duels.
+enum class detail { page, letters };
+
+// Reads history/<id>/. False, with the reason, when the month folder or one of its files cannot
+// be read; the files that were read stay in `month`.
+bool read_kept_month(const month_id& id, detail level, kept_month& month, std::string& why);
+
+// history/<id>
+std::string month_folder_name(const month_id& id);
+
+// A file's bytes as they are on disk. False when it is missing or unreadable.
+bool read_bytes(const std::string& path, std::string& content, std::string& why);
+
+// The ladies of a ladies file: six values a record up to END (a broken record ends the list).
+std::vector<kept_lady> parse_ladies(const std::string& content);
+
+} // namespace letters

@@ -1,0 +1,430 @@
+// The players' letters of a small campaign: what each letter tells of the month, and its copies
+// of the month's files, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sys/wait.h>
+
+#include "letters/campaign.hpp"
+#include "letters/page.hpp"
+#include "letters/reports.hpp"
+#include "support/fixture.hpp"
+#include "turn/console.hpp"
+#include "turn/game_folder.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string rule(70, '=');
+
+// One campaign for the whole suite: three months take a moment to play.
+class SmallCampaign : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = new test::temp_dir;
+        letters_test::play_small_campaign(folder_->path());
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    static fs::path dir() { return folder_->path(); }
+    static fs::path month(const std::string& id) { return dir() / "history" / id; }
+    static std::string letter(const std::string& id, int k) {
+        return test::read_file(month(id) / "letters" / strf("char%d.txt", k));
+    }
+
+  private:
+    static test::temp_dir* folder_;
+};
+test::temp_dir* SmallCampaign::folder_ = nullptr;
+
+// The text of a letter's section, between its heading and the next.
+std::string section(const std::string& letter, const std::string& title) {
+    const std::string head = rule + "\n" + title + "\n" + rule + "\n\n";
+    const std::size_t at = letter.find(head);
+    if (at == std::string::npos) {
+        return "(no section " + title + ")";
+    }
+    const std::size_t start = at + head.size();
+    const std::size_t end = letter.find("\n" + rule + "\n", start);
+    return letter.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+struct told {
+    int character;
+    const char* text;
+};
+
+// March 1632, as the log and the files of that month tell it.
+const told march[] = {
+    {1, "Week 3: you challenged Noel, who did not answer: no duel was fought.\n"
+        "You won the favour of Marie: she is your mistress now.\n"
+        "Wealth: 500 before the month, 381 after (-119).\n"
+        "Social level: 5 before the month, 5 after; this month's status points: 11.\n"
+        "Next month: 18 status points or more raise your social level to 6; 5 to 17\n"
+        "        keep it at 5; fewer than 5 lower it to 4.\n"},
+    {2, "Week 2: you fought Didier, a challenge you had both given. Didier yielded\n"
+        "        after 1 round: you won. You were not wounded. You wounded Didier:\n"
+        "        24 pts in the left leg. Endurance after the duel: yours 30, Didier's\n"
+        "        6.\n"
+        "Wealth: 500 before the month, 501 after (+1).\n"
+        "Social level: 5 before the month, 5 after; this month's status points: 14.\n"
+        "Next month: 18 status points or more raise your social level to 6; 5 to 17\n"
+        "        keep it at 5; fewer than 5 lower it to 4.\n"},
+    {3, "No duel and no challenge this month.\n"
+        "Your mistress Louise stays with you.\n"
+        "Wealth: 500 before the month, 501 after (+1).\n"
+        "Social level: 5 before the month, 5 after; this month's status points: 11.\n"
+        "Next month: 18 status points or more raise your social level to 6; 5 to 17\n"
+        "        keep it at 5; fewer than 5 lower it to 4.\n"},
+    {4, "Week 1: you courted Louise, but she did not take you as her lover.\n"
+        "Week 2: you fought Bastien, a challenge you had both given. You yielded after\n"
+        "        1 round: Bastien won. You were wounded: 24 pts in the left leg. You\n"
+        "        did not wound Bastien. Endurance after the duel: yours 6, Bastien's\n"
+        "        30.\n"
+        "Wealth: 500 before the month, 351 after (-149).\n"
+        "Social level: 5 before the month, 5 after; this month's status points: 11.\n"
+        "Next month: 18 status points or more raise your social level to 6; 5 to 17\n"
+        "        keep it at 5; fewer than 5 lower it to 4.\n"},
+    {5, "Week 2: you fought Fabien, whose regiment is the enemy of yours, when you met\n"
+        "        in society. Fabien yielded after 3 rounds: you won. You were not\n"
+        "        wounded. You wounded Fabien: 12 pts in the left arm, 6 pts in the left\n"
+        "        arm and 18 pts in the abdomen. Endurance after the duel: yours 30,\n"
+        "        Fabien's -6.\n"
+        "Week 3: you fought Fabien on Claire's doorstep, as rivals for her favour.\n"
+        "        Fabien yielded before a blow was struck: you won. You were not\n"
+        "        wounded. You did not wound Fabien.\n"
+        "You won the favour of Claire: she is your mistress now.\n"
+        "Wealth: 500 before the month, 316 after (-184).\n"
+        "Social level: 5 before the month, 6 after; this month's status points: 24.\n"
+        "Next month: 21 status points or more raise your social level to 7; 6 to 20\n"
+        "        keep it at 6; fewer than 6 lower it to 5.\n"},
+    {6, "Week 2: you fought Edmond, whose regiment is the enemy of yours, when you met\n"
+        "        in society. You yielded after 3 rounds: Edmond won. You were wounded:\n"
+        "        12 pts in the left arm, 6 pts in the left arm and 18 pts in the\n"
+        "        abdomen. You did not wound Edmond. Endurance after the duel: yours -6,\n"
+        "        Edmond's 30.\n"
+        "Week 3: you fought Edmond on Claire's doorstep, as rivals for her favour. You\n"
+        "        yielded before a blow was struck: Edmond won. You were not wounded.\n"
+        "        You did not wound Edmond.\n"
+        "You lost Claire: she is Edmond's now.\n"
+        "Wealth: 500 before the month, 491 after (-9).\n"
+        "Social level: 5 before the month, 5 after; this month's status points: 13.\n"
+        "Next month: 18 status points or more raise your social level to 6; 5 to 17\n"
+        "        keep it at 5; fewer than 5 lower it to 4.\n"},
+    {7, "Week 3: Gaspard challenged you; you did not answer.\n"
+        "Wealth: 500 before the month, 471 after (-29).\n"
+        "Social level: 20 before the month, 19 after; this month's status points: 11.\n"
+        "Next month: 60 status points or more raise your social level to 20; 19 to 59\n"
+        "        keep it at 19; fewer than 19 lower it to 18.\n"},
+    {8, "No duel and no challenge this month.\n"
+        "Wealth: 500 before the month, 511 after (+11).\n"
+        "Social level: 0 before the month, 1 after; this month's status points: 11.\n"
+        "Next month: 6 status points or more raise your social level to 2; 1 to 5 keep\n"
+        "        it at 1; fewer than 1 lower it to 0.\n"},
+};
+
+TEST_F(SmallCampaign, EachLetterTellsWhatHappenedToHimInMarch) {
+    for (const told& t : march) {
+        const std::string text = letter("1632-MAR", t.character);
+        EXPECT_EQ(section(text, "THIS MONTH, March 1632"), t.text) << "char" << t.character;
+    }
+}
+
+TEST_F(SmallCampaign, TheHeadingNamesTheMonthThePlayerAndHisCharacter) {
+    const std::string text = letter("1632-APR", 6);
+    EXPECT_EQ(text.substr(0, text.find(rule)), std::string(30, ' ') + "April 1632\n\n" +
+                                                   "Player:     PLAYER_FABIEN\n"
+                                                   "Character:  Fabien (FABIEN), Captain, "
+                                                   "regiment CG\n\n");
+}
+
+TEST_F(SmallCampaign, LaterMonthsTellTheirOwnNews) {
+    // April: a lady won by a lover who keeps another's name; a challenge left unanswered.
+    EXPECT_NE(
+        section(letter("1632-APR", 3), "THIS MONTH, April 1632")
+            .find("You won the favour of Anne: she is your mistress now. Louise is no longer your\n"
+                  "        mistress.\n"),
+        std::string::npos);
+    EXPECT_NE(section(letter("1632-APR", 6), "THIS MONTH, April 1632")
+                  .find("Week 3: you challenged Edmond, who did not answer: no duel was "
+                        "fought.\n"),
+              std::string::npos);
+    EXPECT_NE(section(letter("1632-APR", 5), "THIS MONTH, April 1632")
+                  .find("Week 3: Fabien challenged you; you did not answer.\n"),
+              std::string::npos);
+    // Noel keeps falling, Hugo keeps rising.
+    EXPECT_NE(letter("1632-APR", 7).find("Social level: 19 before the month, 18 after"),
+              std::string::npos);
+    EXPECT_NE(letter("1632-APR", 8).find("Social level: 1 before the month, 2 after"),
+              std::string::npos);
+}
+
+TEST_F(SmallCampaign, TheCopiesAreTheMonthsFilesByteForByte) {
+    for (const auto& [id, when, mon] :
+         {std::tuple{"1632-MAR", "March 1632", "MAR"}, std::tuple{"1632-APR", "April 1632", "APR"},
+          std::tuple{"1632-MAY", "May 1632", "MAY"}}) {
+        SCOPED_TRACE(id);
+        const std::string gossip = test::read_file(month(id) / (std::string("gossip.") + mon));
+        const std::string list = test::read_file(month(id) / (std::string(mon) + ".LIS"));
+        ASSERT_FALSE(gossip.empty());
+        for (int k = 1; k <= 8; ++k) {
+            const std::string text = letter(id, k);
+            EXPECT_EQ(section(text, std::string("YOUR RESULTS SHEET, ") + when),
+                      test::read_file(month(id) / strf("char%d.res", k)))
+                << "char" << k;
+            EXPECT_EQ(section(text, std::string("THE GOSSIP SHEET, ") + when), gossip);
+            // The list ends the letter.
+            const std::string tail = rule + "\nTHE SUMMARY LIST, " + when + "\n" + rule + "\n\n";
+            EXPECT_EQ(text.substr(text.size() - list.size() - tail.size()), tail + list);
+        }
+    }
+}
+
+TEST_F(SmallCampaign, EachManGetsHisDuelsExactlyAsTheLogTellsThem) {
+    const std::string march_log = test::read_file(month("1632-MAR") / "duels.tqf");
+    const char* const duels = "YOUR DUELS, March 1632, as the duel log tells them";
+    // Bastien fought the first duel of the month, Edmond the other two.
+    EXPECT_EQ(section(letter("1632-MAR", 2), duels) + section(letter("1632-MAR", 5), duels),
+              march_log);
+    EXPECT_EQ(section(letter("1632-MAR", 5), duels), section(letter("1632-MAR", 6), duels));
+    EXPECT_EQ(section(letter("1632-MAR", 4), duels), section(letter("1632-MAR", 2), duels));
+    EXPECT_EQ(section(letter("1632-MAR", 3), duels), "(no duels)\n");
+    // April's only duel is Gaspard's and Bastien's; May's the enemies' meeting.
+    const std::string april_log = test::read_file(month("1632-APR") / "duels.tqf");
+    ASSERT_FALSE(april_log.empty());
+    EXPECT_EQ(section(letter("1632-APR", 1), "YOUR DUELS, April 1632, as the duel log tells them"),
+              april_log);
+    const std::string may_log = test::read_file(month("1632-MAY") / "duels.tqf");
+    ASSERT_FALSE(may_log.empty());
+    EXPECT_EQ(section(letter("1632-MAY", 6), "YOUR DUELS, May 1632, as the duel log tells them"),
+              may_log);
+}
+
+struct report_run {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// turn-report run in dir with one argument.
+report_run report(const fs::path& dir, const std::string& arg) {
+    const fs::path out = dir / ".out";
+    const fs::path err = dir / ".err";
+    const std::string command = "cd '" + dir.string() + "' && '" + TURN_REPORT_EXE + "' '" + arg +
+                                "' </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    report_run run{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128, test::read_file(out),
+                   test::read_file(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+}
+
+// Everything under history/: a month's letters can be made again after later months.
+std::map<std::string, std::string> tree(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), root).generic_string()] =
+                test::read_file(entry.path());
+        }
+    }
+    return files;
+}
+
+TEST_F(SmallCampaign, TurnReportMakesTheSameLettersAndPageAgain) {
+    test::temp_dir copy;
+    fs::copy(dir(), copy.path(), fs::copy_options::recursive);
+    const auto made = tree(copy.path() / "history");
+    for (const char* id : {"1632-MAR", "1632-APR", "1632-MAY"}) {
+        fs::remove_all(copy.path() / "history" / id / "letters");
+    }
+    fs::remove(copy.path() / "history" / "index.html");
+    // The game folder's own files play no part.
+    for (const auto& name : test::list_files(copy.path())) {
+        fs::remove(copy.path() / name);
+    }
+    const test::run_result all = test::run_program(copy.path(), TURN_REPORT_EXE);
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(all.out, "1632-MAR: 8 letters in history/1632-MAR/letters/\n"
+                       "1632-APR: 8 letters in history/1632-APR/letters/\n"
+                       "1632-MAY: 8 letters in history/1632-MAY/letters/\n"
+                       "campaign page: history/index.html\n");
+    EXPECT_EQ(tree(copy.path() / "history"), made);
+
+    // One month: its letters only, and the page.
+    fs::remove_all(copy.path() / "history" / "1632-APR" / "letters");
+    fs::remove_all(copy.path() / "history" / "1632-MAR" / "letters");
+    const report_run april = report(copy.path(), "1632-APR");
+    EXPECT_EQ(april.status, 0) << april.err;
+    EXPECT_EQ(april.out, "1632-APR: 8 letters in history/1632-APR/letters/\n"
+                         "campaign page: history/index.html\n");
+    EXPECT_FALSE(fs::exists(copy.path() / "history" / "1632-MAR" / "letters"));
+    for (int k = 1; k <= 8; ++k) {
+        EXPECT_EQ(test::read_file(copy.path() / "history/1632-APR/letters" / strf("char%d.txt", k)),
+                  letter("1632-APR", k));
+    }
+}
+
+TEST_F(SmallCampaign, MakingThemTouchesNothingOutsideHistoryButLettersAndPage) {
+    test::temp_dir copy;
+    fs::copy(dir(), copy.path(), fs::copy_options::recursive);
+    const game::snapshot folder = game::take(copy.path());
+    auto kept = tree(copy.path() / "history");
+    const fs::path previous = fs::current_path();
+    fs::current_path(copy.path());
+    std::string why;
+    const bool made = make_month_reports("1632-APR", why);
+    fs::current_path(previous);
+    EXPECT_TRUE(made) << why;
+    EXPECT_EQ(game::take(copy.path()), folder);
+    EXPECT_EQ(tree(copy.path() / "history"), kept) << "made again, the same";
+    EXPECT_FALSE(fs::exists(copy.path() / "history" / "1632-APR" / "letters" / "char1.txt.new"));
+}
+
+struct refusal {
+    const char* month;
+    const char* why;
+};
+
+TEST_F(SmallCampaign, AMonthThatCannotBeMadeIsReportedNotStopped) {
+    test::temp_dir copy;
+    fs::copy(dir(), copy.path(), fs::copy_options::recursive);
+    // May's letters cannot be written: a file stands where their folder goes.
+    fs::remove_all(copy.path() / "history" / "1632-MAY" / "letters");
+    test::write_file(copy.path() / "history" / "1632-MAY" / "letters", "in the way\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(copy.path());
+    const refusal cases[] = {
+        {"1632-JUN", "the letters of 1632-JUN are not all made: history/months.txt lists no "
+                     "completed month 1632-JUN"},
+        {"../../etc", "\"../../etc\" is no month such as 1633-MAR"},
+        {"1632-Mar", "\"1632-Mar\" is no month such as 1633-MAR"},
+        {"1632-MAY", "the letters of 1632-MAY are not all made: history/1632-MAY/letters is a "
+                     "regular file, not a folder"},
+    };
+    for (const refusal& r : cases) {
+        std::string why;
+        EXPECT_FALSE(make_month_reports(r.month, why)) << r.month;
+        EXPECT_EQ(why, r.why);
+    }
+    fs::current_path(previous);
+    // The page is still made from what is kept.
+    EXPECT_TRUE(fs::exists(copy.path() / "history" / "index.html"));
+}
+
+} // namespace
+
+namespace {
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + what.size())) {
+        ++n;
+    }
+    return n;
+}
+
+// The text between the first `from` and the next `to` after it.
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t start = text.find(from);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = text.find(to, start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST_F(SmallCampaign, ThePageShowsStandingsChartsDuelsAndHallOfFame) {
+    const std::string page = test::read_file(dir() / "history" / "index.html");
+    EXPECT_EQ(page.substr(0, 16), "<!DOCTYPE html>\n");
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("http:"), page.find("http://www.w3.org/2000/svg")) << "nothing fetched";
+    EXPECT_EQ(page.find("https:"), std::string::npos);
+
+    // Standings after May: by social level; Edmond (6) above the men of 5, Noel (17) first.
+    const std::string standings = between(page, "<table id=\"standings\">", "</table>");
+    EXPECT_EQ(count(standings, "<tr><td class=\"n\">"), 8u);
+    EXPECT_NE(standings.find("<tr><td class=\"n\">1</td><td>Noel</td><td>PLAYER_NOEL</td><td>KM"
+                             "</td><td>Captain</td><td class=\"n\">17</td>"),
+              std::string::npos)
+        << standings;
+    EXPECT_LT(standings.find("<td>Edmond</td>"), standings.find("<td>Gaspard</td>"));
+    EXPECT_NE(standings.find("<td>Claire</td>"), std::string::npos) << "Edmond's mistress";
+    EXPECT_NE(standings.find("<td>Anne</td>"), std::string::npos) << "Charles's mistress";
+
+    // Two charts, one line and one legend entry per character, three months on the axis.
+    for (const char* id : {"sl-chart", "wealth-chart"}) {
+        const std::string chart = between(page, std::string("<svg id=\"") + id, "</svg>");
+        ASSERT_FALSE(chart.empty()) << id;
+        EXPECT_EQ(count(chart, "<polyline"), 8u) << id;
+        EXPECT_EQ(count(chart, "<circle"), 24u) << id;
+        for (const char* label : {">MAR 1632<", ">APR 1632<", ">MAY 1632<", ">Gaspard<", ">Hugo<",
+                                  ">Month (after its turn)<"}) {
+            EXPECT_NE(chart.find(label), std::string::npos) << id << " " << label;
+        }
+    }
+    EXPECT_NE(page.find(">Social level (SL)</text>"), std::string::npos);
+    EXPECT_NE(page.find(">Wealth</text>"), std::string::npos);
+
+    // Hall of fame: Noel's 20 is never matched; Edmond won three duels (two in March, one in May).
+    const std::string fame = between(page, "<table id=\"hall-of-fame\">", "</table>");
+    EXPECT_NE(fame.find("Highest social level reached</th><td>1</td><td>Noel</td>"
+                        "<td>PLAYER_NOEL</td><td class=\"n\">19</td><td>March 1632</td>"),
+              std::string::npos)
+        << fame;
+    EXPECT_NE(fame.find("Most duels won</th><td>1</td><td>Edmond</td>"), std::string::npos) << fame;
+    EXPECT_NE(fame.find("Richest</th><td>1</td>"), std::string::npos);
+
+    // The duels of each month, the latest first, with their winners.
+    const std::string march = between(page, "<h3>March 1632</h3>", "</table>");
+    EXPECT_NE(march.find("<td>Bastien against Didier</td><td>challenge</td><td>Bastien</td>"),
+              std::string::npos)
+        << march;
+    EXPECT_NE(march.find("<td>Edmond against Fabien</td><td>enemies met</td><td>Edmond</td>"),
+              std::string::npos);
+    EXPECT_NE(march.find("<td>Edmond against Fabien</td><td>on Claire&#39;s doorstep</td>"
+                         "<td>Edmond</td>"),
+              std::string::npos);
+    EXPECT_LT(page.find("<h3>May 1632</h3>"), page.find("<h3>March 1632</h3>"));
+}
+
+// Names come from the game master's files: nothing in them may make markup.
+TEST(CampaignPage, EscapesEveryTextFromTheFiles) {
+    EXPECT_EQ(letters::html_escape("A&B <i>\"x\" 'y'</i>"),
+              "A&amp;B &lt;i&gt;&quot;x&quot; &#39;y&#39;&lt;/i&gt;");
+    letters::kept_month month;
+    ASSERT_TRUE(letters::parse_month_id("1633-JAN", month.id));
+    letters::kept_character c;
+    c.number = 1;
+    c.has_after = true;
+    c.after = test::sample_character("<b>BOLD</b>");
+    c.after.player = "TOM&JERRY";
+    c.after.mistress = "<MARIE>";
+    month.characters.push_back(c);
+    month.log = "--------======== NEW DUEL ========--------\n"
+                "--------======== WEEK #1 ========--------\n\n"
+                "<b>BOLD</b> has a 50% chance to hit/parry\n"
+                "X<Y         has a 50% chance to hit/parry\n\n\n"
+                "X<Y          has yielded\n";
+    const std::string page = letters::make_page({month});
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_EQ(page.find("X<Y"), std::string::npos);
+    EXPECT_EQ(page.find("<MARIE"), std::string::npos);
+    EXPECT_NE(page.find("TOM&amp;JERRY"), std::string::npos);
+    EXPECT_NE(page.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
+}
+
+TEST(CampaignPage, WithoutMonthsSaysSo) {
+    const std::string page = letters::make_page({});
+    EXPECT_NE(page.find("<p>No month has been completed yet.</p>"), std::string::npos);
+    EXPECT_EQ(page.find("<svg"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+// turn-report's answers to its arguments and to a folder without kept months.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "support/fixture.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// turn-report in dir with the arguments as a shell reads them.
+test::run_result run_report(const fs::path& dir, const std::string& args) {
+    const fs::path out = dir / ".out";
+    const fs::path err = dir / ".err";
+    const std::string command = "cd '" + dir.string() + "' && '" + TURN_REPORT_EXE + "' " + args +
+                                " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    test::run_result run{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128, test::read_file(out),
+                         test::read_file(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+}
+
+struct program_case {
+    const char* args;
+    int status;
+    const char* out_starts;
+    const char* err_starts;
+};
+
+TEST(TurnReport, ArgumentsAndFoldersWithoutMonths) {
+    const program_case cases[] = {
+        {"--help", 0, "usage: turn-report [YEAR-MON]\n", ""},
+        {"-h", 0, "usage: turn-report [YEAR-MON]\n", ""},
+        {"--version", 0, "turn-report 1.", ""},
+        {"1633-XYZ", 2, "", "usage: turn-report"},
+        {"1633-MAR 1633-APR", 2, "", "usage: turn-report"},
+        {"", 1, "", "ERROR turn-report: there is no folder history/ here"},
+        {"1633-MAR", 1, "", "ERROR turn-report: there is no folder history/ here"},
+    };
+    for (const program_case& c : cases) {
+        test::temp_dir dir;
+        const test::run_result run = run_report(dir.path(), c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << run.err;
+        EXPECT_EQ(run.out.substr(0, std::string(c.out_starts).size()), c.out_starts) << c.args;
+        EXPECT_NE(run.err.find(c.err_starts), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_FALSE(fs::exists(dir / "history")) << c.args << ": nothing made";
+    }
+}
+
+TEST(TurnReport, AFolderWithoutCompletedMonthsGetsAnEmptyPage) {
+    test::temp_dir dir;
+    fs::create_directory(dir / "history");
+    const test::run_result run = test::run_program(dir.path(), TURN_REPORT_EXE);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "no completed month is kept in history/months.txt\n"
+                       "campaign page: history/index.html\n");
+    EXPECT_NE(test::read_file(dir / "history" / "index.html").find("No month has been completed"),
+              std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// turn_campaign: plays a random campaign of several months in a new game folder, keeping each
+// month in history/ with its letters and the campaign page, and tells how long the months and
+// the letters took.
+//
+//   turn_campaign DIR MONTHS CHARACTERS [SEED]
+//
+// The same seed always gives the same campaign. Used by scripts/bench and the page check of CI.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "letters/reports.hpp"
+#include "support/campaign_gen.hpp"
+#include "support/kept_months.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: turn_campaign DIR MONTHS CHARACTERS [SEED]\n";
+    return 2;
+}
+
+bool whole_number(const char* text, int low, int high, int& value) {
+    try {
+        std::size_t used = 0;
+        value = std::stoi(text, &used);
+        return text[used] == '\0' && value >= low && value <= high;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The month of the control file: the first word of its fourth line.
+std::string control_month(const fs::path& dir) {
+    std::ifstream in(dir / "CTRL.TQF");
+    std::string line;
+    for (int k = 0; k < 4 && std::getline(in, line); ++k) {
+    }
+    std::istringstream words(line);
+    std::string month;
+    words >> month;
+    return month;
+}
+
+double milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int months = 0;
+    int characters = 0;
+    int seed = 1;
+    if (argc < 4 || argc > 5 || !whole_number(argv[2], 1, 600, months) ||
+        !whole_number(argv[3], 1, 50, characters) ||
+        (argc == 5 && !whole_number(argv[4], 0, 1000000, seed))) {
+        return usage();
+    }
+    const fs::path dir = fs::absolute(argv[1]);
+    if (fs::exists(dir) && !fs::is_empty(dir)) {
+        std::cerr << "ERROR " << dir.string() << " is not empty\n";
+        return 1;
+    }
+    fs::create_directories(dir);
+    test::campaign_options options;
+    options.seed = static_cast<unsigned>(seed);
+    options.characters = characters;
+    options.ladies = characters < 20 ? characters : 20;
+    options.month = "MAR";
+    options.year = 1633;
+    test::generate_campaign(dir, options);
+
+    std::chrono::steady_clock::duration played{};
+    std::chrono::steady_clock::duration reported{};
+    for (int m = 0; m < months; ++m) {
+        const auto start = std::chrono::steady_clock::now();
+        const test::kept_run run = test::play_and_keep(dir);
+        const auto middle = std::chrono::steady_clock::now();
+        if (run.status != 0) {
+            std::cerr << run.out << run.err << "ERROR month " << m + 1 << " (" << run.id
+                      << ") stopped with status " << run.status << "\n";
+            return 1;
+        }
+        // Once turn makes the letters itself, its own time holds them.
+        if (!fs::exists(dir / "history" / run.id / "letters")) {
+            const fs::path previous = fs::current_path();
+            fs::current_path(dir);
+            std::string why;
+            const bool made = make_month_reports(run.id, why);
+            fs::current_path(previous);
+            if (!made) {
+                std::cerr << "ERROR " << run.id << ": " << why << "\n";
+                return 1;
+            }
+        }
+        const auto end = std::chrono::steady_clock::now();
+        played += middle - start;
+        reported += end - middle;
+        test::enter_random_orders(dir, options.seed * 1000u + static_cast<unsigned>(m));
+        test::advance_month(dir);
+        // A year on, last year's archives of the month would stop it: the game master clears
+        // them away (history/ keeps them).
+        const std::string next = control_month(dir);
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().extension() == "." + next) {
+                fs::remove(entry.path());
+            }
+        }
+    }
+    std::printf("campaign: %d characters, %d months in %s\n", characters, months,
+                dir.string().c_str());
+    std::printf("months played and kept: %.1f ms; letters and page after each month: %.1f ms\n",
+                milliseconds(played), milliseconds(reported));
+    return 0;
+}
