@@ -3,7 +3,9 @@
 std::string problem_text(const problem& found) {
     std::string text = found.file;
     if (found.line > 0) {
-        text += ":" + std::to_string(found.line);
+        // Two appends, not ":" + number: GCC 12 warns falsely (-Wrestrict) on the sum at -O3.
+        text += ':';
+        text += std::to_string(found.line);
     }
     text += ": ";
     if (found.level == severity::warning) {

@@ -41,7 +41,10 @@ std::string num(long long value) {
 }
 
 std::string code(std::string_view text) {
-    return "`" + std::string(text) + "`";
+    std::string quoted = "`";
+    quoted += text;
+    quoted += '`';
+    return quoted;
 }
 
 // "pay / SP"
@@ -169,7 +172,10 @@ std::string house_sp_block() {
 std::string quarter_months_block() {
     std::string months;
     for (std::string_view m : quarter_months) {
-        months += (months.empty() ? "" : " ") + code(m);
+        if (!months.empty()) {
+            months += ' ';
+        }
+        months += code(m);
     }
     return table({"Quarter months"}, {{months}});
 }

@@ -36,18 +36,6 @@ bool whole_number(const char* text, int low, int high, int& value) {
     }
 }
 
-// The month of the control file: the first word of its fourth line.
-std::string control_month(const fs::path& dir) {
-    std::ifstream in(dir / "CTRL.TQF");
-    std::string line;
-    for (int k = 0; k < 4 && std::getline(in, line); ++k) {
-    }
-    std::istringstream words(line);
-    std::string month;
-    words >> month;
-    return month;
-}
-
 double milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -88,8 +76,9 @@ int main(int argc, char** argv) {
                       << ") stopped with status " << run.status << "\n";
             return 1;
         }
-        // Once turn makes the letters itself, its own time holds them.
-        if (!fs::exists(dir / "history" / run.id / "letters")) {
+        // turn made the letters and the page at the end of its month; made again here, their
+        // own share of the month is timed apart.
+        {
             const fs::path previous = fs::current_path();
             fs::current_path(dir);
             std::string why;
@@ -105,18 +94,11 @@ int main(int argc, char** argv) {
         reported += end - middle;
         test::enter_random_orders(dir, options.seed * 1000u + static_cast<unsigned>(m));
         test::advance_month(dir);
-        // A year on, last year's archives of the month would stop it: the game master clears
-        // them away (history/ keeps them).
-        const std::string next = control_month(dir);
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            if (entry.path().extension() == "." + next) {
-                fs::remove(entry.path());
-            }
-        }
     }
     std::printf("campaign: %d characters, %d months in %s\n", characters, months,
                 dir.string().c_str());
-    std::printf("months played and kept: %.1f ms; letters and page after each month: %.1f ms\n",
+    std::printf("months played and kept, letters and page included: %.1f ms; the letters and page "
+                "alone, made again after each month: %.1f ms\n",
                 milliseconds(played), milliseconds(reported));
     return 0;
 }
