@@ -9,6 +9,7 @@
 #include "data/files.hpp"
 #include "data/tables.hpp"
 #include "history/months.hpp"
+#include "letters/reports.hpp"
 #include "turn/console.hpp"
 
 namespace {
@@ -399,6 +400,11 @@ int run_undo(const std::vector<std::string>& args) {
             return 1;
         }
         say("took back " + last.id + ": the folder is as it was before it was played\n");
+        // The campaign page no longer shows the month taken back.
+        if (!letters::make_campaign_page(why)) {
+            complain("NOTE the campaign page could not be made again: " + why +
+                     "; run turn-report to make it");
+        }
         if (months.size() > 1) {
             say("the month before, " + months[months.size() - 2].id +
                 ", can be taken back by running turn-undo again\n");

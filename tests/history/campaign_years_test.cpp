@@ -198,6 +198,10 @@ TEST(CampaignYears, UndoOfOneTwoAndTwelveMonthsGivesBackTheEarlierFoldersAndRepl
             EXPECT_EQ(differences(now, c.before[last - k], "CTRL.TQF"), std::vector<std::string>{});
             EXPECT_EQ(now.at("CTRL.TQF"), control);
             EXPECT_FALSE(fs::exists(c.dir / "history" / c.ids[last - k]));
+            // The campaign page is made again without the month taken back.
+            const std::string& id = c.ids[last - k];
+            const std::string page = test::read_file(c.dir / "history" / "index.html");
+            EXPECT_EQ(page.find(id.substr(5) + " " + id.substr(0, 4)), std::string::npos) << id;
         }
         // Replaying the months with the same orders gives the same files again.
         for (std::size_t m = last + 1 - count; m <= last; ++m) {
