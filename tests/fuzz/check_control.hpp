@@ -26,6 +26,7 @@ struct control_expectation {
 inline control_expectation control_rules(const std::vector<text_line>& lines) {
     control_expectation want;
     int* numbers[5] = {&want.pcnum, &want.npcnum, &want.ladynum, nullptr, &want.year};
+    bool count_unreadable = false;
     for (std::size_t n = 0; n < 5 && n < lines.size(); ++n) {
         const std::string& text = lines[n].text;
         if (n == 3) {
@@ -41,6 +42,8 @@ inline control_expectation control_rules(const std::vector<text_line>& lines) {
         }
         if (const auto number = c_scan_int(text)) {
             *numbers[n] = number->value;
+        } else if (n < 3) {
+            count_unreadable = true; // a count line that begins with no number is refused
         }
     }
     want.total = static_cast<long long>(want.pcnum) + want.npcnum;
@@ -55,8 +58,8 @@ inline control_expectation control_rules(const std::vector<text_line>& lines) {
         want.stop_text = "ERROR invalid year, program stopped\n";
     } else {
         auto outside = [](long long count) { return count < 0 || count > max_entries; };
-        want.count_stop = outside(want.pcnum) || outside(want.npcnum) || outside(want.ladynum) ||
-                          outside(want.total);
+        want.count_stop = count_unreadable || outside(want.pcnum) || outside(want.npcnum) ||
+                          outside(want.ladynum) || outside(want.total);
     }
     return want;
 }
@@ -122,7 +125,7 @@ inline std::string check_control(std::string_view input) {
                          "a month or year stop wrote to standard error: " + shown(err));
     } else if (want.count_stop) {
         TURN_FUZZ_EXPECT(f, stopped && status == -2,
-                         "a count outside 0..50 was not refused with status -2");
+                         "a count outside 0..50, or one that is no number, was not refused with status -2");
         TURN_FUZZ_EXPECT(f, out.empty(),
                          "the count refusal printed to standard output: " + shown(out));
         TURN_FUZZ_EXPECT(f,

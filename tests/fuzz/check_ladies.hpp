@@ -88,7 +88,9 @@ inline std::string check_ladies(std::string_view input) {
     reset_state();
     console_capture console;
     const int count = input.empty() ? 0 : static_cast<unsigned char>(input[0]) % 51;
-    const std::string content(input.empty() ? input : input.substr(1));
+    const std::string file(input.empty() ? input : input.substr(1));
+    // The reader of the file skips a UTF-8 byte-order mark at its start; the text is the rest.
+    const std::string content = file.substr(0, 3) == "\xEF\xBB\xBF" ? file.substr(3) : file;
     ladynum = count;
 
     const int result = read_ladies(content);
@@ -150,7 +152,7 @@ inline std::string check_ladies(std::string_view input) {
     // Read from the file, the ladies are the same as read from its text.
     {
         inside_folder here(scratch_folder::path());
-        if (!write_bytes("ladies.tqf", content)) {
+        if (!write_bytes("ladies.tqf", file)) {
             return "cannot write ladies.tqf into the scratch folder";
         }
         misses.fill(lady_rec{});

@@ -153,7 +153,11 @@ inline bool c_digit(char c) {
 
 // The lines of a text as line reading sees them: the pieces between line ends, the last one
 // only when something follows the last line end.
+// A file's lines as the readers see them: a UTF-8 byte-order mark at its start is no part of it.
 inline std::vector<text_line> lines_of(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
     std::vector<text_line> lines;
     std::size_t start = 0;
     while (start < text.size()) {
