@@ -811,6 +811,18 @@ std::string folder_of(const std::string& path) {
 }
 } // namespace
 
+bool read_bytes(const std::string& path, std::string& content) {
+    content.clear();
+    file in;
+    return in.open_read(path) && in.read_all(content);
+}
+
+bool same_bytes(const std::string& a, const std::string& b) {
+    std::string x;
+    std::string y;
+    return read_bytes(a, x) && read_bytes(b, y) && x == y;
+}
+
 bool write_file_durably(const std::string& path, std::string_view content,
                         const std::string& temporary_name) {
     const std::string temporary = temporary_name.empty() ? path + ".new" : temporary_name;

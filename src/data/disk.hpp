@@ -71,6 +71,11 @@ bool same_file(const std::string& a, const std::string& b);
 bool can_write(const std::string& path);
 std::vector<std::string> names_in(const std::string& folder);
 
+// A whole file's bytes as they are on disk; false when it cannot be read.
+bool read_bytes(const std::string& path, std::string& content);
+// Whether two files hold the same bytes (false when either cannot be read).
+bool same_bytes(const std::string& a, const std::string& b);
+
 // Writes a whole file durably: a temporary name beside it, written, synced, renamed over the
 // name, the folder synced. The new file keeps the mode of the one it replaces. `temporary`, when
 // given, is the temporary name (on the same disk); otherwise it is the name with ".new".

@@ -43,28 +43,6 @@ bool folder_name_only(const std::string& name) {
            name != "..";
 }
 
-// A file's bytes, or false when it cannot be read.
-bool bytes_of(const std::string& path, std::string& content) {
-    disk::file in;
-    return in.open_read(path) && in.read_all(content);
-}
-
-// FNV-1a over a stream of pieces, as fingerprint() does over one text.
-struct running_fingerprint {
-    std::uint64_t hash = 14695981039346656037ULL;
-    void add(std::string_view text) {
-        for (const char c : text) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ULL;
-        }
-    }
-    std::string text() const {
-        char digits[17];
-        std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-        return digits;
-    }
-};
-
 } // namespace
 
 std::string record_text(const month_record& r) {
@@ -378,7 +356,7 @@ void month_folder::commit(const std::string& month, int year, int characters, in
     }
     r.log_existed = disk::kind_of("duels.tqf") == disk::kind::regular;
     std::string log_before;
-    if (r.log_existed && !bytes_of("duels.tqf", log_before)) {
+    if (r.log_existed && !disk::read_bytes("duels.tqf", log_before)) {
         fail("ERROR cannot read duels.tqf: " + disk::last_error() + what);
     }
     r.log_length = log_before.size();

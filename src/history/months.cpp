@@ -97,31 +97,24 @@ std::string months_text(const std::vector<month_entry>& months) {
     return text;
 }
 
-std::string fingerprint(std::string_view text) {
-    std::uint64_t hash = 14695981039346656037ULL;
+void running_fingerprint::add(std::string_view text) {
     for (const char c : text) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ULL;
     }
+}
+
+std::string running_fingerprint::text() const {
     char digits[17];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
     return digits;
 }
 
-namespace {
-
-bool same_bytes(const std::string& a, const std::string& b) {
-    std::string x;
-    std::string y;
-    disk::file fx;
-    disk::file fy;
-    if (!fx.open_read(a) || !fx.read_all(x) || !fy.open_read(b) || !fy.read_all(y)) {
-        return false;
-    }
-    return x == y;
+std::string fingerprint(std::string_view text) {
+    running_fingerprint print;
+    print.add(text);
+    return print.text();
 }
-
-} // namespace
 
 archive_verdict judge_month_archives(const std::string& month_name, int year, int characters) {
     archive_verdict verdict;
@@ -159,7 +152,8 @@ archive_verdict judge_month_archives(const std::string& month_name, int year, in
         }
         const std::string folder = month_folder_of(entry->id);
         for (const auto& [name, kept] : archives) {
-            if (disk::kind_of(name) != disk::kind::none && !same_bytes(name, folder + "/" + kept)) {
+            if (disk::kind_of(name) != disk::kind::none &&
+                !disk::same_bytes(name, folder + "/" + kept)) {
                 return verdict; // not the kept files: the game master's own
             }
         }

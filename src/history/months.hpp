@@ -29,7 +29,12 @@ std::string months_text(const std::vector<month_entry>& months);
 std::string month_block(const month_entry& entry);
 
 // A short fingerprint of a text (64-bit FNV-1a, 16 hex digits), to see that a kept file is
-// still what the record says.
+// still what the record says; taken over pieces that follow one another, or over one text.
+struct running_fingerprint {
+    std::uint64_t hash = 14695981039346656037ULL;
+    void add(std::string_view text);
+    std::string text() const;
+};
 std::string fingerprint(std::string_view text);
 
 // What stands at this month's archive names (charK.<MON>, ladies.<MON>).

@@ -14,17 +14,6 @@
 
 namespace {
 
-bool bytes_of(const std::string& path, std::string& content) {
-    disk::file in;
-    return in.open_read(path) && in.read_all(content);
-}
-
-bool same_content(const std::string& path, const std::string& kept) {
-    std::string a;
-    std::string b;
-    return bytes_of(path, a) && bytes_of(kept, b) && a == b;
-}
-
 // (this month's file, its archive) for every file the month renamed.
 std::vector<std::pair<std::string, std::string>> moved_pairs(const month_entry& entry) {
     const std::vector<std::string> words = entry.names("moved");
@@ -49,7 +38,7 @@ std::uint64_t length_field(const month_entry& entry, const std::string& key) {
 bool only_next_months_orders(const std::string& path, const std::string& written) {
     std::string now;
     std::string then;
-    if (!bytes_of(path, now) || !bytes_of(written, then)) {
+    if (!disk::read_bytes(path, now) || !disk::read_bytes(written, then)) {
         return false;
     }
     const std::vector<text_line> a = split_lines(now);
@@ -101,7 +90,7 @@ std::vector<std::string> typed_orders(const month_entry& entry) {
     const std::string kept = month_folder_of(entry.id);
     std::vector<std::string> names;
     for (const auto& [now, archive] : moved_pairs(entry)) {
-        if (now != "ladies.tqf" && !same_content(now, kept + "/next/" + now) &&
+        if (now != "ladies.tqf" && !disk::same_bytes(now, kept + "/next/" + now) &&
             only_next_months_orders(now, kept + "/next/" + now)) {
             names.push_back(now);
         }
@@ -115,12 +104,12 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
     const std::string played = " has changed since " + entry.id + " was played";
     std::vector<std::string> obstacles;
     for (const auto& name : entry.names("created")) {
-        if (disk::kind_of(name) != disk::kind::none && !same_content(name, kept + "/" + name)) {
+        if (disk::kind_of(name) != disk::kind::none && !disk::same_bytes(name, kept + "/" + name)) {
             obstacles.push_back(name + played);
         }
     }
     for (const auto& name : entry.names("replaced")) {
-        if (!same_content(name, kept + "/" + name)) {
+        if (!disk::same_bytes(name, kept + "/" + name)) {
             obstacles.push_back(name + played);
         }
         if (disk::kind_of(kept + "/replaced/" + name) != disk::kind::regular) {
@@ -141,10 +130,10 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
         }
     }
     for (const auto& [now, archive] : moved_pairs(entry)) {
-        if (!same_content(archive, kept + "/" + now)) {
+        if (!disk::same_bytes(archive, kept + "/" + now)) {
             obstacles.push_back(archive + played);
         }
-        if (!same_content(now, kept + "/next/" + now) &&
+        if (!disk::same_bytes(now, kept + "/next/" + now) &&
             (now == "ladies.tqf" || !only_next_months_orders(now, kept + "/next/" + now))) {
             obstacles.push_back(now + played + " (beyond the orders of the next month)");
         }
@@ -152,7 +141,7 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
     const std::vector<std::string> after = entry.names("log-after");
     std::string log;
     const bool log_there = disk::kind_of("duels.tqf") == disk::kind::regular;
-    if (log_there && !bytes_of("duels.tqf", log)) {
+    if (log_there && !disk::read_bytes("duels.tqf", log)) {
         obstacles.push_back("duels.tqf cannot be read: " + disk::last_error());
     } else if (after.size() < 2 || std::to_string(log.size()) != after[0] ||
                fingerprint(log) != after[1]) {
@@ -203,7 +192,7 @@ bool undo_phase(int phase, const month_entry& entry, std::string& why) {
                 return failed("cannot make " + folder);
             }
             std::string content;
-            if (!bytes_of(name, content) ||
+            if (!disk::read_bytes(name, content) ||
                 !disk::write_file_durably(folder + "/" + name, content)) {
                 return failed("cannot keep the orders of " + name + " in " + folder);
             }
