@@ -224,6 +224,10 @@ bool file::open_lock(const std::string& path) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_SHARING_VIOLATION) {
+            held_elsewhere_ = true; // another program has it open: the lock is held
+            return true;
+        }
         set_system_error();
         return false;
     }
@@ -233,6 +237,11 @@ bool file::open_lock(const std::string& path) {
 
 bool file::try_lock() {
     if (fault("lock", path_)) {
+        return false;
+    }
+    if (held_elsewhere_) {
+        held_elsewhere_ = false;
+        set_error("held by another program");
         return false;
     }
     return handle_ != -1;

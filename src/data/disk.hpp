@@ -51,6 +51,7 @@ class file {
     std::intptr_t handle_ = -1;
     std::string path_;
     bool writing_ = false;
+    bool held_elsewhere_ = false; // Windows: the lock file is open in another program
 };
 
 bool rename_replace(const std::string& from, const std::string& to);
