@@ -238,9 +238,11 @@ TEST(MonthRecord, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
             EXPECT_GT(position("sync duels.tqf"), appended);
             continue;
         }
-        if (name.find('.') != std::string::npos && month.before.count(name) != 0 &&
-            name.rfind("char", 0) == 0 && name.size() > 4 &&
-            name.substr(name.size() - 4) == ".APR") {
+        SCOPED_TRACE(name);
+        if (name.ends_with(".APR") && (name.starts_with("char") || name.starts_with("ladies"))) {
+            // An archive: this month's file under its new name, renamed after the record.
+            const std::string current = name.substr(0, name.size() - 4) + ".tqf";
+            EXPECT_GT(position("link " + current + " " + name), record);
             continue;
         }
         const std::string fresh = "history/work/new/" + name;
@@ -249,10 +251,6 @@ TEST(MonthRecord, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
         if (moved < 0) {
             moved = position("rename " + fresh + " " + name);
         }
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".APR") {
-            continue; // an archive: the old file under its new name
-        }
-        SCOPED_TRACE(name);
         EXPECT_GE(synced, 0);
         EXPECT_LT(synced, record);
         EXPECT_GT(moved, record);
