@@ -29,6 +29,10 @@ class temp_dir {
 
 void write_file(const std::filesystem::path& file, const std::string& content);
 std::string read_file(const std::filesystem::path& file);
+// A text's lines without their line ends (a last line without one counts too), and back: every
+// line with a line end.
+std::vector<std::string> string_lines(const std::string& text);
+std::string joined_lines(const std::vector<std::string>& lines);
 // The names of the files in a folder, sorted.
 std::vector<std::string> list_files(const std::filesystem::path& dir);
 // Copies every file of the example campaign into dir.

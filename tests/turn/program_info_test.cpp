@@ -1,10 +1,10 @@
 // --help, -h and --version: every program answers and exits 0 without reading or writing a
 // file of the folder, even in a folder whose month is ready to play.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "support/fixture.hpp"
@@ -22,17 +22,15 @@ std::map<std::string, std::string> contents(const fs::path& dir) {
     return files;
 }
 
-test::run_result run_with(const fs::path& dir, const std::string& program, const std::string& arg) {
-    test::temp_dir outside;
-    const std::string command = "cd '" + dir.string() + "' && '" + program + "' " + arg +
-                                " </dev/null >'" + (outside / "out").string() + "' 2>'" +
-                                (outside / "err").string() + "'";
-    const int raw = std::system(command.c_str());
-    test::run_result result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    result.out = test::read_file(outside / "out");
-    result.err = test::read_file(outside / "err");
-    return result;
+// The program in dir with the blank-separated words of `args`.
+test::run_result run_with(const fs::path& dir, const std::string& program,
+                          const std::string& args) {
+    std::vector<std::string> words;
+    std::istringstream split(args);
+    for (std::string word; split >> word;) {
+        words.push_back(word);
+    }
+    return test::run_with_input(dir, program, words, "");
 }
 
 TEST(ProgramInfo, HelpAndVersionAnswerAndTouchNothing) {

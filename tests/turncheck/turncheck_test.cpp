@@ -44,52 +44,27 @@ bool turn_starts_the_month(const fs::path& dir) {
     return run.out.find("done init proc, starting proc week\n") != std::string::npos;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : text) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string text_of(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\n";
-    }
-    return text;
-}
-
 // Replaces the value (the first word) of physical line n, keeping its comment.
 void set_value(const fs::path& file, std::size_t n, const std::string& value) {
-    std::vector<std::string> lines = lines_of(test::read_file(file));
+    std::vector<std::string> lines = test::string_lines(test::read_file(file));
     ASSERT_LE(n, lines.size()) << file;
     std::string& line = lines[n - 1];
     line = value + line.substr(line.find_first_of(" \t") == std::string::npos
                                    ? line.size()
                                    : line.find_first_of(" \t"));
-    test::write_file(file, text_of(lines));
+    test::write_file(file, test::joined_lines(lines));
 }
 
 void insert_blank_line(const fs::path& file, std::size_t before) {
-    std::vector<std::string> lines = lines_of(test::read_file(file));
+    std::vector<std::string> lines = test::string_lines(test::read_file(file));
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(before - 1), "");
-    test::write_file(file, text_of(lines));
+    test::write_file(file, test::joined_lines(lines));
 }
 
 void keep_lines(const fs::path& file, std::size_t count) {
-    std::vector<std::string> lines = lines_of(test::read_file(file));
+    std::vector<std::string> lines = test::string_lines(test::read_file(file));
     lines.resize(count);
-    test::write_file(file, text_of(lines));
+    test::write_file(file, test::joined_lines(lines));
 }
 
 const std::string no_code = "does not begin with an action code (DUT, WAR, CAR, CAM, TDY, TDM, "
@@ -463,7 +438,7 @@ TEST(TurnCheck, TheExampleCampaignIsRightAndItsWeeksAreForetold) {
 
 // The gossip lines of one week of a gossip sheet: the text after each name's column.
 std::vector<std::string> gossip_of_week(const std::string& sheet, int w) {
-    const std::vector<std::string> lines = lines_of(sheet);
+    const std::vector<std::string> lines = test::string_lines(sheet);
     std::vector<std::string> week;
     const std::string header = strf("-------======== WEEK #%d =======-------", w);
     std::size_t at = 0;
@@ -495,7 +470,7 @@ TEST(TurnCheck, TheForecastIsWhatTheGossipSheetPrintsAfterTheMonth) {
     }
     const test::run_result check = run_check(dir.path());
     ASSERT_EQ(check.status, 0) << check.out;
-    std::vector<std::string> forecast = lines_of(check.out);
+    std::vector<std::string> forecast = test::string_lines(check.out);
     // The odd orders are warned of; the forecast follows the warnings.
     std::erase_if(forecast, [](const std::string& line) {
         return line.find(": warning: ") != std::string::npos;

@@ -2,7 +2,6 @@
 // prints, and what turn does with it. A warning leaves turn's month exactly as it was; an error
 // stops turn as it stops turn-check.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <functional>
@@ -17,54 +16,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : text) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string text_of(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\n";
-    }
-    return text;
-}
-
 // Line n (1-based) of the file becomes `text` (the whole line).
 void set_line(const fs::path& file, std::size_t n, const std::string& text) {
-    std::vector<std::string> lines = lines_of(test::read_file(file));
+    std::vector<std::string> lines = test::string_lines(test::read_file(file));
     ASSERT_LE(n, lines.size()) << file;
     lines[n - 1] = text;
-    test::write_file(file, text_of(lines));
+    test::write_file(file, test::joined_lines(lines));
 }
 
-test::run_result run_check(const fs::path& dir, const std::string& args = "") {
-    test::temp_dir outside;
-    const std::string command = "cd '" + dir.string() + "' && '" + TURN_CHECK_EXE + "' " + args +
-                                " </dev/null >'" + (outside / "out").string() + "' 2>'" +
-                                (outside / "err").string() + "'";
-    const int raw = std::system(command.c_str());
-    test::run_result result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    result.out = test::read_file(outside / "out");
-    result.err = test::read_file(outside / "err");
-    return result;
+// turn-check in dir, its output kept outside the folder so the folder can be compared.
+test::run_result run_check(const fs::path& dir, const std::string& arg = "") {
+    return test::run_with_input(
+        dir, TURN_CHECK_EXE,
+        arg.empty() ? std::vector<std::string>{} : std::vector<std::string>{arg}, "");
 }
 
 bool has_line(const std::string& out, const std::string& line) {
-    for (const std::string& each : lines_of(out)) {
+    for (const std::string& each : test::string_lines(out)) {
         if (each == line) {
             return true;
         }
