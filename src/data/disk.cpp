@@ -63,6 +63,18 @@ bool fault(const char* op, const std::string& name) {
     return false;
 }
 
+// One counted call that the system answers with success or failure.
+template <class Call> bool counted_call(const char* op, const std::string& name, Call call) {
+    if (fault(op, name)) {
+        return false;
+    }
+    if (!call()) {
+        set_system_error();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const std::string& last_error() {
@@ -311,59 +323,28 @@ bool file::close() {
 }
 
 bool rename_replace(const std::string& from, const std::string& to) {
-    if (fault("rename", from + " " + to)) {
-        return false;
-    }
-    if (!MoveFileExA(from.c_str(), to.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        set_system_error();
-        return false;
-    }
-    return true;
+    return counted_call("rename", from + " " + to, [&] {
+        return MoveFileExA(from.c_str(), to.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    });
 }
 
 bool rename_no_replace(const std::string& from, const std::string& to) {
-    if (fault("rename", from + " " + to)) {
-        return false;
-    }
-    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        set_system_error();
-        return false;
-    }
-    return true;
+    return counted_call("rename", from + " " + to, [&] {
+        return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+    });
 }
 
 bool remove_file(const std::string& path) {
-    if (fault("unlink", path)) {
-        return false;
-    }
-    if (!DeleteFileA(path.c_str())) {
-        set_system_error();
-        return false;
-    }
-    return true;
+    return counted_call("unlink", path, [&] { return DeleteFileA(path.c_str()); });
 }
 
 bool make_folder(const std::string& path) {
-    if (fault("mkdir", path)) {
-        return false;
-    }
-    if (!CreateDirectoryA(path.c_str(), nullptr)) {
-        set_system_error();
-        return false;
-    }
-    return true;
+    return counted_call("mkdir", path, [&] { return CreateDirectoryA(path.c_str(), nullptr); });
 }
 
 bool remove_folder(const std::string& path) {
-    if (fault("rmdir", path)) {
-        return false;
-    }
-    if (!RemoveDirectoryA(path.c_str())) {
-        set_system_error();
-        return false;
-    }
-    return true;
+    return counted_call("rmdir", path, [&] { return RemoveDirectoryA(path.c_str()); });
 }
 
 bool truncate_file(const std::string& path, std::uint64_t size) {
@@ -663,14 +644,8 @@ bool file::close() {
 }
 
 bool rename_replace(const std::string& from, const std::string& to) {
-    if (fault("rename", from + " " + to)) {
-        return false;
-    }
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
-        set_system_error();
-        return false;
-    }
-    return true;
+    return counted_call("rename", from + " " + to,
+                        [&] { return std::rename(from.c_str(), to.c_str()) == 0; });
 }
 
 bool rename_no_replace(const std::string& from, const std::string& to) {
@@ -703,36 +678,15 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
 }
 
 bool remove_file(const std::string& path) {
-    if (fault("unlink", path)) {
-        return false;
-    }
-    if (::unlink(path.c_str()) != 0) {
-        set_system_error();
-        return false;
-    }
-    return true;
+    return counted_call("unlink", path, [&] { return ::unlink(path.c_str()) == 0; });
 }
 
 bool make_folder(const std::string& path) {
-    if (fault("mkdir", path)) {
-        return false;
-    }
-    if (::mkdir(path.c_str(), 0777) != 0) {
-        set_system_error();
-        return false;
-    }
-    return true;
+    return counted_call("mkdir", path, [&] { return ::mkdir(path.c_str(), 0777) == 0; });
 }
 
 bool remove_folder(const std::string& path) {
-    if (fault("rmdir", path)) {
-        return false;
-    }
-    if (::rmdir(path.c_str()) != 0) {
-        set_system_error();
-        return false;
-    }
-    return true;
+    return counted_call("rmdir", path, [&] { return ::rmdir(path.c_str()) == 0; });
 }
 
 bool truncate_file(const std::string& path, std::uint64_t size) {
