@@ -20,11 +20,7 @@ namespace fs = std::filesystem;
 using folder_files = std::map<std::string, std::string>;
 
 folder_files take(const fs::path& dir) {
-    folder_files files;
-    for (const auto& name : test::list_files(dir)) {
-        files[name] = test::read_file(dir / name);
-    }
-    return files;
+    return test::folder_contents(dir);
 }
 
 // The names whose content differs between two folders (a short message when a test fails).

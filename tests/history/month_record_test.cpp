@@ -25,18 +25,7 @@ using folder_files = std::map<std::string, std::string>;
 
 // Every file of the folder but the program's own record.
 folder_files take(const fs::path& dir) {
-    folder_files files;
-    for (const auto& name : test::list_files(dir)) {
-        const fs::path path = dir / name;
-        if (fs::is_symlink(path)) {
-            files[name] = "link to " + fs::read_symlink(path).string();
-        } else if (!fs::is_regular_file(path)) {
-            files[name] = "not a file"; // never opened: a FIFO would wait
-        } else {
-            files[name] = test::read_file(path);
-        }
-    }
-    return files;
+    return test::folder_contents(dir);
 }
 
 void copy_files(const fs::path& from, const fs::path& to) {

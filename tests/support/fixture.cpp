@@ -69,6 +69,21 @@ std::string joined_lines(const std::vector<std::string>& lines) {
     return text;
 }
 
+std::map<std::string, std::string> folder_contents(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& name : list_files(dir)) {
+        const fs::path path = dir / name;
+        if (fs::is_symlink(path)) {
+            files[name] = "link to " + fs::read_symlink(path).string();
+        } else if (!fs::is_regular_file(path)) {
+            files[name] = "not a file";
+        } else {
+            files[name] = read_file(path);
+        }
+    }
+    return files;
+}
+
 std::vector<std::string> list_files(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {

@@ -33,6 +33,9 @@ std::string read_file(const std::filesystem::path& file);
 // line with a line end.
 std::vector<std::string> string_lines(const std::string& text);
 std::string joined_lines(const std::vector<std::string>& lines);
+// Every file of a folder but history/ with its bytes; a link is shown by its target and any other
+// special file by a mark (never opened: a FIFO would wait).
+std::map<std::string, std::string> folder_contents(const std::filesystem::path& dir);
 // The names of the files in a folder, sorted.
 std::vector<std::string> list_files(const std::filesystem::path& dir);
 // Copies every file of the example campaign into dir.
