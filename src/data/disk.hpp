@@ -51,7 +51,8 @@ class file {
     std::intptr_t handle_ = -1;
     std::string path_;
     bool writing_ = false;
-    bool held_elsewhere_ = false; // Windows: the lock file is open in another program
+    // Windows: the lock file is open in another program.
+    [[maybe_unused]] bool held_elsewhere_ = false;
 };
 
 bool rename_replace(const std::string& from, const std::string& to);

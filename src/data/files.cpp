@@ -38,8 +38,7 @@ void skip_byte_order_mark(std::string& text) {
 bool moved_away(const std::string& name) {
     return std::any_of(stage.moves.begin(), stage.moves.end(),
                        [&](const staged_move& move) { return move.from == name; }) ||
-           std::find(stage.set_aside.begin(), stage.set_aside.end(), name) !=
-               stage.set_aside.end();
+           std::find(stage.set_aside.begin(), stage.set_aside.end(), name) != stage.set_aside.end();
 }
 
 // Whether the name is taken in the folder as it will be after the staged month.

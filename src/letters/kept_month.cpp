@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "data/charfile.hpp"
-#include "data/files.hpp"
 #include "data/disk.hpp"
+#include "data/files.hpp"
 #include "data/tables.hpp"
 #include "turn/console.hpp"
 

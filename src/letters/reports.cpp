@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "data/files.hpp"
 #include "data/disk.hpp"
+#include "data/files.hpp"
 #include "letters/duel_log.hpp"
 #include "letters/letter.hpp"
 #include "letters/page.hpp"

@@ -124,8 +124,9 @@ inline std::string check_control(std::string_view input) {
         TURN_FUZZ_EXPECT(f, err.empty(),
                          "a month or year stop wrote to standard error: " + shown(err));
     } else if (want.count_stop) {
-        TURN_FUZZ_EXPECT(f, stopped && status == -2,
-                         "a count outside 0..50, or one that is no number, was not refused with status -2");
+        TURN_FUZZ_EXPECT(
+            f, stopped && status == -2,
+            "a count outside 0..50, or one that is no number, was not refused with status -2");
         TURN_FUZZ_EXPECT(f, out.empty(),
                          "the count refusal printed to standard output: " + shown(out));
         TURN_FUZZ_EXPECT(f,
