@@ -46,22 +46,7 @@ void put(const fs::path& dir, const folder_files& files) {
     }
 }
 
-struct console_run {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
-
-console_run play(const fs::path& dir) {
-    test::state_guard guard;
-    set_dice(nullptr);
-    test::enter(dir);
-    console_run run;
-    run.status = run_turn();
-    run.out = guard.out.str();
-    run.err = guard.err.str();
-    return run;
-}
+using test::console_run;
 
 console_run undo(const fs::path& dir, std::vector<std::string> args = {}) {
     test::state_guard guard;
@@ -111,7 +96,7 @@ struct campaign {
                 test::enter_random_orders(dir, 700u + static_cast<unsigned>(m));
             }
             before.push_back(take(dir));
-            runs.push_back(play(dir));
+            runs.push_back(test::play_month(dir));
             after.push_back(take(dir));
             ids.push_back(std::to_string(year) + "-" + month_names[month]);
             if (++month == 12) {
@@ -149,7 +134,7 @@ TEST(CampaignYears, ThirtyMonthsAcrossThreeYearEndsEachKeptAndEachAsIfPlayedAlon
             }
         }
         EXPECT_EQ(test::read_file(kept / "CTRL.TQF"), c.before[m].at("CTRL.TQF"));
-        const console_run run = play(alone.path());
+        const console_run run = test::play_month(alone.path());
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.runs[m].out);
         const folder_files played = take(alone.path());
@@ -202,7 +187,7 @@ TEST(CampaignYears, UndoOfOneTwoAndTwelveMonthsGivesBackTheEarlierFoldersAndRepl
         // Replaying the months with the same orders gives the same files again.
         for (std::size_t m = last + 1 - count; m <= last; ++m) {
             put(c.dir, c.before[m]);
-            const console_run run = play(c.dir);
+            const console_run run = test::play_month(c.dir);
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.out, c.runs[m].out);
             EXPECT_EQ(differences(take(c.dir), c.after[m]), std::vector<std::string>{}) << c.ids[m];
@@ -307,7 +292,7 @@ TEST(CampaignYears, AnUndoCutShortAtAnyCallIsFinishedByTheNextUndoOrTurn) {
                     EXPECT_EQ(again.status, 0) << again.err;
                     EXPECT_EQ(again.err.rfind("NOTE taking back the month", 0), 0u) << again.err;
                 } else {
-                    const console_run again = play(dir);
+                    const console_run again = test::play_month(dir);
                     EXPECT_EQ(again.status, 0) << again.err;
                     EXPECT_EQ(differences(take(dir), c.after.back()), std::vector<std::string>{});
                     continue;
@@ -330,7 +315,7 @@ TEST(CampaignYears, AnUndoCutShortAtAnyCallIsFinishedByTheNextUndoOrTurn) {
 TEST(CampaignYears, ArchivesTheRecordDoesNotExplainAreRefusedWithWhatToDo) {
     test::temp_dir dir;
     test::copy_campaign(dir.path());
-    const console_run first = play(dir.path());
+    const console_run first = test::play_month(dir.path());
     ASSERT_EQ(first.status, 0);
     // A campaign begun before the record: the archives are there, the record is not.
     fs::remove_all(dir / "history");
@@ -339,7 +324,7 @@ TEST(CampaignYears, ArchivesTheRecordDoesNotExplainAreRefusedWithWhatToDo) {
         test::advance_month(dir.path());
     }
     const folder_files before = take(dir.path());
-    const console_run run = play(dir.path());
+    const console_run run = test::play_month(dir.path());
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("ERROR ladies.MAR already exists: MAR has already been processed in "
@@ -352,13 +337,13 @@ TEST(CampaignYears, ArchivesTheRecordDoesNotExplainAreRefusedWithWhatToDo) {
     // The same month of this year, played already, is refused though its archives are gone.
     test::temp_dir again;
     test::copy_campaign(again.path());
-    ASSERT_EQ(play(again.path()).status, 0);
+    ASSERT_EQ(test::play_month(again.path()).status, 0);
     for (const auto& name : test::list_files(again.path())) {
         if (name.ends_with(".MAR")) {
             fs::remove(again / name);
         }
     }
-    const console_run twice = play(again.path());
+    const console_run twice = test::play_month(again.path());
     EXPECT_EQ(twice.status, -1);
     EXPECT_NE(twice.err.find("MAR 1632 has already been processed in this folder "
                              "(history/months.txt lists it); to play it again, take it back "

@@ -9,6 +9,7 @@
 
 #include "turn/console.hpp"
 #include "turn/dice.hpp"
+#include "turn/run.hpp"
 
 namespace fs = std::filesystem;
 
@@ -190,6 +191,17 @@ state_guard::~state_guard() {
 
 void enter(const fs::path& dir) {
     fs::current_path(dir);
+}
+
+console_run play_month(const fs::path& dir) {
+    state_guard guard;
+    set_dice(nullptr);
+    enter(dir);
+    console_run run;
+    run.status = run_turn();
+    run.out = guard.out.str();
+    run.err = guard.err.str();
+    return run;
 }
 
 std::string numbered_name(long long n) {

@@ -95,6 +95,17 @@ class state_guard {
 // Changes the working folder for the rest of the test (restored by state_guard).
 void enter(const std::filesystem::path& dir);
 
+// What a program run in this process returned (negative statuses included) and printed.
+struct console_run {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Plays the month of dir in this process with run_turn() and the month's own seeded dice; the
+// run state and the working folder are restored afterwards.
+console_run play_month(const std::filesystem::path& dir);
+
 // Replaces the value at the start of line n (1-based) of a file, keeping its comment, as the
 // game master does in his editor.
 void edit_value(const std::filesystem::path& file, int n, const std::string& value);

@@ -4,23 +4,13 @@
 #include <sstream>
 #include <vector>
 
-#include "data/records.hpp"
-#include "turn/console.hpp"
-#include "turn/dice.hpp"
-#include "turn/run.hpp"
+#include "support/fixture.hpp"
 
 namespace fs = std::filesystem;
 
 namespace test {
 
 namespace {
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void put(const fs::path& file, const std::string& content) {
     fs::create_directories(file.parent_path());
@@ -30,7 +20,7 @@ void put(const fs::path& file, const std::string& content) {
 
 // The first word of each of the control file's first five value lines.
 std::vector<std::string> control_values(const fs::path& dir) {
-    std::istringstream in(slurp(dir / "CTRL.TQF"));
+    std::istringstream in(read_file(dir / "CTRL.TQF"));
     std::vector<std::string> values;
     std::string line;
     while (values.size() < 5 && std::getline(in, line)) {
@@ -44,7 +34,7 @@ std::vector<std::string> control_values(const fs::path& dir) {
 }
 
 bool listed(const fs::path& record, const std::string& id) {
-    std::istringstream in(slurp(record));
+    std::istringstream in(read_file(record));
     std::string line;
     while (std::getline(in, line)) {
         if (line == "month " + id) {
@@ -69,27 +59,19 @@ kept_run play_and_keep(const fs::path& dir) {
 
     // What the month reads, before it runs.
     std::vector<std::pair<std::string, std::string>> read;
-    read.emplace_back("CTRL.TQF", slurp(dir / "CTRL.TQF"));
-    read.emplace_back("ladies.tqf", slurp(dir / "ladies.tqf"));
+    read.emplace_back("CTRL.TQF", read_file(dir / "CTRL.TQF"));
+    read.emplace_back("ladies.tqf", read_file(dir / "ladies.tqf"));
     for (int k = 1; k <= characters; ++k) {
         const std::string name = "char" + std::to_string(k) + ".tqf";
-        read.emplace_back(name, slurp(dir / name));
+        read.emplace_back(name, read_file(dir / name));
     }
-    const std::string log_before = fs::exists(dir / "duels.tqf") ? slurp(dir / "duels.tqf") : "";
+    const std::string log_before =
+        fs::exists(dir / "duels.tqf") ? read_file(dir / "duels.tqf") : "";
 
-    const fs::path previous = fs::current_path();
-    std::ostringstream out;
-    std::ostringstream err;
-    reset_state();
-    set_console(&out, &err);
-    set_dice(nullptr);
-    fs::current_path(dir);
-    run.status = run_turn();
-    fs::current_path(previous);
-    set_console(nullptr, nullptr);
-    reset_state();
-    run.out = out.str();
-    run.err = err.str();
+    const console_run played = play_month(dir);
+    run.status = played.status;
+    run.out = played.out;
+    run.err = played.err;
     if (run.status != 0) {
         return run;
     }
@@ -105,14 +87,14 @@ kept_run play_and_keep(const fs::path& dir) {
     }
     for (int k = 1; k <= characters; ++k) {
         const std::string sheet = "char" + std::to_string(k) + ".res";
-        put(kept / sheet, slurp(dir / sheet));
+        put(kept / sheet, read_file(dir / sheet));
         const std::string next = "char" + std::to_string(k) + ".tqf";
-        put(kept / "next" / next, slurp(dir / next));
+        put(kept / "next" / next, read_file(dir / next));
     }
-    put(kept / ("gossip." + mon), slurp(dir / ("gossip." + mon)));
-    put(kept / (mon + ".LIS"), slurp(dir / (mon + ".LIS")));
-    put(kept / "next" / "ladies.tqf", slurp(dir / "ladies.tqf"));
-    const std::string log_after = slurp(dir / "duels.tqf");
+    put(kept / ("gossip." + mon), read_file(dir / ("gossip." + mon)));
+    put(kept / (mon + ".LIS"), read_file(dir / (mon + ".LIS")));
+    put(kept / "next" / "ladies.tqf", read_file(dir / "ladies.tqf"));
+    const std::string log_after = read_file(dir / "duels.tqf");
     put(kept / "duels.tqf", log_after.substr(log_before.size()));
 
     std::string block = "month " + run.id + "\n";
@@ -121,7 +103,7 @@ kept_run play_and_keep(const fs::path& dir) {
     block += "log-before " + std::to_string(log_before.size()) + "\n";
     block += "log-after " + std::to_string(log_after.size()) + "\n";
     block += "end\n";
-    put(record, (fs::exists(record) ? slurp(record) : std::string()) + block);
+    put(record, (fs::exists(record) ? read_file(record) : std::string()) + block);
     return run;
 }
 
