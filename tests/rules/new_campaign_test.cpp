@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "data/charfile.hpp"
 #include "data/ranges.hpp"
@@ -19,18 +18,9 @@ fs::path templates() {
     return fs::path(TURN_SOURCE_DIR) / "examples" / "new-campaign";
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 char_rec read_template(const std::string& name, std::vector<read_problem>& problems) {
     std::vector<text_line> lines;
-    for (const std::string& l : lines_of(test::read_file(templates() / name))) {
+    for (const std::string& l : test::string_lines(test::read_file(templates() / name))) {
         lines.push_back({l, 0});
     }
     char_rec rec;
@@ -48,7 +38,8 @@ TEST(NewCampaign, EveryTemplateIsANewCharacterAndSaysItsRanges) {
         for (const range_problem& p : new_character_problems(rec)) {
             ADD_FAILURE() << kind << ":" << p.value_line << ": " << p.message;
         }
-        const std::vector<std::string> lines = lines_of(test::read_file(templates() / kind));
+        const std::vector<std::string> lines =
+            test::string_lines(test::read_file(templates() / kind));
         ASSERT_EQ(lines.size(), 30u) << kind;
         for (const std::string& line : lines) {
             EXPECT_NE(line.find(':'), std::string::npos) << kind << ": a line without a comment";

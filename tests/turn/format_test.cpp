@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,16 +34,6 @@ namespace fs = std::filesystem;
 // A name of n characters that begins like the old one.
 std::string name_of_length(const std::string& old, std::size_t n) {
     return n <= old.size() ? old.substr(0, n) : old + std::string(n - old.size(), 'X');
-}
-
-// The physical lines of a text, each without its line end.
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 enum class sheet { results, gossip, forecast };
@@ -106,7 +95,7 @@ TEST(Format, SheetLinesAroundTheBufferSizeAreWrittenWhole) {
             const test::run_result check = test::run_program(dir.path(), TURN_CHECK_EXE);
             ASSERT_EQ(check.status, 0) << check.out;
             const std::string expected = "  week 1: " + words;
-            for (const std::string& line : lines_of(check.out)) {
+            for (const std::string& line : test::string_lines(check.out)) {
                 if (line.starts_with("  week 1: ")) {
                     found = line; // char1.tqf comes first
                     break;
@@ -119,7 +108,8 @@ TEST(Format, SheetLinesAroundTheBufferSizeAreWrittenWhole) {
             if (row.where == sheet::gossip) {
                 const std::string expected =
                     acting + std::string(24 - acting.size(), ' ') + "  " + words;
-                for (const std::string& line : lines_of(test::read_file(dir / "gossip.MAR"))) {
+                for (const std::string& line :
+                     test::string_lines(test::read_file(dir / "gossip.MAR"))) {
                     if (line.starts_with(acting)) {
                         found = line; // week 1 comes first
                         break;
@@ -127,7 +117,8 @@ TEST(Format, SheetLinesAroundTheBufferSizeAreWrittenWhole) {
                 }
                 EXPECT_EQ(found, expected);
             } else {
-                for (const std::string& line : lines_of(test::read_file(dir / "char1.res"))) {
+                for (const std::string& line :
+                     test::string_lines(test::read_file(dir / "char1.res"))) {
                     if (line.starts_with("WEEK #1")) {
                         found = line;
                     }

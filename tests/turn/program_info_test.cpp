@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <sstream>
 #include <string>
 
@@ -13,14 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::map<std::string, std::string> contents(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& name : test::list_files(dir)) {
-        files[name] = test::read_file(dir / name);
-    }
-    return files;
-}
 
 // The program in dir with the blank-separated words of `args`.
 test::run_result run_with(const fs::path& dir, const std::string& program,
@@ -57,7 +48,7 @@ TEST(ProgramInfo, HelpAndVersionAnswerAndTouchNothing) {
         SCOPED_TRACE(std::string(c.name) + " " + c.arg);
         test::temp_dir dir;
         test::copy_campaign(dir.path());
-        const auto before = contents(dir.path());
+        const auto before = test::folder_contents(dir.path());
         const test::run_result run = run_with(dir.path(), c.program, c.arg);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out.rfind(c.out_starts, 0), 0u) << run.out;
@@ -65,7 +56,7 @@ TEST(ProgramInfo, HelpAndVersionAnswerAndTouchNothing) {
             EXPECT_EQ(run.out, c.out_starts);
         }
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(contents(dir.path()), before);
+        EXPECT_EQ(test::folder_contents(dir.path()), before);
     }
 }
 

@@ -3,7 +3,6 @@
 // passes, and it never changes a file.
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
@@ -11,14 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::map<std::string, std::string> contents(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& name : test::list_files(dir)) {
-        files[name] = test::read_file(dir / name);
-    }
-    return files;
-}
 
 void copy_folder(const fs::path& from, const fs::path& to) {
     for (const auto& entry : fs::directory_iterator(from)) {
@@ -70,7 +61,7 @@ TEST(TurnCheckAgreement, BothProgramsJudgeEveryFolderAlike) {
         test::temp_dir played;
         copy_folder(base.path(), checked.path());
         copy_folder(base.path(), played.path());
-        const auto before = contents(checked.path());
+        const auto before = test::folder_contents(checked.path());
 
         const test::run_result check = test::run_program(checked.path(), TURN_CHECK_EXE);
         const test::run_result turn = test::run_program(played.path());
@@ -83,7 +74,7 @@ TEST(TurnCheckAgreement, BothProgramsJudgeEveryFolderAlike) {
         EXPECT_EQ(check_accepts, turn_passes) << "turn-check:\n"
                                               << check.out << "\nturn:\n"
                                               << turn.out << turn.err;
-        EXPECT_EQ(contents(checked.path()), before) << "turn-check changed the folder";
+        EXPECT_EQ(test::folder_contents(checked.path()), before) << "turn-check changed the folder";
         // Warnings are for the game master alone: turn's console carries none of them.
         EXPECT_EQ(turn.out.find("warning"), std::string::npos) << turn.out;
         (check_accepts ? accepted : refused) += 1;
