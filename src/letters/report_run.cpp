@@ -1,0 +1,84 @@
+#include "letters/report_run.hpp"
+
+#include <iostream>
+
+#include "data/disk.hpp"
+#include "history/month_record.hpp"
+#include "letters/kept_month.hpp"
+#include "letters/reports.hpp"
+
+const char* const report_usage =
+    "usage: turn-report [YEAR-MON]\n"
+    "Makes again, from the months kept in history/, each player's letter of the month\n"
+    "(history/YEAR-MON/letters/charN.txt) and the campaign page history/index.html.\n"
+    "With a month such as 1633-MAR, only that month's letters; without, every kept\n"
+    "month's. Exit status 0: all made, 1: something could not be made, 2: wrong use.\n"
+    "  -h, --help  show this text and exit\n"
+    "  --version   show the version and exit\n";
+
+namespace {
+
+int fail(const std::string& text, int status) {
+    std::cout.flush();
+    std::cerr << "ERROR " << text << "\n";
+    return status;
+}
+
+} // namespace
+
+int run_report(const std::vector<std::string>& args) {
+    if (args.size() > 1) {
+        std::cerr << report_usage;
+        return fail("turn-report takes one month at most", 2);
+    }
+    std::vector<letters::month_id> months;
+    if (args.size() == 1) {
+        letters::month_id id;
+        if (!letters::parse_month_id(args[0], id)) {
+            std::cerr << report_usage;
+            return fail("turn-report: \"" + args[0] + "\" is no month such as 1633-MAR", 2);
+        }
+        months.push_back(id);
+    }
+    std::string why;
+    if (disk::kind_of(history_folder) != disk::kind::folder) {
+        return fail("turn-report: there is no folder history/ here: turn keeps its months there",
+                    1);
+    }
+    if (!take_folder_lock(why)) {
+        return fail("turn-report: " + why, 1);
+    }
+    const std::string cut_short = interrupted_month();
+    if (!cut_short.empty()) {
+        return fail("turn-report: the month " + cut_short +
+                        " was cut short; run turn first, which puts the folder back",
+                    1);
+    }
+    if (args.empty()) {
+        if (!letters::kept_months(months, why)) {
+            return fail(why, 1);
+        }
+        if (months.empty()) {
+            std::cout << "no completed month is kept in history/months.txt\n";
+        }
+    }
+    int status = 0;
+    for (const letters::month_id& id : months) {
+        int made = 0;
+        if (letters::make_month_letters(id, made, why)) {
+            std::cout << id.text << ": " << made << " letters in history/" << id.text
+                      << "/letters/\n";
+        } else {
+            std::cout << id.text << ": " << made << " letters made\n";
+            fail(id.text + ": " + why, 1);
+            status = 1;
+        }
+    }
+    if (letters::make_campaign_page(why)) {
+        std::cout << "campaign page: " << letters::page_file << "\n";
+    } else {
+        fail("campaign page: " + why, 1);
+        status = 1;
+    }
+    return status;
+}
