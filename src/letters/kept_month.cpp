@@ -8,6 +8,7 @@
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/tables.hpp"
+#include "history/months.hpp"
 #include "turn/console.hpp"
 
 namespace letters {
@@ -109,47 +110,23 @@ bool read_bytes(const std::string& path, std::string& content, std::string& why)
 
 bool kept_months(std::vector<month_id>& months, std::string& why) {
     months.clear();
-    const std::string path = "history/months.txt";
-    if (disk::kind_behind(path) == disk::kind::none) {
-        return true;
+    // The record is read as turn and turn-undo read it; a damaged one still yields the months
+    // before the damage.
+    std::vector<month_entry> entries;
+    bool complete = read_months(entries);
+    if (!complete) {
+        why = std::string("cannot read ") + months_file + " as turn writes it";
     }
-    std::string content;
-    if (!read_bytes(path, content, why)) {
-        return false;
-    }
-    bool inside = false;
-    int line_number = 0;
-    for (const text_line& line : split_lines(content)) {
-        ++line_number;
-        std::string text = line.text;
-        if (!text.empty() && text.back() == '\r') {
-            text.pop_back();
+    for (const month_entry& entry : entries) {
+        month_id id;
+        if (!parse_month_id(entry.id, id)) {
+            why = std::string(months_file) + ": \"" + entry.id +
+                  "\" is no month of the form 1633-MAR";
+            return false;
         }
-        std::istringstream words(text);
-        std::string key;
-        if (!(words >> key) || key[0] == '#') {
-            continue;
-        }
-        if (key == "month") {
-            std::string value;
-            words >> value;
-            month_id id;
-            if (inside || !parse_month_id(value, id)) {
-                why = strf("%s:%d: no month of the form 1633-MAR", path.c_str(), line_number);
-                return false;
-            }
-            months.push_back(id);
-            inside = true;
-        } else if (key == "end") {
-            inside = false;
-        }
+        months.push_back(id);
     }
-    if (inside) {
-        why = path + ": the last month has no end line";
-        months.pop_back();
-        return false;
-    }
-    return true;
+    return complete;
 }
 
 std::vector<kept_lady> parse_ladies(const std::string& content) {

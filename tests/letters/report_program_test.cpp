@@ -62,4 +62,16 @@ TEST(TurnReport, AFolderWithoutCompletedMonthsGetsAnEmptyPage) {
               std::string::npos);
 }
 
+TEST(TurnReport, ARecordNotAsTurnWritesItIsNamedAndNoLetterIsClaimed) {
+    test::temp_dir dir;
+    test::copy_campaign(dir.path());
+    ASSERT_EQ(test::run_program(dir.path()).status, 0);
+    const fs::path record = dir / "history" / "months.txt";
+    test::write_file(record, test::read_file(record) + "a line outside any month\n");
+    const test::run_result run = test::run_program(dir.path(), TURN_REPORT_EXE);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ERROR cannot read history/months.txt as turn writes it\n");
+}
+
 } // namespace
