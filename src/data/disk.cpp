@@ -23,6 +23,7 @@ long fault_at = 0;
 bool fault_crash = false;
 long counted = 0;
 std::vector<std::string>* trace_out = nullptr;
+std::string lookup_fault;
 
 void set_error(const std::string& what) {
     error_text = what;
@@ -75,7 +76,20 @@ template <class Call> bool counted_call(const char* op, const std::string& name,
     return true;
 }
 
+// True when a test makes every look-up of this name fail.
+bool lookup_faulted(const std::string& path) {
+    if (!lookup_fault.empty() && path == lookup_fault) {
+        set_error("Input/output error (injected)");
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void set_lookup_fault(const std::string& path) {
+    lookup_fault = path;
+}
 
 const std::string& last_error() {
     return error_text;
@@ -109,6 +123,8 @@ const char* kind_words(kind k) {
         return "a FIFO";
     case kind::device:
         return "a device";
+    case kind::unknown:
+        return "not to be looked at";
     default:
         return "not a regular file";
     }
@@ -122,7 +138,13 @@ HANDLE native(std::intptr_t h) {
 }
 kind kind_of_attributes(DWORD attributes) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return kind::none;
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+            code == ERROR_INVALID_NAME) {
+            return kind::none;
+        }
+        set_system_error();
+        return kind::unknown;
     }
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return kind::link;
@@ -135,6 +157,9 @@ kind kind_of_attributes(DWORD attributes) {
 } // namespace
 
 kind kind_of(const std::string& path) {
+    if (lookup_faulted(path)) {
+        return kind::unknown;
+    }
     return kind_of_attributes(GetFileAttributesA(path.c_str()));
 }
 
@@ -374,8 +399,16 @@ bool sync_folder(const std::string& path) {
 }
 
 bool size_of(const std::string& path, std::uint64_t& size) {
+    if (lookup_faulted(path)) {
+        return false;
+    }
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        set_system_error();
+        return false;
+    }
+    if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        set_error("not a regular file");
         return false;
     }
     size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -400,11 +433,17 @@ bool same_file(const std::string& a, const std::string& b) {
     };
     BY_HANDLE_FILE_INFORMATION x{};
     BY_HANDLE_FILE_INFORMATION y{};
+    if (lookup_faulted(a) || lookup_faulted(b)) {
+        return false;
+    }
     return id(a, x) && id(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
 bool can_write(const std::string& path) {
+    if (lookup_faulted(path)) {
+        return false;
+    }
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
@@ -446,22 +485,38 @@ kind kind_of_mode(mode_t mode) {
         return kind::other;
     }
 }
+
+// The status of a name: 0 found, 1 no such name, -1 the look-up failed (last_error says why).
+int look(const std::string& path, struct stat& info, bool follow) {
+    if (lookup_faulted(path)) {
+        return -1;
+    }
+    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0) {
+        return 0;
+    }
+    // A name under a file that is no folder is no name either, as for the system's own open.
+    if (errno == ENOENT || errno == ENOTDIR || (follow && errno == ELOOP)) {
+        return 1;
+    }
+    set_system_error();
+    return -1;
+}
+
+kind kind_of_status(int status, const struct stat& info) {
+    return status == 0 ? kind_of_mode(info.st_mode) : status == 1 ? kind::none : kind::unknown;
+}
 } // namespace
 
 kind kind_of(const std::string& path) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        return kind::none;
-    }
-    return kind_of_mode(info.st_mode);
+    const int status = look(path, info, false);
+    return kind_of_status(status, info);
 }
 
 kind kind_behind(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return kind::none;
-    }
-    return kind_of_mode(info.st_mode);
+    const int status = look(path, info, true);
+    return kind_of_status(status, info);
 }
 
 file::~file() {
@@ -723,7 +778,15 @@ bool sync_folder(const std::string& path) {
 
 bool size_of(const std::string& path, std::uint64_t& size) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int status = look(path, info, false);
+    if (status != 0) {
+        if (status == 1) {
+            set_error("no such file");
+        }
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        set_error("not a regular file");
         return false;
     }
     size = static_cast<std::uint64_t>(info.st_size);
@@ -732,7 +795,7 @@ bool size_of(const std::string& path, std::uint64_t& size) {
 
 int mode_of(const std::string& path) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (look(path, info, false) != 0 || !S_ISREG(info.st_mode)) {
         return -1;
     }
     return static_cast<int>(info.st_mode & 07777);
@@ -741,11 +804,14 @@ int mode_of(const std::string& path) {
 bool same_file(const std::string& a, const std::string& b) {
     struct stat x {};
     struct stat y {};
-    return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+    return look(a, x, false) == 0 && look(b, y, false) == 0 && x.st_dev == y.st_dev &&
            x.st_ino == y.st_ino;
 }
 
 bool can_write(const std::string& path) {
+    if (lookup_faulted(path)) {
+        return false;
+    }
     return ::access(path.c_str(), W_OK) == 0;
 }
 

@@ -10,7 +10,9 @@
 
 namespace disk {
 
-enum class kind { none, regular, folder, link, fifo, device, other };
+// `unknown`: the look-up itself failed (an input/output error, no permission to search the
+// folder), so nothing is known of the name; last_error() says why. Only "no such file" is `none`.
+enum class kind { none, regular, folder, link, fifo, device, other, unknown };
 
 // What stands at the name, the name itself (a link is a link).
 kind kind_of(const std::string& path);
@@ -65,7 +67,8 @@ bool truncate_file(const std::string& path, std::uint64_t size);
 // Makes the folder's names (creations, renames, removals) durable.
 bool sync_folder(const std::string& path);
 
-// Queries; they change nothing and are no fault points.
+// Queries; they change nothing and are no fault points (but see set_lookup_fault).
+// size_of: false, with last_error(), when the name is no regular file or cannot be looked at.
 bool size_of(const std::string& path, std::uint64_t& size);
 // The permission bits of a regular file, -1 when there is none.
 int mode_of(const std::string& path);
@@ -88,6 +91,9 @@ bool write_file_durably(const std::string& path, std::string_view content,
 // there when `crash` is set; 0 turns it off. Returns the calls counted so far.
 void set_fault(long at, bool crash);
 long calls_counted();
+// Tests only: every look-up of this exact name (kind_of, kind_behind, size_of, mode_of,
+// same_file, can_write) fails with an input/output error; an empty name turns it off.
+void set_lookup_fault(const std::string& path);
 // Tests only: when set, each call is written here as "op name".
 void set_trace(std::vector<std::string>* trace);
 

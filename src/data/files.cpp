@@ -62,6 +62,11 @@ read_outcome read_whole(const std::string& path, std::string& content) {
         outcome.what = read_outcome::missing;
         return outcome;
     }
+    if (k == disk::kind::unknown) {
+        outcome.what = read_outcome::refused;
+        outcome.reason = "it cannot be looked at: " + disk::last_error();
+        return outcome;
+    }
     if (k != disk::kind::regular) {
         outcome.what = read_outcome::refused;
         outcome.reason = std::string("it is ") + disk::kind_words(k) + ", not a regular file";
