@@ -100,6 +100,12 @@ int run_check(const std::vector<std::string>& args) {
                  "folder back as it was before that month (history/month.txt), then play the "
                  "month of CTRL.TQF");
     }
+    const std::string reports = reports_to_remake();
+    if (!reports.empty()) {
+        complain("NOTE " + reports +
+                 "; turn (or turn-report) will make the last month's letters "
+                 "and the campaign page again");
+    }
 
     const folder_check result = check_folder(only);
     std::size_t errors = 0;

@@ -18,6 +18,12 @@ struct record_step {
     std::string to; // move only
 };
 
+// A letter or the page of a complete month, with the fingerprint of the bytes it was made with.
+struct record_report {
+    std::string path; // under history/
+    std::string print;
+};
+
 struct month_record {
     std::string month; // "MAR 1633"
     std::string state; // committing, complete, undoing
@@ -28,13 +34,20 @@ struct month_record {
     bool months_existed = false;
     std::uint64_t months_length = 0;
     std::vector<record_step> steps;
+    // complete: the month's letters and the page as made, or pending when they could not be made.
+    bool reports_pending = false;
+    std::vector<record_report> reports;
 };
 
+// The record's text ends with a line "end <fingerprint of the lines before>", so that a record
+// cut short or damaged is never taken for a whole one.
 std::string record_text(const month_record& r);
 bool write_record(const month_record& r);
-// present: whether there is a record; false when there is one that cannot be read.
+// present: whether there is a record; false, with the reason, when there is one that cannot be
+// read or is not whole.
+bool read_record(month_record& r, bool& present, std::string& why);
 bool read_record(month_record& r, bool& present);
-// False when anything of it could not be removed.
+// False when anything of it could not be removed. A link inside is removed, never followed.
 bool remove_tree(const std::string& folder);
 
 // Holds the folder's lock from the moment the month folder is opened until it goes.
@@ -55,16 +68,25 @@ class month_folder {
                 const std::vector<std::string>& aside);
 };
 
-// Puts back a month, or finishes taking one back, that an earlier run left cut short.
+// Puts back a month, or finishes taking one back, that an earlier run left cut short; makes
+// again the letters and the page of the last month when they are missing or damaged.
 void recover_folder();
+
+// For the programs that only look: why the last month's letters or page must be made again
+// ("history/1633-MAR/letters/char3.txt is missing"), or an empty text when they are in place.
+std::string reports_to_remake();
+// Makes again the last month's letters and page when they are missing or damaged; `remade` says
+// what was missing (empty when nothing was). False, with the reason, when they cannot be made
+// (the month stays as it is).
+bool remake_reports(std::string& remade, std::string& why);
 
 // Refuses, before anything is written, a name the month would write that is a link, a FIFO or
 // a device. Stops the run.
 void refuse_unsafe_outputs(const std::vector<std::string>& names);
 
 // The folder's lock, for the other programs that change the folder (made under history/ when
-// missing). False, with the reason, when another program holds it. Released by
-// release_folder_lock or when the process ends.
+// missing, in a campaign's folder only: one with CTRL.TQF). False, with the reason, when another
+// program holds it. Released by release_folder_lock or when the process ends.
 bool take_folder_lock(std::string& why);
 void release_folder_lock();
 

@@ -36,19 +36,38 @@ std::string month_folder_of(const std::string& id) {
     return "history/" + id;
 }
 
-bool read_months(std::vector<month_entry>& months) {
+bool read_months(std::vector<month_entry>& months, std::string& why) {
     months.clear();
-    if (disk::kind_of(months_file) == disk::kind::none) {
+    switch (disk::kind_of(months_file)) {
+    case disk::kind::none:
         return true;
+    case disk::kind::unknown:
+        why = "it cannot be looked at: " + disk::last_error();
+        return false;
+    default:
+        break;
     }
     std::string text;
-    if (!read_text_file(months_file, text)) {
+    if (read_outcome outcome = read_text_file(months_file, text); !outcome) {
+        why = "it cannot be read: " + outcome.reason;
+        return false;
+    }
+    // A file cut short ends inside a line.
+    if (!text.empty() && text.back() != '\n') {
+        why = "its last line is cut short";
         return false;
     }
     std::istringstream in(text);
     std::string line;
     month_entry* open = nullptr;
+    std::string block; // the open block's lines, as its end line's fingerprint covers them
+    int number = 0;
+    auto refuse = [&](const std::string& what) {
+        why = "line " + std::to_string(number) + ": " + what;
+        return false;
+    };
     while (std::getline(in, line)) {
+        ++number;
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
@@ -59,24 +78,42 @@ bool read_months(std::vector<month_entry>& months) {
         const std::string key = line.substr(0, blank);
         const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
         if (key == "month") {
-            if (open != nullptr || rest.empty() ||
-                rest.find_first_of("/\\ ") != std::string::npos) {
-                return false;
+            if (open != nullptr) {
+                return refuse("a month begins before the one before it ends");
+            }
+            if (rest.empty() || rest.find_first_of("/\\ ") != std::string::npos || rest == "." ||
+                rest == "..") {
+                return refuse("no month such as 1633-MAR");
             }
             months.push_back({rest, {}});
             open = &months.back();
+            block = line + "\n";
         } else if (key == "end") {
             if (open == nullptr) {
-                return false;
+                return refuse("an end without a month");
+            }
+            // Blocks of earlier versions end without a fingerprint.
+            if (!rest.empty() && rest != fingerprint(block)) {
+                return refuse("the end line of " + open->id + " does not match its lines");
             }
             open = nullptr;
         } else if (open != nullptr) {
             open->fields.emplace_back(key, rest);
+            block += line + "\n";
         } else {
-            return false;
+            return refuse("a line outside a month");
         }
     }
-    return open == nullptr;
+    if (open != nullptr) {
+        why = "the block of " + open->id + " has no end: it was cut short";
+        return false;
+    }
+    return true;
+}
+
+bool read_months(std::vector<month_entry>& months) {
+    std::string why;
+    return read_months(months, why);
 }
 
 std::string month_block(const month_entry& entry) {
@@ -84,7 +121,7 @@ std::string month_block(const month_entry& entry) {
     for (const auto& [key, value] : entry.fields) {
         text += key + (value.empty() ? "" : " " + value) + "\n";
     }
-    return text + "end\n";
+    return text + "end " + fingerprint(text) + "\n";
 }
 
 std::string months_text(const std::vector<month_entry>& months) {

@@ -23,7 +23,9 @@ struct month_entry {
 std::string month_id(const std::string& month_name, int year);
 std::string month_folder_of(const std::string& id);
 
-// The months of the record; false when the file is there but not as turn writes it.
+// The months of the record; false, with the reason, when the file is there but not whole as
+// turn writes it (each block ends with "end <fingerprint of its lines>"), or cannot be read.
+bool read_months(std::vector<month_entry>& months, std::string& why);
 bool read_months(std::vector<month_entry>& months);
 std::string months_text(const std::vector<month_entry>& months);
 std::string month_block(const month_entry& entry);

@@ -54,6 +54,12 @@ int run_report(const std::vector<std::string>& args) {
                         " was cut short; run turn first, which puts the folder back",
                     1);
     }
+    // The last month's letters and page, when lost or cut short, first: the record then knows
+    // them as made.
+    std::string remade;
+    if (!remake_reports(remade, why)) {
+        fail("turn-report: " + why, 1);
+    }
     if (args.empty()) {
         if (!letters::kept_months(months, why)) {
             return fail(why, 1);

@@ -16,15 +16,20 @@ const char* const page_file = "history/index.html";
 namespace {
 
 // A file that can always be made again: written beside its name and renamed over it, so a
-// reader never sees half a letter, but not synced (a lost letter is remade by turn-report).
-bool write_remakeable(const std::string& path, const std::string& content, std::string& why) {
+// reader never sees half a letter, but not synced (a lost letter is remade).
+bool write_remakeable(const std::string& path, const std::string& bytes, std::string& why) {
     const std::string temporary = path + ".new";
-    if (disk::kind_of(temporary) != disk::kind::none && !disk::remove_file(temporary)) {
+    const disk::kind left = disk::kind_of(temporary);
+    if (left == disk::kind::unknown) {
+        why = "cannot look at " + temporary + ": " + disk::last_error();
+        return false;
+    }
+    if (left != disk::kind::none && !disk::remove_file(temporary)) {
         why = "cannot remove " + temporary + ": " + disk::last_error();
         return false;
     }
     disk::file out;
-    if (!out.create_new(temporary) || !out.write_all(disk_text(content)) || !out.close()) {
+    if (!out.create_new(temporary) || !out.write_all(bytes) || !out.close()) {
         why = "cannot write " + temporary + ": " + disk::last_error();
         disk::remove_file(temporary);
         return false;
@@ -35,6 +40,27 @@ bool write_remakeable(const std::string& path, const std::string& content, std::
         return false;
     }
     return true;
+}
+
+// The folder a file goes in, made when missing; never a link or a file of that name.
+bool folder_for(const std::string& path, std::string& why) {
+    const std::string folder = path.substr(0, path.find_last_of('/'));
+    switch (disk::kind_of(folder)) {
+    case disk::kind::none:
+        if (!disk::make_folder(folder)) {
+            why = "cannot make " + folder + ": " + disk::last_error();
+            return false;
+        }
+        return true;
+    case disk::kind::folder:
+        return true;
+    case disk::kind::unknown:
+        why = "cannot look at " + folder + ": " + disk::last_error();
+        return false;
+    default:
+        why = folder + " is " + disk::kind_words(disk::kind_of(folder)) + ", not a folder";
+        return false;
+    }
 }
 
 bool is_listed(const month_id& id, std::string& why) {
@@ -51,98 +77,135 @@ bool is_listed(const month_id& id, std::string& why) {
     return false;
 }
 
-} // namespace
-
-bool make_month_letters(const month_id& id, int& made, std::string& why) {
-    made = 0;
+// The letters of a kept month, all or none.
+bool month_letters(const month_id& id, std::vector<report_file>& files, std::string& why) {
     if (!is_listed(id, why)) {
         return false;
     }
     kept_month month;
-    bool complete = read_kept_month(id, detail::letters, month, why);
-    if (month.characters.empty()) {
+    if (!read_kept_month(id, detail::letters, month, why)) {
         return false;
     }
     const std::string folder = month_folder_name(id) + "/letters";
-    switch (disk::kind_of(folder)) {
-    case disk::kind::none:
-        if (!disk::make_folder(folder)) {
-            why = "cannot make " + folder + ": " + disk::last_error();
-            return false;
-        }
-        break;
-    case disk::kind::folder:
-        break;
-    default:
-        why = folder + " is " + disk::kind_words(disk::kind_of(folder)) + ", not a folder";
-        return false;
-    }
     const std::vector<logged_duel> duels = read_duels(month.log);
     for (const kept_character& c : month.characters) {
-        if (!c.has_before || !c.has_after) {
-            continue; // reported by the reader
-        }
-        std::string reason;
-        if (write_remakeable(folder + strf("/char%d.txt", c.number),
-                             make_letter(month, duels, c.number), reason)) {
-            ++made;
-        } else if (complete) {
-            why = reason;
-            complete = false;
-        }
+        files.push_back({folder + strf("/char%d.txt", c.number),
+                         disk_text(make_letter(month, duels, c.number))});
     }
-    return complete;
+    return true;
 }
 
-bool make_campaign_page(std::string& why) {
+// The page from every kept month; false when one of them cannot be read.
+bool campaign_page(report_file& page, std::string& why) {
     std::vector<month_id> ids;
-    bool complete = kept_months(ids, why);
+    if (!kept_months(ids, why)) {
+        return false;
+    }
     std::vector<kept_month> months;
     for (const month_id& id : ids) {
         kept_month month;
-        std::string reason;
-        if (!read_kept_month(id, detail::page, month, reason) && complete) {
-            why = reason;
-            complete = false;
+        if (!read_kept_month(id, detail::page, month, why)) {
+            return false;
         }
-        if (!month.characters.empty()) {
-            months.push_back(std::move(month));
-        }
+        months.push_back(std::move(month));
     }
     if (disk::kind_of("history") != disk::kind::folder) {
         why = "history is no folder";
         return false;
     }
-    const std::string page = make_page(months);
-    if (!disk::write_file_durably(page_file, disk_text(page))) {
+    page = {page_file, disk_text(make_page(months))};
+    return true;
+}
+
+} // namespace
+
+bool make_month_letters(const month_id& id, int& made, std::string& why) {
+    made = 0;
+    std::vector<report_file> files;
+    if (!month_letters(id, files, why)) {
+        return false;
+    }
+    for (const report_file& file : files) {
+        if (!folder_for(file.path, why) || !write_remakeable(file.path, file.bytes, why)) {
+            return false;
+        }
+        ++made;
+    }
+    return true;
+}
+
+bool make_campaign_page(std::string& why) {
+    report_file page;
+    if (!campaign_page(page, why)) {
+        return false;
+    }
+    if (!disk::write_file_durably(page.path, page.bytes)) {
         why = std::string("cannot write ") + page_file + ": " + disk::last_error();
         return false;
     }
-    return complete;
+    return true;
 }
 
 } // namespace letters
 
-bool make_month_reports(const std::string& month_id, std::string& why) {
+bool month_reports(const std::string& month_id, std::vector<report_file>& files, std::string& why) {
+    files.clear();
     try {
         letters::month_id id;
         if (!letters::parse_month_id(month_id, id)) {
             why = "\"" + month_id + "\" is no month such as 1633-MAR";
             return false;
         }
-        int made = 0;
-        std::string letters_why;
-        const bool letters_made = letters::make_month_letters(id, made, letters_why);
-        std::string page_why;
-        const bool page_made = letters::make_campaign_page(page_why);
-        if (!letters_made) {
-            why = "the letters of " + month_id + " are not all made: " + letters_why;
-        } else if (!page_made) {
-            why = std::string("the campaign page is not made: ") + page_why;
+        if (!letters::month_letters(id, files, why)) {
+            why = "the letters of " + month_id + " are not all made: " + why;
+            files.clear();
+            return false;
         }
-        return letters_made && page_made;
+        report_file page;
+        if (!letters::campaign_page(page, why)) {
+            why = "the campaign page is not made: " + why;
+            files.clear();
+            return false;
+        }
+        files.push_back(std::move(page));
+        return true;
     } catch (const std::exception& e) {
         why = std::string("the letters and the page are not made: ") + e.what();
+        files.clear();
         return false;
     }
+}
+
+bool write_reports(const std::vector<report_file>& files, std::string& why) {
+    // Each file stands on its own: one that cannot be written keeps none of the others back.
+    bool all = true;
+    for (const report_file& file : files) {
+        std::string reason;
+        if (!letters::folder_for(file.path, reason) ||
+            !letters::write_remakeable(file.path, file.bytes, reason)) {
+            if (all) {
+                why = (file.path == letters::page_file
+                           ? std::string("the campaign page is not made: ")
+                           : "not every letter is written: ") +
+                      reason;
+            }
+            all = false;
+        }
+    }
+    return all;
+}
+
+bool make_month_reports(const std::string& month_id, std::string& why) {
+    std::vector<report_file> files;
+    if (!month_reports(month_id, files, why)) {
+        return false;
+    }
+    if (!write_reports(files, why)) {
+        if (why.starts_with("not every letter")) {
+            why = "the letters of " + month_id + " are not all made: " +
+                  why.substr(std::string("not every letter is written: ").size());
+        }
+        return false;
+    }
+    return true;
 }

@@ -11,7 +11,6 @@
 #include "data/records.hpp"
 #include "history/month_record.hpp"
 #include "history/months.hpp"
-#include "letters/reports.hpp"
 #include "report/gossip.hpp"
 #include "report/summary.hpp"
 #include "report/update.hpp"
@@ -37,13 +36,15 @@ std::vector<std::string> check_not_processed() {
     }
 }
 
-// Every name the month writes (besides the archives, which the check above keeps free).
+// Every name the month writes, the archives included.
 std::vector<std::string> month_outputs() {
     std::vector<std::string> names{"duels.tqf", strf("gossip.%s", game_month.c_str()),
-                                   strf("%s.LIS", game_month.c_str())};
+                                   strf("%s.LIS", game_month.c_str()),
+                                   strf("ladies.%s", game_month.c_str())};
     for (int k = 1; k <= totnum; ++k) {
         names.push_back(strf("char%d.res", k));
         names.push_back(strf("char%d.upd", k));
+        names.push_back(strf("char%d.%s", k, game_month.c_str()));
     }
     return names;
 }
@@ -66,8 +67,8 @@ int run_turn() {
         forget_inputs();
         get_control();
         folder.open();
-        const std::vector<std::string> last_year = check_not_processed();
         refuse_unsafe_outputs(month_outputs());
+        const std::vector<std::string> last_year = check_not_processed();
 
         say("Getting ladies\n");
         if (getladies() != 0) {
@@ -107,15 +108,9 @@ int run_turn() {
         say("ladies updated, writing character summary list\n");
         summary(game_month);
         tidy_up(game_month);
+        // The month, then the players' letters and the page made from it; those never undo it.
         folder.commit(game_month, game_year, totnum, ladynum, last_year);
         end_staging();
-        // The players' letters and the page come from the kept month; they never undo it.
-        std::string why;
-        if (!make_month_reports(month_id(game_month, game_year), why)) {
-            complain("NOTE the month is complete, but its letters or the campaign page could not "
-                     "be made: " +
-                     why + "; run turn-report to make them again");
-        }
         say("all done !!!, Hit any key to exit\n");
         console_out().flush();
         return 0;

@@ -303,8 +303,10 @@ TEST(turn_orders, RefusesAFolderWhoseMonthIsBeingPlayed) {
         EXPECT_EQ(game::take(dir.path()), before);
     }
     // A month cut short while its files were put in place: turn must put the folder back first.
-    test::write_file(dir / "history" / "month.txt",
-                     "month MAR 1632\nstate committing\nlog-length none\n");
+    month_record cut;
+    cut.month = "MAR 1632";
+    cut.state = "committing";
+    test::write_file(dir / "history" / "month.txt", record_text(cut));
     const test::run_result run = test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, letter);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "ERROR history/month.txt says the month MAR 1632 was cut short in this "
