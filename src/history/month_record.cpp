@@ -22,6 +22,9 @@ const std::string work_folder = "history/work";
 const std::string new_folder = "history/work/new";
 const std::string keep_folder = "history/work/keep";
 const std::string replaced_folder = "history/work/keep/replaced";
+// The record of the month before, kept while this one is committed: a month put back puts it
+// back too.
+const std::string previous_record = "history/work/month.txt";
 const std::string lock_file = "history/lock";
 
 // The folder's lock: held by one program at a time; the system frees it when the process ends.
@@ -496,6 +499,14 @@ class reversal {
     const month_record& r_;
     std::string& why_;
 
+    // One file under two names, as a rename cut short between its halves leaves it (or a copy
+    // of such a folder, where the two are alike byte for byte).
+    bool same_or_equal(const std::string& a, const std::string& b) {
+        bool same = disk::same_file(a, b);
+        std::string ignored;
+        return same || (holds(a, b, same, ignored) && same);
+    }
+
     // Every month the text names is this one.
     bool only_this_month(const std::string& text) const {
         std::istringstream in(text);
@@ -545,8 +556,13 @@ class reversal {
             return false;
         }
         if (at_name != disk::kind::none) {
-            if (disk::same_file(s.name, s.to)) {
-                // Cut short between the two halves of the rename.
+            // Cut short between the two halves of the rename (or a copy of such a folder): the
+            // file is still under its name.
+            bool still = disk::same_file(s.name, s.to);
+            if (!still && !holds(s.name, input, still, why_)) {
+                return false;
+            }
+            if (still) {
                 return disk::remove_file(s.to) || failed("cannot remove " + s.to, why_);
             }
             bool next = disk::same_file(s.name, new_folder + "/" + s.name);
@@ -581,7 +597,7 @@ class reversal {
             return disk::rename_no_replace(earlier, name) ||
                    failed("cannot put back " + name, why_);
         }
-        if (disk::same_file(name, earlier)) {
+        if (same_or_equal(name, earlier)) {
             return disk::remove_file(earlier) || failed("cannot remove " + earlier, why_);
         }
         return unproven(name + " stands in the folder, and the earlier " + name +
@@ -605,7 +621,7 @@ class reversal {
             return disk::rename_no_replace(earlier, name) ||
                    failed("cannot put back " + name, why_);
         }
-        if (disk::same_file(name, earlier)) {
+        if (same_or_equal(name, earlier)) {
             return disk::remove_file(earlier) || failed("cannot remove " + earlier, why_);
         }
         if (!made_by_month(name)) {
@@ -664,8 +680,13 @@ bool put_back(const month_record& r, std::string& why) {
     if (w == disk::kind::folder && !disk::sync_folder(work_folder)) {
         return failed("cannot sync " + work_folder, why);
     }
-    if (!disk::remove_file(month_record_file)) {
-        return failed(std::string("cannot remove ") + month_record_file, why);
+    disk::kind previous{};
+    if (!look(previous_record, previous, why)) {
+        return false;
+    }
+    if (previous == disk::kind::regular ? !disk::rename_replace(previous_record, month_record_file)
+                                        : !disk::remove_file(month_record_file)) {
+        return failed(std::string("cannot put back ") + month_record_file, why);
     }
     disk::sync_folder(history_folder);
     remove_tree(work_folder);
@@ -954,6 +975,13 @@ void month_folder::commit(const std::string& month_name, int year, int character
     }
     const std::string log_bytes = disk_text(log_tail);
     write_new(keep_folder + "/duels.tqf", log_bytes, -1, "the month's duels kept in history/");
+    if (look_at(month_record_file) == disk::kind::regular) {
+        std::string previous;
+        if (!disk::read_bytes(month_record_file, previous)) {
+            give_up(std::string("cannot read ") + month_record_file);
+        }
+        write_new(previous_record, previous, -1, "the copy of " + std::string(month_record_file));
+    }
     // The files, then the folders that name them, up to history/ itself.
     for (const std::string& folder : {new_folder, keep_folder + "/next", keep_folder, work_folder,
                                       std::string(history_folder)}) {
@@ -983,8 +1011,13 @@ void month_folder::commit(const std::string& month_name, int year, int character
                     {"moved", moves.empty() ? "" : moves.substr(1)}};
 
     if (!write_record(r)) {
+        // The record of the month before back in place, whatever the write left.
         const std::string why = disk::last_error();
-        disk::remove_file(month_record_file);
+        if (disk::kind_of(previous_record) == disk::kind::regular) {
+            disk::rename_replace(previous_record, month_record_file);
+        } else {
+            disk::remove_file(month_record_file);
+        }
         remove_tree(work_folder);
         fail(std::string("ERROR cannot write ") + month_record_file + ": " + why + what);
     }

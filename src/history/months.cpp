@@ -156,7 +156,10 @@ std::string fingerprint(std::string_view text) {
 archive_verdict judge_month_archives(const std::string& month_name, int year, int characters) {
     archive_verdict verdict;
     std::vector<month_entry> months;
-    const bool record_read = read_months(months);
+    if (!read_months(months, verdict.earlier)) {
+        verdict.what = archive_verdict::unreadable;
+        return verdict;
+    }
     for (const auto& entry : months) {
         if (entry.id == month_id(month_name, year)) {
             verdict.what = archive_verdict::played;
@@ -178,9 +181,6 @@ archive_verdict judge_month_archives(const std::string& month_name, int year, in
         return verdict;
     }
     verdict.what = archive_verdict::unknown;
-    if (!record_read) {
-        return verdict;
-    }
     // The latest earlier year of this month that the record keeps.
     for (auto entry = months.rbegin(); entry != months.rend(); ++entry) {
         const auto dash = entry->id.find('-');
@@ -212,6 +212,10 @@ std::string archive_verdict_text(const archive_verdict& verdict, const std::stri
     case archive_verdict::played:
         return month + " has already been processed in this folder (" + months_file +
                " lists it); to play it again, take it back first with turn-undo";
+    case archive_verdict::unreadable:
+        return std::string(months_file) + " cannot be read or is not whole as turn writes it (" +
+               verdict.earlier + "), so turn cannot tell whether " + month +
+               " was played already; restore it from a backup";
     case archive_verdict::unknown:
         return verdict.names.front() + " already exists: " + month_name +
                " has already been processed in this folder, and " + months_file +

@@ -96,6 +96,7 @@ struct busy_month {
     fs::path base = root / "base";
     folder_files before;
     folder_files complete;
+    folder_files complete_history; // history/ as well
     std::string console;
     long calls = 0;
 
@@ -118,6 +119,7 @@ struct busy_month {
             console = guard.out.str();
         }
         complete = take(reference);
+        complete_history = test::whole_folder(reference);
     }
 };
 
@@ -141,6 +143,9 @@ TEST(MonthRecord, EveryCallOfABusyMonthFailedOrCutShort) {
             if (!crash) {
                 if (after == month.before) {
                     EXPECT_NE(first.status, 0);
+                    // Nothing of the month under history/ either: no record, no kept month.
+                    EXPECT_FALSE(fs::exists(dir / "history" / "month.txt"));
+                    EXPECT_FALSE(fs::exists(dir / "history" / "months.txt"));
                     EXPECT_EQ(first.err.rfind("ERROR", 0), 0u) << first.err;
                     EXPECT_FALSE(fs::exists(dir / "history" / "month.txt.new"));
                     EXPECT_FALSE(fs::exists(dir / "history" / "work"));
@@ -162,6 +167,9 @@ TEST(MonthRecord, EveryCallOfABusyMonthFailedOrCutShort) {
             const child_run again = run_in_child(dir, 0, false);
             const folder_files replayed = take(dir);
             EXPECT_EQ(replayed, month.complete) << first.err << again.err;
+            // history/ too: the kept month, the record of months, the letters and the page.
+            EXPECT_TRUE(test::whole_folder(dir) == month.complete_history)
+                << first.err << again.err;
             if (again.status == 0) {
                 EXPECT_EQ(again.out, month.console);
                 if (!again.err.empty()) {

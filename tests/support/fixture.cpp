@@ -85,6 +85,37 @@ std::map<std::string, std::string> folder_contents(const fs::path& dir) {
     return files;
 }
 
+std::map<std::string, std::string> whole_folder(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (auto entry = fs::recursive_directory_iterator(dir);
+         entry != fs::recursive_directory_iterator(); ++entry) {
+        const std::string name = fs::relative(entry->path(), dir).generic_string();
+        if (entry->is_symlink()) {
+            files[name] = "link to " + fs::read_symlink(entry->path()).string();
+        } else if (entry->is_directory()) {
+            files[name + "/"] = "";
+        } else if (!entry->is_regular_file()) {
+            files[name] = "not a file";
+        } else {
+            std::string text = read_file(entry->path());
+            if (name == "history/months.txt" || name == "history/month.txt") {
+                std::string kept;
+                for (const auto& line : string_lines(text)) {
+                    // The end lines' fingerprints cover the times too.
+                    if (line.starts_with("end ")) {
+                        kept += "end\n";
+                    } else if (!line.starts_with("played ") && !line.starts_with("written ")) {
+                        kept += line + "\n";
+                    }
+                }
+                text = kept;
+            }
+            files[name] = text;
+        }
+    }
+    return files;
+}
+
 std::vector<std::string> list_files(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {

@@ -36,6 +36,11 @@ std::string joined_lines(const std::vector<std::string>& lines);
 // Every file of a folder but history/ with its bytes; a link is shown by its target and any other
 // special file by a mark (never opened: a FIFO would wait).
 std::map<std::string, std::string> folder_contents(const std::filesystem::path& dir);
+// Every file below a folder, history/ included, by its path from there ("history/months.txt"),
+// with the times of history/'s two records ("played ...", "written ...", and the fingerprints of
+// their end lines, which cover the times) left out, so that two
+// folders that played the same months compare equal. A link is shown by its target.
+std::map<std::string, std::string> whole_folder(const std::filesystem::path& dir);
 // The names of the files in a folder, sorted.
 std::vector<std::string> list_files(const std::filesystem::path& dir);
 // Copies every file of the example campaign into dir.

@@ -1,0 +1,438 @@
+// The second year: the same month of the next year sets last year's archives aside. A failure
+// or the end of the process at any call of that month, or a record that cannot be trusted, must
+// never bring last year's files back as this month's: the folder, history/ included, is as
+// before the month, or the next turn plays the very same month.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "data/disk.hpp"
+#include "history/month_record.hpp"
+#include "support/campaign_gen.hpp"
+#include "support/fixture.hpp"
+#include "turn/console.hpp"
+#include "turn/dice.hpp"
+#include "turn/run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tree_files = std::map<std::string, std::string>;
+
+struct child_run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Plays the month of dir in a forked child, with the given call failed or ending the process,
+// or with every look-up of one name failing.
+child_run run_in_child(const fs::path& dir, long fault_at, bool crash,
+                       const std::string& lookup_fault = {}) {
+    const fs::path out_file = dir.parent_path() / (dir.filename().string() + ".out");
+    const fs::path err_file = dir.parent_path() / (dir.filename().string() + ".err");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 0;
+        {
+            test::state_guard guard;
+            set_dice(nullptr);
+            test::enter(dir);
+            disk::set_fault(fault_at, crash);
+            disk::set_lookup_fault(lookup_fault);
+            status = run_turn();
+            disk::set_lookup_fault({});
+            disk::set_fault(0, false);
+            test::write_file(out_file, guard.out.str());
+            test::write_file(err_file, guard.err.str());
+        }
+        std::_Exit(status & 0xff);
+    }
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    child_run result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    if (fs::exists(out_file)) {
+        result.out = test::read_file(out_file);
+        result.err = test::read_file(err_file);
+        fs::remove(out_file);
+        fs::remove(err_file);
+    }
+    return result;
+}
+
+// A copy of a whole game folder, history/ and all.
+void copy_tree(const fs::path& from, const fs::path& to) {
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+// The first `year` month names from the example campaign's MAR 1632 on, each played with new
+// random orders; the folder is left with CTRL.TQF set to the month after and new orders typed.
+void play_months(const fs::path& dir, int months, unsigned seed) {
+    for (int m = 0; m < months; ++m) {
+        if (m > 0) {
+            test::advance_month(dir);
+            test::enter_random_orders(dir, seed + static_cast<unsigned>(m));
+        }
+        const test::console_run run = test::play_month(dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    test::advance_month(dir);
+    test::enter_random_orders(dir, seed + 1000u);
+}
+
+// A small busy campaign with MAR and APR 1632 played, then MAR 1633 set (the months between are
+// left out to keep the sweeps short; the program asks no more): last year's MAR archives stand
+// in the folder, kept in history/1632-MAR.
+struct second_year {
+    test::temp_dir root;
+    fs::path base = root / "base";
+    tree_files before;
+    tree_files complete;
+    std::string console;
+    long calls = 0;
+
+    second_year() {
+        fs::create_directory(base);
+        test::campaign_options options;
+        options.seed = 23;
+        options.characters = 3;
+        options.ladies = 2;
+        test::generate_campaign(base, options);
+        play_months(base, 2, 400);
+        test::edit_value(base / "CTRL.TQF", 4, "MAR");
+        test::edit_value(base / "CTRL.TQF", 5, "1633");
+        before = test::whole_folder(base);
+        const fs::path reference = root / "reference";
+        copy_tree(base, reference);
+        test::state_guard guard;
+        set_dice(nullptr);
+        test::enter(reference);
+        disk::set_fault(1L << 40, false);
+        EXPECT_EQ(run_turn(), 0) << guard.err.str();
+        calls = disk::calls_counted();
+        disk::set_fault(0, false);
+        console = guard.out.str();
+        complete = test::whole_folder(reference);
+    }
+};
+
+std::vector<std::string> differences(const tree_files& a, const tree_files& b) {
+    std::vector<std::string> names;
+    for (const auto& [name, content] : a) {
+        if (b.count(name) == 0 || b.at(name) != content) {
+            names.push_back(name);
+        }
+    }
+    for (const auto& [name, content] : b) {
+        if (a.count(name) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) {
+        text += " " + name;
+    }
+    return text;
+}
+
+// Two folders alike, or the names in which they differ.
+testing::AssertionResult same_tree(const tree_files& a, const tree_files& b) {
+    if (a == b) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the folders differ in" << joined(differences(a, b));
+}
+
+TEST(SecondYear, TheMonthSetsLastYearsArchivesAsideAndKeepsThem) {
+    second_year year;
+    ASSERT_TRUE(year.before.count("char1.MAR") != 0);
+    ASSERT_EQ(year.before.at("char1.MAR"), year.before.at("history/1632-MAR/char1.tqf"));
+    // Played, the archive is this month's file, and last year's is kept with the month.
+    EXPECT_EQ(year.complete.at("char1.MAR"), year.before.at("char1.tqf"));
+    EXPECT_EQ(year.complete.at("history/1633-MAR/replaced/char1.MAR"), year.before.at("char1.MAR"));
+    EXPECT_EQ(year.complete.at("history/1633-MAR/char1.tqf"), year.before.at("char1.tqf"));
+    EXPECT_NE(year.complete.at("history/1633-MAR/char1.tqf"),
+              year.complete.at("history/1632-MAR/char1.tqf"));
+    EXPECT_TRUE(year.complete.count("history/1633-MAR/letters/char1.txt") != 0);
+    EXPECT_GT(year.calls, 100);
+}
+
+TEST(SecondYear, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
+    second_year year;
+    int stopped = 0;
+    int recovered = 0;
+    int letters_remade = 0;
+    for (long at = 1; at <= year.calls; ++at) {
+        for (const bool crash : {false, true}) {
+            SCOPED_TRACE((crash ? "process ended at call " : "failure of call ") +
+                         std::to_string(at));
+            const fs::path dir = year.root / "run";
+            copy_tree(year.base, dir);
+            const child_run first = run_in_child(dir, at, crash);
+            const tree_files after = test::whole_folder(dir);
+            if (!crash) {
+                if (after == year.before) {
+                    EXPECT_NE(first.status, 0);
+                    EXPECT_TRUE(first.err.starts_with("ERROR") ||
+                                first.err.find("\nERROR") != std::string::npos)
+                        << first.err;
+                    ++stopped;
+                } else if (first.status == 0) {
+                    // A failure once the month is complete: its letters, its clean-up.
+                    EXPECT_EQ(first.out, year.console);
+                    EXPECT_NE(first.err.find("NOTE"), std::string::npos);
+                } else {
+                    ADD_FAILURE() << "a stop that changed"
+                                  << joined(differences(after, year.before)) << "\n"
+                                  << first.err;
+                }
+            } else {
+                EXPECT_EQ(first.status, 86) << first.err;
+            }
+            // The next turn puts back what was cut short and plays the same month again, or
+            // finds it complete, makes its letters again if need be, and refuses to play it twice.
+            const child_run again = run_in_child(dir, 0, false);
+            const tree_files replayed = test::whole_folder(dir);
+            EXPECT_TRUE(same_tree(replayed, year.complete)) << first.err << again.err;
+            if (again.status == 0) {
+                EXPECT_EQ(again.out, year.console);
+                recovered += again.err.find("NOTE the month MAR 1633 was cut short") == 0 ? 1 : 0;
+            } else {
+                EXPECT_NE(again.err.find("has already been processed"), std::string::npos)
+                    << again.err;
+                letters_remade += again.err.find("made again") != std::string::npos ? 1 : 0;
+            }
+        }
+    }
+    // The table covers every kind of outcome.
+    EXPECT_GT(stopped, 50);
+    EXPECT_GT(recovered, 10);
+    EXPECT_GT(letters_remade, 0);
+}
+
+// The smallest case of the fault: the month cut short while it renamed its files.
+TEST(SecondYear, AMonthCutShortAtItsFourteenthUnlinkPlaysThisYearsFiles) {
+    test::temp_dir root;
+    const fs::path base = root / "base";
+    fs::create_directory(base);
+    test::copy_campaign(base);
+    play_months(base, 12, 900);
+    const tree_files before = test::whole_folder(base);
+    // The 14th unlink of the month, by its place among the calls.
+    const fs::path traced = root / "traced";
+    copy_tree(base, traced);
+    std::vector<std::string> trace;
+    {
+        test::state_guard guard;
+        set_dice(nullptr);
+        test::enter(traced);
+        disk::set_trace(&trace);
+        disk::set_fault(1L << 40, false);
+        ASSERT_EQ(run_turn(), 0) << guard.err.str();
+        disk::set_trace(nullptr);
+        disk::set_fault(0, false);
+    }
+    const tree_files complete = test::whole_folder(traced);
+    long at = 0;
+    int unlinks = 0;
+    for (std::size_t k = 0; k < trace.size() && at == 0; ++k) {
+        if (trace[k].rfind("unlink ", 0) == 0 && ++unlinks == 14) {
+            at = static_cast<long>(k) + 1;
+        }
+    }
+    ASSERT_NE(at, 0);
+    const fs::path dir = root / "cut";
+    copy_tree(base, dir);
+    EXPECT_EQ(run_in_child(dir, at, true).status, 86);
+    const child_run again = run_in_child(dir, 0, false);
+    EXPECT_EQ(again.status, 0) << again.err;
+    const tree_files played = test::whole_folder(dir);
+    EXPECT_EQ(played.at("history/1633-MAR/char1.tqf"), before.at("char1.tqf"));
+    EXPECT_NE(played.at("history/1633-MAR/char1.tqf"), before.at("history/1632-MAR/char1.tqf"));
+    EXPECT_TRUE(same_tree(played, complete));
+}
+
+// A look-up that fails is no "missing file": the month stops before it writes anything.
+TEST(SecondYear, AFailedLookUpStopsTheMonthBeforeAnythingIsWritten) {
+    second_year year;
+    const char* const names[] = {"duels.tqf",  "history/months.txt", "char1.res",  "char2.MAR",
+                                 "gossip.MAR", "history/1633-MAR",   "ladies.MAR", "history/work"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const fs::path dir = year.root / "looked";
+        copy_tree(year.base, dir);
+        const child_run run = run_in_child(dir, 0, false, name);
+        EXPECT_NE(run.status, 0);
+        const auto error = run.err.find("ERROR ");
+        ASSERT_NE(error, std::string::npos) << run.err;
+        const std::string line = run.err.substr(error, run.err.find('\n', error) - error);
+        EXPECT_NE(line.find(name), std::string::npos) << line;
+        EXPECT_NE(line.find("look"), std::string::npos) << line;
+        EXPECT_TRUE(same_tree(test::whole_folder(dir), year.before));
+        const child_run again = run_in_child(dir, 0, false);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_TRUE(same_tree(test::whole_folder(dir), year.complete));
+    }
+}
+
+// A record of a month cut short that is itself cut short or damaged is refused whole: nothing
+// is put back from it, nothing is removed.
+TEST(SecondYear, ARecordCutShortOrDamagedIsRefusedAndNothingIsTouched) {
+    second_year year;
+    // A month cut short once its files were half in place: the record is in state committing.
+    const fs::path cut = year.root / "cut";
+    long at = 0;
+    for (long k = year.calls / 2; k <= year.calls && at == 0; ++k) {
+        copy_tree(year.base, cut);
+        run_in_child(cut, k, true);
+        const tree_files now = test::whole_folder(cut);
+        if (now.count("history/month.txt") != 0 &&
+            now.at("history/month.txt").find("state committing") != std::string::npos &&
+            now.count("char1.MAR") != 0 && now.at("char1.MAR") == year.before.at("char1.tqf")) {
+            at = k;
+        }
+    }
+    ASSERT_NE(at, 0);
+    const std::string record = test::read_file(cut / "history" / "month.txt");
+    const fs::path saved = year.root / "saved";
+    copy_tree(cut, saved);
+    struct damage {
+        std::string what;
+        std::string text;
+    };
+    std::vector<damage> cases;
+    for (std::size_t length : {record.size() - 2, record.size() - 20, record.size() / 2,
+                               record.find("state"), std::size_t{0}}) {
+        cases.push_back({"cut to " + std::to_string(length) + " bytes", record.substr(0, length)});
+    }
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = record;
+        const auto found = text.find(from);
+        EXPECT_NE(found, std::string::npos) << from;
+        if (found != std::string::npos) {
+            text.replace(found, from.size(), to);
+        }
+        return text;
+    };
+    cases.push_back({"a name with a slash", replaced("move char1.tqf", "move ../char1.tqf")});
+    cases.push_back({"a name of ..", replaced("move char1.tqf char1.MAR", "move char1.tqf ..")});
+    cases.push_back({"an unknown key", replaced("state committing", "state committing\nremove *")});
+    cases.push_back({"a length changed", replaced("log-length ", "log-length 1")});
+    for (const damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        copy_tree(saved, cut);
+        test::write_file(cut / "history" / "month.txt", d.text);
+        const tree_files damaged = test::whole_folder(cut);
+        const child_run run = run_in_child(cut, 0, false);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err.rfind("ERROR history/month.txt", 0), 0u) << run.err;
+        EXPECT_TRUE(same_tree(test::whole_folder(cut), damaged));
+        const test::run_result check = test::run_program(cut, TURN_CHECK_EXE);
+        EXPECT_NE(check.err.find("unreadable record"), std::string::npos) << check.err;
+        EXPECT_TRUE(same_tree(test::whole_folder(cut), damaged));
+    }
+    // The whole record puts it back, and the month plays.
+    copy_tree(saved, cut);
+    const child_run run = run_in_child(cut, 0, false);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(same_tree(test::whole_folder(cut), year.complete));
+}
+
+// The record of months cut short by hand or by a fault is refused, not read as fewer months.
+TEST(SecondYear, ARecordOfMonthsCutShortIsRefused) {
+    second_year year;
+    const std::string months = test::read_file(year.base / "history" / "months.txt");
+    const auto last_end = months.rfind("end ");
+    ASSERT_NE(last_end, std::string::npos);
+    for (const std::size_t length : {months.size() - 1, last_end + 6, last_end, last_end - 30}) {
+        SCOPED_TRACE(length);
+        const fs::path dir = year.root / "months";
+        copy_tree(year.base, dir);
+        test::write_file(dir / "history" / "months.txt", months.substr(0, length));
+        const tree_files damaged = test::whole_folder(dir);
+        const child_run run = run_in_child(dir, 0, false);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.err.find("history/months.txt"), std::string::npos) << run.err;
+        EXPECT_TRUE(same_tree(test::whole_folder(dir), damaged));
+    }
+    // A block whose lines were changed is refused as well.
+    const fs::path dir = year.root / "months";
+    copy_tree(year.base, dir);
+    std::string edited = months;
+    edited.replace(edited.find("characters 3"), 12, "characters 4");
+    test::write_file(dir / "history" / "months.txt", edited);
+    EXPECT_NE(run_in_child(dir, 0, false).status, 0);
+}
+
+// Letters lost after the month (a power cut after a clean exit leaves them empty) are known by
+// the record and made again by the next program; the check says so and changes nothing.
+TEST(SecondYear, LettersLostAfterTheMonthAreMadeAgain) {
+    second_year year;
+    const fs::path dir = year.root / "letters";
+    copy_tree(year.base, dir);
+    ASSERT_EQ(run_in_child(dir, 0, false).status, 0);
+    test::write_file(dir / "history/1633-MAR/letters/char2.txt", "");
+    fs::remove(dir / "history/index.html");
+    const tree_files lost = test::whole_folder(dir);
+    const test::run_result check = test::run_program(dir, TURN_CHECK_EXE);
+    EXPECT_NE(check.err.find("NOTE history/1633-MAR/letters/char2.txt"), std::string::npos)
+        << check.err;
+    EXPECT_TRUE(same_tree(test::whole_folder(dir), lost));
+    // turn makes them again before it refuses to play the month twice.
+    const child_run again = run_in_child(dir, 0, false);
+    EXPECT_NE(again.status, 0);
+    EXPECT_NE(again.err.find("made again"), std::string::npos) << again.err;
+    EXPECT_TRUE(same_tree(test::whole_folder(dir), year.complete));
+    // And turn-report does too, quietly but for its own lines.
+    test::write_file(dir / "history/1633-MAR/letters/char1.txt", "half a let");
+    const test::run_result report = test::run_program(dir, TURN_REPORT_EXE);
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(same_tree(test::whole_folder(dir), year.complete));
+    EXPECT_EQ(test::run_program(dir, TURN_CHECK_EXE).err.find("NOTE history"), std::string::npos);
+}
+
+// A kept file that cannot be read while the letters are made: no letter goes out without it,
+// the month stays complete, and a NOTE says so; the next turn-report makes them.
+TEST(SecondYear, ALetterWithoutItsGossipSheetIsNeverMade) {
+    second_year year;
+    const fs::path dir = year.root / "gossip";
+    copy_tree(year.base, dir);
+    std::vector<std::string> trace;
+    {
+        test::state_guard guard;
+        set_dice(nullptr);
+        test::enter(dir);
+        disk::set_trace(&trace);
+        disk::set_fault(1L << 40, false);
+        ASSERT_EQ(run_turn(), 0) << guard.err.str();
+        disk::set_trace(nullptr);
+        disk::set_fault(0, false);
+    }
+    const auto read = std::find(trace.begin(), trace.end(), "read history/1633-MAR/gossip.MAR");
+    ASSERT_NE(read, trace.end());
+    copy_tree(year.base, dir);
+    const child_run run = run_in_child(dir, static_cast<long>(read - trace.begin()) + 1, false);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("NOTE the month is complete, but its letters"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dir / "history/1633-MAR/letters"));
+    EXPECT_NE(test::read_file(dir / "history/month.txt").find("reports pending"),
+              std::string::npos);
+    const test::run_result check = test::run_program(dir, TURN_CHECK_EXE);
+    EXPECT_NE(check.err.find("NOTE the letters of 1633-MAR"), std::string::npos) << check.err;
+    const test::run_result report = test::run_program(dir, TURN_REPORT_EXE);
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(same_tree(test::whole_folder(dir), year.complete));
+}
+
+} // namespace
