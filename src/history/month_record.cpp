@@ -522,24 +522,38 @@ class reversal {
 
     // "charK.tqf renamed to charK.MAR": undone when charK.MAR holds this month's charK.tqf as the
     // month read it. In the second year the name held last year's archive until the month set it
-    // aside; while that is not done, the rename was not done either.
+    // aside; while that is not done, the rename was not done either. Where two files are alike
+    // byte for byte the choice does not matter, and each branch leaves the same bytes.
     bool move(const record_step& s) {
         const std::string input = keep_folder + "/" + s.name;
         disk::kind at_archive{};
-        if (!look(s.to, at_archive, why_)) {
+        disk::kind at_name{};
+        if (!look(s.to, at_archive, why_) || !look(s.name, at_name, why_)) {
             return false;
         }
         if (at_archive == disk::kind::none) {
             return true; // never renamed, or renamed back
         }
+        bool name_is_input = at_name != disk::kind::none && disk::same_file(s.name, s.to);
+        if (at_name != disk::kind::none && !name_is_input &&
+            !holds(s.name, input, name_is_input, why_)) {
+            return false;
+        }
         if (listed_aside(r_, s.to)) {
             const std::string earlier = replaced_folder + "/" + s.to;
-            disk::kind k{};
-            if (!look(earlier, k, why_)) {
+            disk::kind kept{};
+            if (!look(earlier, kept, why_)) {
                 return false;
             }
-            if (k == disk::kind::none || disk::same_file(s.to, earlier)) {
-                return true; // last year's archive still stands there
+            if (kept == disk::kind::none || same_or_equal(s.to, earlier)) {
+                // Last year's archive still stands there: this month's file was not renamed.
+                if (!name_is_input) {
+                    return unproven(s.to + " is last year's archive, but " + s.name +
+                                        " is not this month's file as " + r_.month +
+                                        " read it (kept in " + input + ")",
+                                    why_);
+                }
+                return true;
             }
         }
         bool ours = false;
@@ -551,20 +565,11 @@ class reversal {
                                 input + "): cannot tell whether " + s.name + " was renamed to it",
                             why_);
         }
-        disk::kind at_name{};
-        if (!look(s.name, at_name, why_)) {
-            return false;
+        if (name_is_input) {
+            // Cut short between the two halves of the rename: the file is still under its name.
+            return disk::remove_file(s.to) || failed("cannot remove " + s.to, why_);
         }
         if (at_name != disk::kind::none) {
-            // Cut short between the two halves of the rename (or a copy of such a folder): the
-            // file is still under its name.
-            bool still = disk::same_file(s.name, s.to);
-            if (!still && !holds(s.name, input, still, why_)) {
-                return false;
-            }
-            if (still) {
-                return disk::remove_file(s.to) || failed("cannot remove " + s.to, why_);
-            }
             bool next = disk::same_file(s.name, new_folder + "/" + s.name);
             if (!next && !holds(s.name, keep_folder + "/next/" + s.name, next, why_)) {
                 return false;

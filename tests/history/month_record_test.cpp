@@ -222,6 +222,15 @@ TEST(MonthRecord, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
     const int record_synced = position("sync history/month.txt.new");
     EXPECT_GE(record_synced, 0);
     EXPECT_LT(record_synced, record);
+    // The folders of the new files, up to history/, are synced before the record names them,
+    // and the record's own folder right after its rename.
+    for (const char* folder :
+         {"syncdir history/work/new", "syncdir history/work/keep", "syncdir history/work"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_GE(position(folder), 0);
+        EXPECT_LT(position(folder), record);
+    }
+    EXPECT_EQ(trace.at(static_cast<std::size_t>(record) + 1), "syncdir history");
     // Every new file is written and synced before the record, and the record is in place before
     // the game folder changes at all.
     int placed = 0;

@@ -436,3 +436,86 @@ TEST(SecondYear, ALetterWithoutItsGossipSheetIsNeverMade) {
 }
 
 } // namespace
+
+namespace {
+
+// The run that puts a month back can itself fail or be cut short at any call: the next turn
+// still ends in the uninterrupted month.
+TEST(SecondYear, ARecoveryFailedOrCutShortAtAnyCallIsFinishedByTheNextTurn) {
+    second_year year;
+    // A month cut short among its renames, last year's archives half set aside.
+    const fs::path cut = year.root / "cut";
+    long at = 0;
+    for (long k = year.calls / 2; k <= year.calls && at == 0; ++k) {
+        copy_tree(year.base, cut);
+        run_in_child(cut, k, true);
+        const tree_files now = test::whole_folder(cut);
+        if (now.count("history/month.txt") != 0 &&
+            now.at("history/month.txt").find("state committing") != std::string::npos &&
+            now.count("history/work/keep/replaced/char1.MAR") != 0) {
+            at = k;
+        }
+    }
+    ASSERT_NE(at, 0);
+    const fs::path saved = year.root / "saved";
+    copy_tree(cut, saved);
+    // The calls of the recovering run (it puts the folder back, then plays the month).
+    long calls = 0;
+    std::vector<std::string> trace;
+    {
+        copy_tree(saved, cut);
+        test::state_guard guard;
+        set_dice(nullptr);
+        test::enter(cut);
+        disk::set_fault(1L << 40, false);
+        disk::set_trace(&trace);
+        EXPECT_EQ(run_turn(), 0) << guard.err.str();
+        disk::set_trace(nullptr);
+        calls = disk::calls_counted();
+        disk::set_fault(0, false);
+    }
+    // The names put back are synced before the record that could put them back goes.
+    const auto record_back =
+        std::find(trace.begin(), trace.end(), "rename history/work/month.txt history/month.txt");
+    ASSERT_NE(record_back, trace.end());
+    const auto synced = std::find(trace.begin(), record_back, "syncdir .");
+    EXPECT_NE(synced, record_back);
+    for (auto call = synced; call != record_back; ++call) {
+        EXPECT_FALSE(call->starts_with("link ") && call->find('/') == std::string::npos) << *call;
+    }
+    EXPECT_TRUE(same_tree(test::whole_folder(cut), year.complete));
+    for (long k = 1; k <= calls; ++k) {
+        for (const bool crash : {false, true}) {
+            SCOPED_TRACE((crash ? "recovery ended at call " : "recovery failed at call ") +
+                         std::to_string(k));
+            copy_tree(saved, cut);
+            const child_run first = run_in_child(cut, k, crash);
+            const child_run again = run_in_child(cut, 0, false);
+            EXPECT_TRUE(same_tree(test::whole_folder(cut), year.complete))
+                << first.err << again.err;
+            EXPECT_TRUE(again.status == 0 ||
+                        again.err.find("has already been processed") != std::string::npos)
+                << again.err;
+        }
+    }
+}
+
+// Only a campaign's folder gets a history/: a program run elsewhere makes none.
+TEST(SecondYear, NoProgramMakesHistoryOutsideACampaign) {
+    test::temp_dir dir;
+    test::write_file(dir / "letter.txt", "character: 1\nweek 1: CAR\n");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> programs{
+        {TURN_EXE, {}},
+        {TURN_UNDO_EXE, {}},
+        {TURN_ORDERS_EXE, {"letter.txt"}},
+        {TURN_REPORT_EXE, {}},
+        {TURN_CHECK_EXE, {}}};
+    for (const auto& [program, args] : programs) {
+        SCOPED_TRACE(program);
+        const test::run_result run = test::run_program(dir.path(), program, args);
+        EXPECT_NE(run.status, 0);
+        EXPECT_FALSE(fs::exists(dir / "history"));
+    }
+}
+
+} // namespace
