@@ -244,10 +244,12 @@ TEST_F(SmallCampaign, TurnReportMakesTheSameLettersAndPageAgain) {
         fs::remove_all(copy.path() / "history" / id / "letters");
     }
     fs::remove(copy.path() / "history" / "index.html");
-    // The game folder's own files play no part.
+    // The game folder's own files play no part: only its control file is left, and not as the
+    // months read it.
     for (const auto& name : test::list_files(copy.path())) {
         fs::remove(copy.path() / name);
     }
+    test::write_file(copy.path() / "CTRL.TQF", "12 not the control file the months read\n");
     const test::run_result all = test::run_program(copy.path(), TURN_REPORT_EXE);
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(all.err, "");
