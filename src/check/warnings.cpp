@@ -22,7 +22,7 @@ namespace {
 // What an action does, for "... so <it> is not played".
 const char* action_words(int code) {
     static const std::array<const char*, 11> words = {
-        "the duties",    "the war",
+        "the duty",      "the war",
         "the carousing", "the carousing with his mistress",
         "the toadying",  "the toadying",
         "the duel",      "the courting",

@@ -55,6 +55,27 @@ bool read_text(const std::string& path, std::string& content, std::string& why) 
     return true;
 }
 
+// Whether the record of months lists the file among those the month created or replaced; a
+// month the record does not show (or a record that cannot be read) counts as having written it.
+bool month_wrote(const month_id& id, const std::string& name) {
+    std::vector<month_entry> entries;
+    read_months(entries);
+    for (const month_entry& entry : entries) {
+        if (entry.id != id.text) {
+            continue;
+        }
+        for (const char* key : {"created", "replaced"}) {
+            for (const std::string& written : entry.names(key)) {
+                if (written == name) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool parse_month_id(const std::string& text, month_id& id) {
@@ -154,12 +175,10 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
         why = folder + " is missing";
         return false;
     }
-    bool complete = true;
+    // Every part that cannot be read is named, so that one run of turn-report shows them all.
+    std::string missing;
     auto note = [&](const std::string& reason) {
-        if (complete) {
-            why = reason;
-        }
-        complete = false;
+        missing += (missing.empty() ? "" : "; ") + reason;
     };
     std::string text;
     std::string reason;
@@ -208,9 +227,11 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
         } else {
             note(reason);
         }
-        // A month whose gossip sheet could not be opened plays on without one.
-        const std::string gossip = folder + "/gossip." + id.mon;
-        if (disk::kind_behind(gossip) == disk::kind::none) {
+        // A month whose gossip sheet could not be opened plays on without one; its record then
+        // lists no gossip sheet among the files it wrote. Any other missing sheet is a loss.
+        const std::string gossip_name = "gossip." + id.mon;
+        const std::string gossip = folder + "/" + gossip_name;
+        if (disk::kind_behind(gossip) == disk::kind::none && !month_wrote(id, gossip_name)) {
             month.gossip = "(No gossip sheet was written this month.)\n";
         } else if (!read_text(gossip, month.gossip, reason)) {
             note(reason);
@@ -219,7 +240,10 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
             note(reason);
         }
     }
-    return complete;
+    if (!missing.empty()) {
+        why = missing;
+    }
+    return missing.empty();
 }
 
 } // namespace letters

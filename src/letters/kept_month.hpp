@@ -53,8 +53,10 @@ struct kept_month {
 // What the reader needs: the page only looks at next month's characters and the duels.
 enum class detail { page, letters };
 
-// Reads history/<id>/. False, with the reason, when the month folder or one of its files cannot
-// be read; the files that were read stay in `month`.
+// Reads history/<id>/. False, with the reason naming every file that is missing or cannot be
+// read (a letter without its results sheet, gossip sheet, summary list or duels is no letter),
+// when the month folder or one of its files cannot be read; the files that were read stay in
+// `month`. Only a gossip sheet the month never wrote (the record of months lists none) is no loss.
 bool read_kept_month(const month_id& id, detail level, kept_month& month, std::string& why);
 
 // history/<id>

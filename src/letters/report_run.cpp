@@ -4,6 +4,7 @@
 
 #include "data/disk.hpp"
 #include "history/month_record.hpp"
+#include "history/months.hpp"
 #include "letters/kept_month.hpp"
 #include "letters/reports.hpp"
 
@@ -17,6 +18,25 @@ const char* const report_usage =
     "  --version   show the version and exit\n";
 
 namespace {
+
+// The game's control file and the record of months that turn keeps: what a folder where a month
+// was played always holds.
+bool is_campaign_folder(std::string& why) {
+    if (disk::kind_behind("CTRL.TQF") != disk::kind::regular) {
+        why = "there is no CTRL.TQF here: run turn-report in the game's folder";
+        return false;
+    }
+    if (disk::kind_of(history_folder) != disk::kind::folder) {
+        why = "there is no folder history/ here: turn keeps its months there";
+        return false;
+    }
+    if (disk::kind_behind(months_file) != disk::kind::regular) {
+        why = std::string("there is no ") + months_file +
+              " here: no month has been played in this folder";
+        return false;
+    }
+    return true;
+}
 
 int fail(const std::string& text, int status) {
     std::cout.flush();
@@ -41,9 +61,10 @@ int run_report(const std::vector<std::string>& args) {
         months.push_back(id);
     }
     std::string why;
-    if (disk::kind_of(history_folder) != disk::kind::folder) {
-        return fail("turn-report: there is no folder history/ here: turn keeps its months there",
-                    1);
+    // The lock would make history/ and its lock file: a folder that is no campaign is left as
+    // it is.
+    if (!is_campaign_folder(why)) {
+        return fail("turn-report: " + why, 1);
     }
     if (!take_folder_lock(why)) {
         return fail("turn-report: " + why, 1);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "data/scan.hpp"
 #include "history/month_record.hpp"
 #include "orders/apply.hpp"
+#include "orders/game_names.hpp"
 #include "orders/letter.hpp"
 #include "orders/reply.hpp"
 #include "turn/console.hpp"
@@ -80,22 +82,62 @@ int refused() {
     return orders_refused;
 }
 
-bool ends_in_tqf(const std::string& path) {
-    return path.size() >= 4 && ascii_upper(path.substr(path.size() - 4)) == ".TQF";
+// The first link on the way to the name, the name itself included, or the first folder on the
+// way that is the record's own; empty when there is none.
+struct way_verdict {
+    std::string link;
+    bool history = false;
+};
+
+way_verdict walk_to(const std::string& path) {
+    way_verdict verdict;
+    const bool history_here = disk::kind_of(history_folder) == disk::kind::folder;
+    for (std::size_t end = 0; end <= path.size(); ++end) {
+        if (end < path.size() && path[end] != '/' && path[end] != '\\') {
+            continue;
+        }
+        const std::string prefix = path.substr(0, end);
+        if (prefix.empty() || prefix.back() == '/' || prefix.back() == '\\') {
+            continue;
+        }
+        if (disk::kind_of(prefix) == disk::kind::link) {
+            verdict.link = prefix;
+            return verdict;
+        }
+        // "/games/paris/history/x" or "../paris/history/x" from within paris.
+        if (history_here && disk::same_file(prefix, history_folder)) {
+            verdict.history = true;
+            return verdict;
+        }
+    }
+    return verdict;
 }
 
-// The reply goes beside the game's files, never over one of them or over the letter.
+// The reply goes beside the game's files, never over one of them, into history/, through a link
+// or over the letter.
 bool reply_name_usable(const arguments& args) {
     const std::string& reply = *args.reply;
+    const way_verdict way = walk_to(reply);
+    if (is_game_name(reply) || way.history) {
+        complain(strf("ERROR the reply file %s is a name the game keeps for its own files (its "
+                      "game files, sheets and lists, or history/); choose another name",
+                      reply.c_str()));
+        return false;
+    }
+    if (!way.link.empty()) {
+        complain(way.link == reply
+                     ? strf("ERROR the reply file %s is a symbolic link; the reply is written to "
+                            "a plain name, never through a link",
+                            reply.c_str())
+                     : strf("ERROR the reply file %s is reached through the symbolic link %s; the "
+                            "reply is written to a plain name, never through a link",
+                            reply.c_str(), way.link.c_str()));
+        return false;
+    }
     const disk::kind k = disk::kind_behind(reply);
     if (k != disk::kind::none && k != disk::kind::regular) {
         complain(strf("ERROR the reply file %s is %s; the reply is written to a regular file",
                       reply.c_str(), disk::kind_words(k)));
-        return false;
-    }
-    if (k == disk::kind::regular && ends_in_tqf(reply)) {
-        complain(strf("ERROR the reply file %s is a game file (*.tqf); choose another name",
-                      reply.c_str()));
         return false;
     }
     if (k == disk::kind::regular && args.letter && disk::same_file(reply, *args.letter)) {
@@ -106,15 +148,35 @@ bool reply_name_usable(const arguments& args) {
     return true;
 }
 
+// A letter is a few lines; anything much larger is the wrong file, and is never read whole.
+constexpr std::size_t letter_limit = 1048576;
+
+void refuse_large_letter(const std::string& name) {
+    complain(strf("ERROR the letter %s is larger than %zu bytes (1 MiB); a letter of orders is a "
+                  "few lines, so this is not one",
+                  name.c_str(), letter_limit));
+}
+
 bool read_letter_text(const arguments& args, std::istream& standard_input, std::string& text) {
     if (!args.letter) {
-        text.assign(std::istreambuf_iterator<char>(standard_input),
-                    std::istreambuf_iterator<char>());
+        // At most one byte beyond the limit, to see that there is more.
+        text.resize(letter_limit + 1);
+        standard_input.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(standard_input.gcount()));
         if (standard_input.bad()) {
             complain("ERROR cannot read the letter from standard input");
             return false;
         }
+        if (text.size() > letter_limit) {
+            refuse_large_letter("on standard input");
+            return false;
+        }
         return true;
+    }
+    std::uint64_t size = 0;
+    if (disk::size_of(*args.letter, size) && size > letter_limit) {
+        refuse_large_letter(*args.letter);
+        return false;
     }
     const read_outcome read = read_text_file(*args.letter, text);
     if (read.what == read_outcome::missing) {
@@ -124,6 +186,11 @@ bool read_letter_text(const arguments& args, std::istream& standard_input, std::
     if (!read) {
         complain(
             strf("ERROR cannot read the letter %s: %s", args.letter->c_str(), read.reason.c_str()));
+        return false;
+    }
+    // It grew while it was read.
+    if (text.size() > letter_limit) {
+        refuse_large_letter(*args.letter);
         return false;
     }
     return true;

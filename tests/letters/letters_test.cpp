@@ -9,6 +9,7 @@
 #include "letters/campaign.hpp"
 #include "letters/page.hpp"
 #include "letters/reports.hpp"
+#include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
 #include "turn/console.hpp"
 #include "turn/game_folder.hpp"
@@ -244,10 +245,12 @@ TEST_F(SmallCampaign, TurnReportMakesTheSameLettersAndPageAgain) {
         fs::remove_all(copy.path() / "history" / id / "letters");
     }
     fs::remove(copy.path() / "history" / "index.html");
-    // The game folder's own files play no part.
+    // The game folder's own files play no part: only its control file is left, and not as the
+    // months read it.
     for (const auto& name : test::list_files(copy.path())) {
         fs::remove(copy.path() / name);
     }
+    test::write_file(copy.path() / "CTRL.TQF", "12 not the control file the months read\n");
     const test::run_result all = test::run_program(copy.path(), TURN_REPORT_EXE);
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(all.err, "");
@@ -393,6 +396,30 @@ TEST_F(SmallCampaign, ThePageShowsStandingsChartsDuelsAndHallOfFame) {
                          "<td>Edmond</td>"),
               std::string::npos);
     EXPECT_LT(page.find("<h3>May 1632</h3>"), page.find("<h3>March 1632</h3>"));
+}
+
+// The last week's duel is told like the others, in both fighters' letters.
+TEST(Letters, ADuelOfWeekFourIsInBothFightersLetters) {
+    test::temp_dir dir;
+    game::write(dir.path(), 2, 0, 1);
+    test::set_value_line(dir / "char1.tqf", 7, "DUL2");
+    test::set_value_line(dir / "char2.tqf", 7, "DUL1");
+    const test::console_run month = test::play_month(dir.path());
+    ASSERT_EQ(month.status, 0) << month.err;
+    const std::string log = test::read_file(dir / "history" / "1632-MAR" / "duels.tqf");
+    ASSERT_NE(log.find("WEEK #4"), std::string::npos) << log;
+    for (const auto& [k, other] : {std::pair{1, "Char 2"}, std::pair{2, "Char 1"}}) {
+        SCOPED_TRACE(k);
+        const std::string letter =
+            test::read_file(dir / "history" / "1632-MAR" / "letters" / strf("char%d.txt", k));
+        EXPECT_EQ(section(letter, "THIS MONTH, March 1632")
+                      .rfind(std::string("Week 4: you fought ") + other +
+                                 ", a challenge you had both given.",
+                             0),
+                  0u)
+            << letter;
+        EXPECT_EQ(section(letter, "YOUR DUELS, March 1632, as the duel log tells them"), log);
+    }
 }
 
 // Names come from the game master's files: nothing in them may make markup.

@@ -1,7 +1,9 @@
-// turn-report's answers to its arguments and to a folder without kept months.
+// turn-report's answers to its arguments, to a folder that is no campaign and to one without
+// kept months.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <sys/wait.h>
 
 #include "support/fixture.hpp"
@@ -31,15 +33,13 @@ struct program_case {
     const char* err_starts;
 };
 
-TEST(TurnReport, ArgumentsAndFoldersWithoutMonths) {
+TEST(TurnReport, Arguments) {
     const program_case cases[] = {
         {"--help", 0, "usage: turn-report [YEAR-MON]\n", ""},
         {"-h", 0, "usage: turn-report [YEAR-MON]\n", ""},
         {"--version", 0, "turn-report 1.", ""},
         {"1633-XYZ", 2, "", "usage: turn-report"},
         {"1633-MAR 1633-APR", 2, "", "usage: turn-report"},
-        {"", 1, "", "ERROR turn-report: there is no folder history/ here"},
-        {"1633-MAR", 1, "", "ERROR turn-report: there is no folder history/ here"},
     };
     for (const program_case& c : cases) {
         test::temp_dir dir;
@@ -51,9 +51,64 @@ TEST(TurnReport, ArgumentsAndFoldersWithoutMonths) {
     }
 }
 
-TEST(TurnReport, AFolderWithoutCompletedMonthsGetsAnEmptyPage) {
+// Every name below the folder: a file's bytes, or "folder".
+std::map<std::string, std::string> tree(const fs::path& dir) {
+    std::map<std::string, std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        names[fs::relative(entry.path(), dir).generic_string()] =
+            entry.is_directory() ? std::string("folder") : test::read_file(entry.path());
+    }
+    return names;
+}
+
+// A folder where no month was played: turn-report says what is missing and makes nothing, not
+// even history/ or its lock.
+TEST(TurnReport, AFolderThatIsNoCampaignIsLeftAsItIs) {
+    const struct {
+        const char* what;
+        bool control;
+        bool history;
+        bool record;
+        const char* err;
+    } cases[] = {
+        {"an empty folder", false, false, false,
+         "ERROR turn-report: there is no CTRL.TQF here: run turn-report in the game's folder\n"},
+        {"a record without its control file", false, true, true,
+         "ERROR turn-report: there is no CTRL.TQF here: run turn-report in the game's folder\n"},
+        {"a folder before its first month", true, false, false,
+         "ERROR turn-report: there is no folder history/ here: turn keeps its months there\n"},
+        {"history/ without the record of months", true, true, false,
+         "ERROR turn-report: there is no history/months.txt here: no month has been played in "
+         "this folder\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* args : {"", "1633-MAR"}) {
+            SCOPED_TRACE(std::string(c.what) + ", turn-report " + args);
+            test::temp_dir dir;
+            if (c.control) {
+                test::copy_campaign(dir.path());
+            }
+            if (c.history) {
+                fs::create_directory(dir / "history");
+            }
+            if (c.record) {
+                test::write_file(dir / "history" / "months.txt", "# The months played\n");
+            }
+            const auto before = tree(dir.path());
+            const test::run_result run = run_report(dir.path(), args);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, c.err);
+            EXPECT_EQ(tree(dir.path()), before);
+        }
+    }
+}
+
+TEST(TurnReport, ARecordWithoutCompletedMonthsGetsAnEmptyPage) {
     test::temp_dir dir;
+    test::copy_campaign(dir.path());
     fs::create_directory(dir / "history");
+    test::write_file(dir / "history" / "months.txt", "# The months played in this folder\n");
     const test::run_result run = test::run_program(dir.path(), TURN_REPORT_EXE);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "no completed month is kept in history/months.txt\n"

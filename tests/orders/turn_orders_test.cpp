@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -263,7 +266,8 @@ std::vector<refused_case> refused_cases() {
          {"--dry-run"}},
         {"a reply over a game file",
          "character: 1\nweek 1: DUT\n",
-         "ERROR the reply file ladies.tqf is a game file (*.tqf); choose another name\n" +
+         "ERROR the reply file ladies.tqf is a name the game keeps for its own files (its game "
+         "files, sheets and lists, or history/); choose another name\n" +
              unchanged,
          {"--reply", "ladies.tqf"}},
     };
@@ -340,6 +344,216 @@ TEST(turn_orders, WritesTheReplyToAFileAndReadsTheLetterFromOne) {
               "The orders pass the check.\n");
     EXPECT_EQ(test::read_file(dir / "char2.tqf"),
               with_line(blank_line_file(), 8, "CAM                     : week#4 actions"));
+}
+
+// Every name below the folder with what stands there: a file's bytes, "folder", or "link to"
+// and its target (never followed).
+std::map<std::string, std::string> tree(const fs::path& dir) {
+    std::map<std::string, std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(entry.path(), dir).generic_string();
+        if (entry.is_symlink()) {
+            names[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            names[name] = "folder";
+        } else {
+            names[name] = test::read_file(entry.path());
+        }
+    }
+    return names;
+}
+
+std::string not_the_games(const std::string& reply) {
+    return "ERROR the reply file " + reply +
+           " is a name the game keeps for its own files (its game files, sheets and lists, or "
+           "history/); choose another name\n" +
+           unchanged;
+}
+
+TEST(turn_orders, NeverWritesTheReplyOverTheGamesNames) {
+    test::temp_dir root;
+    const fs::path dir = root / "paris";
+    const std::vector<std::string> names = {
+        "history/reply.txt", "./history/../history/reply.txt", "history\\reply.txt", "history",
+        "CTRL.TQF", "ladies.tqf", "ladies.MAR", "char1.tqf", "char2.upd", "char3.res", "char1.FEB",
+        "gossip.MAR", "mar.lis", "duels.tqf", "replies/CTRL.TQF",
+        // The record reached from outside the folder, or back into it.
+        (root / "paris" / "history" / "reply.txt").string(), "../paris/history/reply.txt",
+        "replies/../../paris/history/reply.txt"};
+    for (const std::string& reply : names) {
+        SCOPED_TRACE(reply);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "history");
+        fs::create_directory(dir / "replies");
+        write_folder(dir);
+        // Some of the names stand already, as they do after a month.
+        test::write_file(dir / "char3.res", "the results sheet\n");
+        test::write_file(dir / "gossip.MAR", "the gossip\n");
+        test::write_file(dir / "history" / "months.txt", "# the record\n");
+        const auto before = tree(root.path());
+        const test::run_result run = test::run_with_input(dir, TURN_ORDERS_EXE, {"--reply", reply},
+                                                          "character: 1\nweek 1: CAR\n");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, not_the_games(reply));
+        EXPECT_EQ(tree(root.path()), before);
+    }
+}
+
+TEST(turn_orders, NeverWritesTheReplyThroughALink) {
+    test::temp_dir root;
+    const fs::path dir = root / "paris";
+    const fs::path mail = root / "mail";
+    const struct {
+        std::string reply;
+        std::string link; // the link the message names
+        std::function<void()> plant;
+    } cases[] = {
+        {"reply.txt", "reply.txt",
+         [&] { fs::create_symlink(mail / "reply.txt", dir / "reply.txt"); }},
+        {"reply.txt", "reply.txt",
+         [&] { fs::create_symlink(mail / "nowhere.txt", dir / "reply.txt"); }},
+        {"out/reply.txt", "out", [&] { fs::create_directory_symlink(mail, dir / "out"); }},
+        {"out/jean/reply.txt", "out",
+         [&] {
+             fs::create_directory(mail / "jean");
+             fs::create_directory_symlink(mail, dir / "out");
+         }},
+        {"replies/out/reply.txt", "replies/out",
+         [&] {
+             fs::create_directory(dir / "replies");
+             fs::create_directory_symlink(mail, dir / "replies" / "out");
+         }},
+        {(root / "paris" / "out" / "reply.txt").string(), (root / "paris" / "out").string(),
+         [&] { fs::create_directory_symlink(mail, dir / "out"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        fs::remove_all(dir);
+        fs::remove_all(mail);
+        fs::create_directory(dir);
+        fs::create_directory(mail);
+        write_folder(dir);
+        test::write_file(mail / "reply.txt", "the last reply\n");
+        c.plant();
+        const auto before = tree(root.path());
+        const test::run_result run = test::run_with_input(
+            dir, TURN_ORDERS_EXE, {"--reply", c.reply}, "character: 1\nweek 1: CAR\n");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  (c.link == c.reply ? "ERROR the reply file " + c.reply + " is a symbolic link"
+                                     : "ERROR the reply file " + c.reply +
+                                           " is reached through the symbolic link " + c.link) +
+                      "; the reply is written to a plain name, never through a link\n" + unchanged);
+        EXPECT_EQ(tree(root.path()), before);
+    }
+}
+
+TEST(turn_orders, WritesTheReplyToANewFileOrOverAPlainOne) {
+    const std::string letter = "character: 1\nweek 1: CAR\n";
+    for (const std::string reply :
+         {"reply.txt", "replies/jean.txt", "char1.txt", "history.txt", "replies/../jean.txt"}) {
+        SCOPED_TRACE(reply);
+        for (const bool standing : {false, true}) {
+            test::temp_dir dir;
+            write_folder(dir.path());
+            fs::create_directory(dir / "replies");
+            if (standing) {
+                test::write_file(dir / reply, "last month's reply\n");
+            }
+            const test::run_result run =
+                test::run_with_input(dir.path(), TURN_ORDERS_EXE, {"--reply", reply}, letter);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(test::read_file(dir / reply),
+                      test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, letter).out);
+            EXPECT_EQ(test::read_file(dir / "char1.tqf"),
+                      with_line(plain_file(), 4, "CAR                     : week#1 actions"));
+        }
+    }
+}
+
+// A letter of padding: the orders, then blank lines up to `size` bytes.
+std::string letter_of_size(std::size_t size) {
+    std::string letter = "character: 1\nweek 1: CAR\n";
+    letter.resize(size, '\n');
+    return letter;
+}
+
+constexpr std::size_t mib = 1048576;
+
+TEST(turn_orders, RefusesALetterLargerThanOneMebibyte) {
+    for (const bool from_file : {false, true}) {
+        SCOPED_TRACE(from_file ? "a file" : "standard input");
+        for (const std::size_t size : {mib, mib + 1, 3 * mib}) {
+            SCOPED_TRACE(size);
+            test::temp_dir dir;
+            test::temp_dir mail;
+            write_folder(dir.path());
+            test::write_file(mail / "letter.txt", letter_of_size(size));
+            const game::snapshot before = game::take(dir.path());
+            const test::run_result run =
+                from_file
+                    ? test::run_with_input(dir.path(), TURN_ORDERS_EXE,
+                                           {(mail / "letter.txt").string()}, "")
+                    : test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, letter_of_size(size));
+            if (size == mib) {
+                EXPECT_EQ(run.status, 0) << run.err;
+                EXPECT_EQ(test::read_file(dir / "char1.tqf"),
+                          with_line(plain_file(), 4, "CAR                     : week#1 actions"));
+                continue;
+            }
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "ERROR the letter " +
+                                   (from_file ? (mail / "letter.txt").string()
+                                              : std::string("on standard input")) +
+                                   " is larger than 1048576 bytes (1 MiB); a letter of orders is "
+                                   "a few lines, so this is not one\n" +
+                                   unchanged);
+            EXPECT_EQ(game::take(dir.path()), before);
+            EXPECT_FALSE(fs::exists(dir / "history"));
+        }
+    }
+}
+
+// Standard input of 8 MiB of blank lines, as a long paste, counting what is taken from it.
+class long_input : public std::streambuf {
+  public:
+    std::size_t served = 0;
+
+  protected:
+    int_type underflow() override {
+        if (served >= 8 * mib) {
+            return traits_type::eof();
+        }
+        buffer_.assign(4096, '\n');
+        served += buffer_.size();
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+  private:
+    std::string buffer_;
+};
+
+TEST(turn_orders, ReadsStandardInputNoFurtherThanTheLimit) {
+    test::temp_dir dir;
+    write_folder(dir.path());
+    const game::snapshot before = game::take(dir.path());
+    long_input source;
+    std::istream input(&source);
+    int status = 0;
+    {
+        test::state_guard guard;
+        test::enter(dir.path());
+        status = run_orders({}, input);
+    }
+    EXPECT_EQ(status, orders_refused);
+    EXPECT_GT(source.served, mib);
+    EXPECT_LE(source.served, mib + 4096);
+    EXPECT_EQ(game::take(dir.path()), before);
 }
 
 // Each line of the text with "> " before it, as a mail program quotes it.

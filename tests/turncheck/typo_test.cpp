@@ -53,6 +53,10 @@ const std::vector<typo>& warnings() {
          [](const fs::path& d) { set_line(d / "char1.tqf", 4, "CAR GAM50"); },
          "char1.tqf:4: warning: \"CAR GAM50\": only the first word is read, so the gamble is not "
          "played (actions are joined by ':' without blanks)"},
+        {"the first action code after a blank",
+         [](const fs::path& d) { set_line(d / "char1.tqf", 4, "CAR DUT"); },
+         "char1.tqf:4: warning: \"CAR DUT\": only the first word is read, so the duty is not "
+         "played (actions are joined by ':' without blanks)"},
         {"a second action after ';'",
          [](const fs::path& d) { set_line(d / "char1.tqf", 4, "CAR;GAM50 week one"); },
          "char1.tqf:4: warning: \"CAR;GAM50\": ';' does not separate actions (':' does), so "
@@ -81,6 +85,10 @@ const std::vector<typo>& warnings() {
         {"toadying to oneself", [](const fs::path& d) { set_line(d / "char2.tqf", 7, "TDY3,2"); },
          "char2.tqf:7: warning: \"TDY3,2\": he toadies to himself (this is char2.tqf); it earns "
          "him 1 SP with nobody to keep the appointment"},
+        {"PRA three times in a week, the fewest that are warned of",
+         [](const fs::path& d) { set_line(d / "char3.tqf", 4, "PRA:PRA:PRA"); },
+         "char3.tqf:4: warning: week 1 order \"PRA:PRA:PRA\": PRA 3 times in one week; each one "
+         "is carried out"},
         {"PRA five times in a week",
          [](const fs::path& d) { set_line(d / "char3.tqf", 4, "PRA:PRA:PRA:PRA:PRA"); },
          "char3.tqf:4: warning: week 1 order \"PRA:PRA:PRA:PRA:PRA\": PRA 5 times in one week; "

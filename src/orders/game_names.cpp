@@ -1,0 +1,98 @@
+#include "orders/game_names.hpp"
+
+#include <string>
+#include <vector>
+
+#include "data/scan.hpp"
+#include "data/tables.hpp"
+
+namespace {
+
+bool is_month(std::string_view upper) {
+    for (const std::string_view m : month) {
+        if (upper == m) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// "/x", "\x" and "C:x" start elsewhere than the current folder.
+bool is_absolute(std::string_view path) {
+    return (!path.empty() && is_separator(path[0])) || (path.size() >= 2 && path[1] == ':');
+}
+
+// The folders and the name the path leads through, "." dropped and ".." taking back the
+// folder before it (a ".." that leads out of the start is kept).
+std::vector<std::string> components(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && !is_separator(path[end])) {
+            ++end;
+        }
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+            } else {
+                parts.emplace_back(part);
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.emplace_back(part);
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+// "CHAR3": "char" and a file number.
+bool is_character_stem(std::string_view upper) {
+    if (upper.size() < 5 || upper.substr(0, 4) != "CHAR") {
+        return false;
+    }
+    for (const char c : upper.substr(4)) {
+        if (!is_digit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool is_game_name(std::string_view path) {
+    const std::vector<std::string> parts = components(path);
+    if (parts.empty()) {
+        return false;
+    }
+    if (!is_absolute(path) && ascii_upper(parts.front()) == "HISTORY") {
+        return true;
+    }
+    std::string name = ascii_upper(parts.back());
+    // Windows drops the dots and blanks that end a name: "CTRL.TQF." opens CTRL.TQF.
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+        name.pop_back();
+    }
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        return false;
+    }
+    const std::string_view stem = std::string_view(name).substr(0, dot);
+    const std::string_view type = std::string_view(name).substr(dot + 1);
+    if (type == "TQF") {
+        return true; // CTRL.TQF, ladies.tqf, charK.tqf, duels.tqf and whatever the game adds
+    }
+    if (stem == "LADIES" || stem == "GOSSIP") {
+        return is_month(type);
+    }
+    if (type == "LIS") {
+        return is_month(stem);
+    }
+    return is_character_stem(stem) && (type == "UPD" || type == "RES" || is_month(type));
+}
