@@ -484,6 +484,8 @@ TEST(SecondYear, ARecoveryFailedOrCutShortAtAnyCallIsFinishedByTheNextTurn) {
         EXPECT_FALSE(call->starts_with("link ") && call->find('/') == std::string::npos) << *call;
     }
     EXPECT_TRUE(same_tree(test::whole_folder(cut), year.complete));
+    // The putting back and a few calls past it; the month played after is the sweep above's.
+    calls = std::min(calls, static_cast<long>(record_back - trace.begin()) + 8);
     for (long k = 1; k <= calls; ++k) {
         for (const bool crash : {false, true}) {
             SCOPED_TRACE((crash ? "recovery ended at call " : "recovery failed at call ") +
