@@ -126,7 +126,10 @@ void remove_kept_tree(const std::string& path) {
         return;
     }
     if (k == disk::kind::folder) {
-        for (const auto& name : disk::names_in(path)) {
+        // In the order of their names, so that the same folder always goes the same way.
+        std::vector<std::string> names = disk::names_in(path);
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names) {
             remove_kept_tree(path + "/" + name);
         }
         if (!disk::remove_folder(path)) {
@@ -562,6 +565,10 @@ int run_undo(const std::vector<std::string>& args) {
             return 2;
         }
     }
+    // The lock goes with the run, also when it is run within a longer process.
+    struct lock_release {
+        ~lock_release() { release_folder_lock(); }
+    } release;
     try {
         std::string why;
         if (!take_folder_lock(why)) {
