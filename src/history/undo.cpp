@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include "data/charfile.hpp"
@@ -342,12 +343,13 @@ void must(bool done, const std::string& what) {
     }
 }
 
-// One phase of taking the month back. Each looks at what is there and acts only on what it can
-// prove, so it can be run again after it was cut short, and stops at whatever is not as the
-// month (or the undo so far) left it.
+// One phase of taking the month back. Each first looks at what is there and proves every step
+// it will take, stopping before it changes anything at whatever is not as the month (or the
+// undo so far) left it; only then does it act. So it can be run again after it was cut short.
 void undo_phase(int phase, const month_entry& entry) {
     const std::string kept = month_folder_of(entry.id);
     const std::string played = " has changed since " + entry.id + " was played";
+    std::vector<std::function<void()>> steps;
     switch (phase) {
     case 1: // the month's sheets, gossip sheet and list: removed, or the earlier ones back
         for (const auto& name : entry.names("created")) {
@@ -357,7 +359,7 @@ void undo_phase(int phase, const month_entry& entry) {
             if (!same(file_bytes(name), kept_bytes(kept + "/" + name))) {
                 stop(name + played);
             }
-            must(disk::remove_file(name), "cannot remove " + name);
+            steps.push_back([name] { must(disk::remove_file(name), "cannot remove " + name); });
         }
         for (const auto& name : entry.names("replaced")) {
             const std::string earlier = kept + "/replaced/" + name;
@@ -367,14 +369,15 @@ void undo_phase(int phase, const month_entry& entry) {
                 }
                 continue; // put back already
             }
-            if (there(name)) {
-                if (!same(file_bytes(name), kept_bytes(kept + "/" + name))) {
-                    stop(name + played);
-                }
-                must(disk::rename_replace(earlier, name), "cannot put back " + name);
-            } else {
-                must(disk::rename_no_replace(earlier, name), "cannot put back " + name);
+            const bool month_file_there = there(name);
+            if (month_file_there && !same(file_bytes(name), kept_bytes(kept + "/" + name))) {
+                stop(name + played);
             }
+            steps.push_back([name, earlier, month_file_there] {
+                must(month_file_there ? disk::rename_replace(earlier, name)
+                                      : disk::rename_no_replace(earlier, name),
+                     "cannot put back " + name);
+            });
         }
         break;
     case 2: { // this month's files back under their names
@@ -383,16 +386,19 @@ void undo_phase(int phase, const month_entry& entry) {
         check_typed_place(entry, typed);
         const std::string folder = typed_folder(entry);
         for (const auto& [name, content] : typed) {
-            if (!kept_folder(folder)) {
-                must(disk::make_folder(folder), "cannot make " + folder);
-                must(disk::sync_folder(history_folder),
-                     "cannot sync " + std::string(history_folder));
-            }
             const std::string copy = folder + "/" + name;
-            if (!same(kept_bytes(copy), content)) {
+            if (kept_folder(folder) && same(kept_bytes(copy), content)) {
+                continue;
+            }
+            steps.push_back([folder, copy, name, content] {
+                if (!kept_folder(folder)) {
+                    must(disk::make_folder(folder), "cannot make " + folder);
+                    must(disk::sync_folder(history_folder),
+                         "cannot sync " + std::string(history_folder));
+                }
                 must(disk::write_file_durably(copy, content),
                      "cannot keep the orders of " + name + " in " + folder);
-            }
+            });
         }
         for (const auto& [now, archive] : moved_pairs(entry)) {
             const std::string input = needed(kept + "/" + now);
@@ -406,20 +412,29 @@ void undo_phase(int phase, const month_entry& entry) {
             if (!same(file_bytes(archive), input)) {
                 stop(archive + played + " (it is not the " + now + " kept in " + kept + ")");
             }
-            if (there(now)) {
-                if (disk::same_file(now, archive)) { // cut short between the halves of a rename
-                    must(disk::remove_file(archive), "cannot remove " + archive);
-                    continue;
-                }
-                const bytes next = file_bytes(now);
-                if (!same(next, needed(kept + "/next/" + now)) &&
-                    (now == "ladies.tqf" || !same(next, kept_bytes(folder + "/" + now)))) {
-                    stop(now + played + " (beyond the orders of the next month)");
-                }
-                must(disk::remove_file(now), "cannot remove " + now);
+            if (there(now) && disk::same_file(now, archive)) {
+                // Cut short between the two halves of a rename.
+                steps.push_back(
+                    [archive] { must(disk::remove_file(archive), "cannot remove " + archive); });
+                continue;
             }
-            must(disk::rename_no_replace(archive, now),
-                 "cannot rename " + archive + " back to " + now);
+            const bytes next = file_bytes(now);
+            const bool typed_kept = std::any_of(typed.begin(), typed.end(), [&](const auto& t) {
+                return t.first == now && same(next, t.second);
+            });
+            if (next && !same(next, needed(kept + "/next/" + now)) &&
+                (now == "ladies.tqf" ||
+                 (!typed_kept && !same(next, kept_bytes(folder + "/" + now))))) {
+                stop(now + played + " (beyond the orders of the next month)");
+            }
+            const bool next_there = next.has_value();
+            steps.push_back([now, archive, next_there] {
+                if (next_there) {
+                    must(disk::remove_file(now), "cannot remove " + now);
+                }
+                must(disk::rename_no_replace(archive, now),
+                     "cannot rename " + archive + " back to " + now);
+            });
         }
         break;
     }
@@ -434,8 +449,7 @@ void undo_phase(int phase, const month_entry& entry) {
             if (!same(file_bytes(now), needed(kept + "/" + now)) ||
                 (there(archive) && disk::same_file(now, archive))) {
                 stop(now + " is not back as " + entry.id +
-                     " read it, so the archives of an "
-                     "earlier year cannot be put back yet");
+                     " read it, so the archives of an earlier year cannot be put back yet");
             }
         }
         for (const auto& name : aside) {
@@ -447,25 +461,29 @@ void undo_phase(int phase, const month_entry& entry) {
                 continue; // put back already
             }
             if (there(name)) {
-                if (disk::same_file(earlier, name)) { // cut short between the halves of a rename
-                    must(disk::remove_file(earlier), "cannot remove " + earlier);
-                    continue;
+                if (!disk::same_file(earlier, name)) {
+                    stop(name + " is in the folder, so the " + name +
+                         " of an earlier year (kept in " + earlier + ") cannot be put back");
                 }
-                stop(name + " is in the folder, so the " + name + " of an earlier year (kept in " +
-                     earlier + ") cannot be put back");
+                // Cut short between the two halves of a rename.
+                steps.push_back(
+                    [earlier] { must(disk::remove_file(earlier), "cannot remove " + earlier); });
+                continue;
             }
-            must(disk::rename_no_replace(earlier, name), "cannot put back " + name);
+            steps.push_back([name, earlier] {
+                must(disk::rename_no_replace(earlier, name), "cannot put back " + name);
+            });
         }
         break;
     }
     case 4: { // the log cut back to its length before the month
         const bytes log = file_bytes("duels.tqf");
-        const std::string not_left = "duels.tqf" + played +
-                                     " (it is not the log as that month "
-                                     "left it)";
+        const std::string not_left =
+            "duels.tqf" + played + " (it is not the log as that month left it)";
         if (entry.value("log-existed") == "no") {
             if (log_is(log, entry, "log-after")) {
-                must(disk::remove_file("duels.tqf"), "cannot remove duels.tqf");
+                steps.push_back(
+                    [] { must(disk::remove_file("duels.tqf"), "cannot remove duels.tqf"); });
             } else if (log) {
                 stop(not_left);
             }
@@ -476,7 +494,9 @@ void undo_phase(int phase, const month_entry& entry) {
             }
             const std::uint64_t before = length_field(entry, "log-before");
             if (size > before) {
-                must(disk::truncate_file("duels.tqf", before), "cannot cut duels.tqf back");
+                steps.push_back([before] {
+                    must(disk::truncate_file("duels.tqf", before), "cannot cut duels.tqf back");
+                });
             }
         } else if (!log_is(log, entry, "log-before") &&
                    (log || length_field(entry, "log-after") != 0)) {
@@ -486,6 +506,9 @@ void undo_phase(int phase, const month_entry& entry) {
     }
     default:
         break;
+    }
+    for (const auto& step : steps) {
+        step();
     }
     must(disk::sync_folder("."), "cannot sync the game folder");
 }
@@ -593,6 +616,11 @@ int run_undo(const std::vector<std::string>& args) {
         }
         recover_folder(); // a month cut short while it was put in place goes back first
         std::vector<month_entry> months;
+        if (disk::kind_of(months_file) == disk::kind::unknown) {
+            complain(std::string("ERROR turn-undo: cannot tell what is at ") + months_file + ": " +
+                     disk::last_error() + "; nothing was changed");
+            return 1;
+        }
         if (!read_months(months)) {
             complain(std::string("ERROR turn-undo: ") + months_file +
                      " is not as turn writes it; nothing was changed");

@@ -124,6 +124,15 @@ folder_files whole(const fs::path& dir) {
     return view(scan(dir));
 }
 
+// Every name under a folder with what it holds, links not followed.
+folder_files scan_contents(const fs::path& dir) {
+    folder_files files;
+    for (const auto& [path, s] : scan(dir)) {
+        files[path] = std::string(1, s.kind) + s.text;
+    }
+    return files;
+}
+
 // The names whose content differs between two maps (a short message when a test fails).
 std::vector<std::string> differences(const folder_files& a, const folder_files& b) {
     std::vector<std::string> names;
@@ -630,6 +639,457 @@ TEST(Undo, EveryCallFailedOrCutShortInTheSecondYearIsFinishedByTurnUndoAndByTurn
     EXPECT_GT(totals[3], 50);  // different folders
     // The base was never written through its links.
     EXPECT_EQ(whole(f.dir), played);
+}
+
+// The first word of physical line n (1-based) of a file.
+std::string value_on(const fs::path& file, int n) {
+    const std::string line =
+        test::string_lines(test::read_file(file)).at(static_cast<std::size_t>(n - 1));
+    return line.substr(0, line.find_first_of(" \t:"));
+}
+
+// Runs an undo in this process with every look-up of one name failing.
+test::console_run undo_with_lookup_fault(const fs::path& dir, const std::string& name) {
+    disk::set_lookup_fault(name);
+    const test::console_run run = undo(dir);
+    disk::set_lookup_fault("");
+    return run;
+}
+
+// Orders typed for APR into char3.tqf, which the undo keeps aside.
+void type_orders(const fs::path& dir) {
+    test::edit_value(dir / "char3.tqf", 4, value_on(dir / "char3.tqf", 4) + ":CAR");
+}
+
+TEST(Undo, AFailedLookUpStopsItBeforeItChangesAnything) {
+    test::temp_dir root;
+    const played_folder f(root.path(), a_year_apart);
+    ASSERT_TRUE(f.after[1].count("history/1633-MAR/replaced/char1.MAR")) << "set aside last year's";
+    // Each a name the undo looks at to decide what it removes, renames or cuts.
+    for (const std::string name :
+         {"duels.tqf", "char1.MAR", "ladies.MAR", "char1.tqf", "char2.res", "history/months.txt",
+          "history/1633-MAR", "history/1633-MAR/replaced/char1.MAR", "history/typed-1633-APR"}) {
+        SCOPED_TRACE(name);
+        const fs::path dir = f.copy("undo");
+        type_orders(dir);
+        const folder_files before = whole(dir);
+        const std::string record = record_of(dir);
+        const test::console_run run = undo_with_lookup_fault(dir, name);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("ERROR turn-undo: cannot tell what is at " + name +
+                                    ": Input/output error (injected)",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_NE(run.err.find("nothing was changed"), std::string::npos) << run.err;
+        EXPECT_EQ(differences(whole(dir), before), std::vector<std::string>{});
+        EXPECT_EQ(record_of(dir), record);
+    }
+}
+
+// Copies of the folder with the undo ended at the first call that starts with `call`.
+fs::path cut_short_at(const played_folder& f, const std::string& call,
+                      const std::string& name = "cut") {
+    long at = 0;
+    {
+        const fs::path traced = f.copy("traced");
+        at = call_number(traced_undo(traced), call);
+        fs::remove_all(traced);
+    }
+    const fs::path dir = f.copy(name);
+    EXPECT_EQ(undo_in_child(dir, at, true), 86);
+    EXPECT_TRUE(undoing(dir)) << record_of(dir);
+    return dir;
+}
+
+TEST(Undo, AFailedLookUpStopsAnUndoThatIsFinishedAndChangesNothingMore) {
+    test::temp_dir root;
+    const played_folder f(root.path(), a_year_apart);
+    // Cut short as last year's archives are put back, or as the log is cut.
+    const std::string phase_three = "link history/1633-MAR/replaced/";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"duels.tqf", "truncate duels.tqf"},
+        {"char1.MAR", phase_three},
+        {"ladies.MAR", phase_three},
+        {"char1.tqf", phase_three},
+        {"history/1633-MAR/replaced/ladies.MAR", phase_three}};
+    for (const auto& [name, cut_at] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path dir = cut_short_at(f, cut_at);
+        const folder_files cut = whole(dir);
+        const std::string record = record_of(dir);
+        const test::console_run run = undo_with_lookup_fault(dir, name);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("cannot tell what is at " + name), std::string::npos) << run.err;
+        EXPECT_EQ(differences(whole(dir), cut), std::vector<std::string>{});
+        EXPECT_EQ(record_of(dir), record);
+        // The look-up mended, it is finished.
+        const test::console_run again = undo(dir);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(differences(whole(dir), f.before[1]), std::vector<std::string>{});
+    }
+}
+
+struct unproven_case {
+    std::string what;
+    std::string cut_at; // the call the undo was ended at
+    std::function<void(const fs::path& dir)> change;
+    std::string error;                               // what the refusal names
+    std::function<void(const fs::path& dir)> mend{}; // puts it back
+};
+
+TEST(Undo, AnUndoThatIsFinishedTakesBackOnlyWhatItCanProve) {
+    test::temp_dir root;
+    const played_folder f(root.path(), a_year_apart);
+    const fs::path outside = root / "outside";
+    fs::create_directory(outside);
+    const std::string phase_two = "unlink char2.tqf"; // char1 is back, char2 and on are not
+    const std::string phase_three = "link history/1633-MAR/replaced/";
+    const auto append = [](const std::string& name, const std::string& text) {
+        return [name, text](const fs::path& dir) {
+            test::write_file(dir / name, test::read_file(dir / name) + text);
+        };
+    };
+    const auto cut_back = [](const std::string& name, std::size_t by) {
+        return [name, by](const fs::path& dir) {
+            const std::string text = test::read_file(dir / name);
+            test::write_file(dir / name, text.substr(0, text.size() - by));
+        };
+    };
+    const std::vector<unproven_case> cases{
+        {"next month's char3.tqf edited beyond the orders", phase_two,
+         [](const fs::path& dir) { test::edit_value(dir / "char3.tqf", 12, "COLONEL"); },
+         "ERROR taking back the month MAR 1633 was cut short, and finishing it failed (char3.tqf "
+         "has changed since 1633-MAR was played (beyond the orders of the next month))"},
+        {"the archive char3.MAR edited", phase_two, append("char3.MAR", "x"),
+         "(char3.MAR has changed since 1633-MAR was played (it is not the char3.tqf kept in "
+         "history/1633-MAR))",
+         cut_back("char3.MAR", 1)},
+        {"the kept input gone", phase_two,
+         [&](const fs::path& dir) {
+             fs::rename(dir / "history/1633-MAR/char3.tqf", outside / "char3.tqf");
+         },
+         "(history/1633-MAR/char3.tqf is missing)",
+         [&](const fs::path& dir) {
+             fs::rename(outside / "char3.tqf", dir / "history/1633-MAR/char3.tqf");
+         }},
+        {"a file where last year's archive goes back", phase_three,
+         [](const fs::path& dir) { test::write_file(dir / "ladies.MAR", "the game master's\n"); },
+         "(ladies.MAR is in the folder, so the ladies.MAR of an earlier year (kept in "
+         "history/1633-MAR/replaced/ladies.MAR) cannot be put back)",
+         [](const fs::path& dir) { fs::remove(dir / "ladies.MAR"); }},
+        {"the log edited, its length kept", "truncate duels.tqf",
+         [](const fs::path& dir) {
+             std::string log = test::read_file(dir / "duels.tqf");
+             ASSERT_FALSE(log.empty());
+             log[0] = log[0] == 'x' ? 'y' : 'x';
+             test::write_file(dir / "duels.tqf", log);
+         },
+         "(duels.tqf has changed since 1633-MAR was played (it is not the log as that month left "
+         "it))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = cut_short_at(f, c.cut_at);
+        const folder_files cut = whole(dir);
+        c.change(dir);
+        const folder_files changed = whole(dir);
+        const test::console_run run = undo(dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_EQ(differences(whole(dir), changed), std::vector<std::string>{});
+        EXPECT_TRUE(undoing(dir));
+        if (c.mend) {
+            c.mend(dir);
+            EXPECT_EQ(differences(whole(dir), cut), std::vector<std::string>{});
+            const test::console_run again = undo(dir);
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_EQ(differences(whole(dir), f.before[1]), std::vector<std::string>{});
+        }
+    }
+}
+
+struct link_case {
+    std::string what;
+    std::function<void(const fs::path& dir, const fs::path& outside)> make;
+    std::string error; // empty: the undo goes on, and leaves what is outside alone
+};
+
+TEST(Undo, NothingInHistoryIsFollowedThroughALink) {
+    test::temp_dir root;
+    const played_folder f(root.path(), a_year_apart);
+    // Moves a name of history/ outside and leaves a link to it in its place.
+    const auto linked_out = [](const std::string& name) {
+        return [name](const fs::path& dir, const fs::path& outside) {
+            const fs::path to = outside / fs::path(name).filename();
+            fs::rename(dir / name, to);
+            fs::create_symlink(to, dir / name);
+        };
+    };
+    const std::string typed = "history/typed-1633-APR";
+    const std::vector<link_case> cases{
+        {"the folder of typed orders a link",
+         [&](const fs::path& dir, const fs::path& outside) {
+             fs::create_directory(outside / "typed");
+             fs::create_symlink(outside / "typed", dir / typed);
+         },
+         typed + " is a symbolic link, not a folder"},
+        {"the folder of typed orders a file",
+         [&](const fs::path& dir, const fs::path&) { test::write_file(dir / typed, "x\n"); },
+         typed + " is a regular file, not a folder"},
+        {"the typed orders' file a link",
+         [&](const fs::path& dir, const fs::path& outside) {
+             fs::create_directory(dir / typed);
+             test::write_file(outside / "char3.tqf", "the game master's own\n");
+             fs::create_symlink(outside / "char3.tqf", dir / typed / "char3.tqf");
+         },
+         typed + "/char3.tqf is a symbolic link, not a file"},
+        {"the kept month a link", linked_out("history/1633-MAR"),
+         "history/1633-MAR is a symbolic link, not a folder"},
+        {"its next/ a link", linked_out("history/1633-MAR/next"),
+         "history/1633-MAR/next is a symbolic link, not a folder"},
+        {"its replaced/ a link", linked_out("history/1633-MAR/replaced"),
+         "history/1633-MAR/replaced is a symbolic link, not a folder"},
+        {"a kept copy a link", linked_out("history/1633-MAR/char3.tqf"),
+         "history/1633-MAR/char3.tqf is a symbolic link, not a file turn kept there"},
+        {"the record of months a link", linked_out("history/months.txt"),
+         "history/months.txt is a symbolic link"},
+        {"the page a link", linked_out("history/index.html"),
+         "history/index.html is a symbolic link, not a file"},
+        {"the month's letters a link", linked_out("history/1633-MAR/letters"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = f.copy("undo");
+        const fs::path outside = root / "outside";
+        fs::remove_all(outside);
+        fs::create_directory(outside);
+        type_orders(dir);
+        c.make(dir, outside);
+        const folder_files before = whole(dir);
+        const folder_files outside_before = scan_contents(outside);
+        const test::console_run run = undo(dir);
+        EXPECT_EQ(scan_contents(outside), outside_before);
+        if (c.error.empty()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_FALSE(fs::exists(dir / "history/1633-MAR"));
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("ERROR turn-undo: " + c.error, 0), 0u) << run.err;
+        EXPECT_EQ(differences(whole(dir), before), std::vector<std::string>{});
+    }
+}
+
+TEST(Undo, AKeptMonthThatBecameALinkIsRemovedItselfNeverFollowed) {
+    test::temp_dir root;
+    const played_folder f(root.path(), a_year_apart);
+    // Cut short once the month is forgotten, before its folder goes.
+    std::vector<std::string> trace;
+    {
+        const fs::path traced = f.copy("traced");
+        trace = traced_undo(traced);
+    }
+    const long forgotten = call_number(trace, "rename history/months.txt.new history/months.txt");
+    const fs::path cut = f.copy("forgotten");
+    EXPECT_EQ(undo_in_child(cut, forgotten + 1, true), 86);
+    ASSERT_TRUE(undoing(cut));
+    ASSERT_EQ(test::read_file(cut / "history/months.txt").find("month 1633-MAR"),
+              std::string::npos);
+    const fs::path outside = root / "outside";
+    fs::rename(cut / "history/1633-MAR", outside);
+    fs::create_symlink(outside, cut / "history/1633-MAR");
+    const folder_files kept = scan_contents(outside);
+    ASSERT_GT(kept.size(), 20u);
+    const test::console_run run = undo(cut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(cut / "history/1633-MAR"));
+    EXPECT_FALSE(fs::is_symlink(cut / "history/1633-MAR"));
+    EXPECT_EQ(scan_contents(outside), kept);
+    EXPECT_EQ(differences(whole(cut), f.before[1]), std::vector<std::string>{});
+}
+
+TEST(Undo, TheRecordStaysUntilThePageIsMadeSoTheNextUndoTakesBackNoMore) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR", "1632-APR"});
+    const std::string page_written = "open history/index.html.new";
+    for (const bool crash : {true, false}) {
+        SCOPED_TRACE(crash ? "ended as the page is written" : "the page cannot be written");
+        long at = 0;
+        {
+            const fs::path traced = f.copy("traced");
+            at = call_number(traced_undo(traced), page_written);
+        }
+        const fs::path dir = f.copy("undo");
+        const fs::path err_file = root / "err";
+        const int status = undo_in_child(dir, at, crash, err_file);
+        EXPECT_TRUE(undoing(dir)) << record_of(dir);
+        EXPECT_TRUE(page_shows(dir, "1632-APR"));
+        EXPECT_EQ(differences(whole(dir), f.before[1]), std::vector<std::string>{});
+        if (!crash) {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(test::read_file(err_file).find(
+                          "ERROR turn-undo: the campaign page history/index.html could not "
+                          "be made again without 1632-APR"),
+                      std::string::npos)
+                << test::read_file(err_file);
+        }
+        const test::run_result again = test::run_program(dir, TURN_UNDO_EXE);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, "took back 1632-APR: the folder is as it was before it was played\n");
+        EXPECT_EQ(again.err.rfind("NOTE taking back the month APR 1632 was cut short", 0), 0u)
+            << again.err;
+        EXPECT_FALSE(fs::exists(dir / "history/month.txt"));
+        EXPECT_FALSE(page_shows(dir, "1632-APR"));
+        EXPECT_TRUE(page_shows(dir, "1632-MAR"));
+        EXPECT_EQ(differences(whole(dir), f.before[1]), std::vector<std::string>{});
+    }
+}
+
+// The folder as before its first month, as turn-undo leaves it when it takes that month back:
+// the record of months is there, listing none.
+folder_files before_first(const played_folder& f) {
+    folder_files files = f.before[0];
+    files["history/months.txt"] = months_text({});
+    return files;
+}
+
+TEST(Undo, RefusedChangingNothingWhileAnotherProgramHoldsTheLock) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR"});
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::fflush(nullptr);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        test::enter(f.dir);
+        std::string why;
+        const char mark = take_folder_lock(why) ? 'y' : 'n';
+        (void)!::write(ready[1], &mark, 1);
+        char wait = 0;
+        (void)!::read(release[0], &wait, 1);
+        std::_Exit(0);
+    }
+    char mark = 0;
+    ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+    ASSERT_EQ(mark, 'y');
+    const folder_files before = whole(f.dir);
+    const std::string record = record_of(f.dir);
+    const test::run_result refused = test::run_program(f.dir, TURN_UNDO_EXE);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.rfind("ERROR turn-undo: another turn (or turn-orders or turn-undo) is "
+                                "working in this folder now (history/lock is held)",
+                                0),
+              0u)
+        << refused.err;
+    EXPECT_EQ(differences(whole(f.dir), before), std::vector<std::string>{});
+    EXPECT_EQ(record_of(f.dir), record);
+    (void)!::write(release[1], "x", 1);
+    ::waitpid(holder, nullptr, 0);
+    // The holder has ended: the month is taken back.
+    const test::run_result undone = test::run_program(f.dir, TURN_UNDO_EXE);
+    EXPECT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(differences(whole(f.dir), before_first(f)), std::vector<std::string>{});
+}
+
+TEST(Undo, TurnOrdersAndTurnReportRefuseWhileAnUndoIsCutShort) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR"});
+    const fs::path dir = cut_short_at(f, "unlink char2.tqf");
+    const folder_files cut = whole(dir);
+    const std::string record = record_of(dir);
+    const test::run_result orders =
+        test::run_with_input(dir, TURN_ORDERS_EXE, {}, "character: 1\nweek 1: CAR\n");
+    EXPECT_NE(orders.status, 0);
+    EXPECT_NE(orders.err.find("the month MAR 1632 was cut short"), std::string::npos) << orders.err;
+    const test::run_result report = test::run_program(dir, TURN_REPORT_EXE);
+    EXPECT_NE(report.status, 0);
+    EXPECT_NE(report.err.find("the month MAR 1632 was cut short"), std::string::npos) << report.err;
+    EXPECT_EQ(differences(whole(dir), cut), std::vector<std::string>{});
+    EXPECT_EQ(record_of(dir), record);
+    const test::run_result undone = test::run_program(dir, TURN_UNDO_EXE);
+    EXPECT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(differences(whole(dir), before_first(f)), std::vector<std::string>{});
+}
+
+struct typed_case {
+    int line;  // the value line changed in next month's char3.tqf
+    bool kept; // taken as orders typed for the next month
+};
+
+TEST(Undo, OrdersTypedForTheNextMonthOnLinesThreeToEightAreKeptAside) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR"});
+    const std::vector<typed_case> cases{{3, true}, {4, true}, {5, true},  {6, true},
+                                        {7, true}, {8, true}, {2, false}, {9, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("value line " + std::to_string(c.line));
+        const fs::path dir = f.copy("undo");
+        test::edit_value(dir / "char3.tqf", c.line, value_on(dir / "char3.tqf", c.line) + "7");
+        const std::string typed = test::read_file(dir / "char3.tqf");
+        const folder_files before = whole(dir);
+        const test::console_run run = undo(dir);
+        if (!c.kept) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err.rfind("ERROR turn-undo: char3.tqf has changed since 1632-MAR was "
+                                    "played (beyond the orders of the next month)\n",
+                                    0),
+                      0u)
+                << run.err;
+            EXPECT_EQ(differences(whole(dir), before), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "NOTE char3.tqf holds orders typed for 1632-APR; the undo keeps them "
+                           "in history/typed-1632-APR/char3.tqf\n");
+        EXPECT_EQ(test::read_file(dir / "history/typed-1632-APR/char3.tqf"), typed);
+        folder_files expected = before_first(f);
+        expected["history/typed-1632-APR/"] = "";
+        expected["history/typed-1632-APR/char3.tqf"] = typed;
+        EXPECT_EQ(differences(whole(dir), expected), std::vector<std::string>{});
+    }
+    // After a December, the orders are January's of the next year.
+    test::temp_dir december_root;
+    const played_folder december(december_root.path(), {"1632-DEC"});
+    type_orders(december.dir);
+    const std::string typed = test::read_file(december.dir / "char3.tqf");
+    const test::console_run run = undo(december.dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "NOTE char3.tqf holds orders typed for 1633-JAN; the undo keeps them in "
+                       "history/typed-1633-JAN/char3.tqf\n");
+    EXPECT_EQ(test::read_file(december.dir / "history/typed-1633-JAN/char3.tqf"), typed);
+    folder_files expected = before_first(december);
+    expected["history/typed-1633-JAN/"] = "";
+    expected["history/typed-1633-JAN/char3.tqf"] = typed;
+    EXPECT_EQ(differences(whole(december.dir), expected), std::vector<std::string>{});
+}
+
+TEST(Undo, ASameLengthEditOfTheLogIsRefused) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR", "1632-APR"});
+    std::string log = test::read_file(f.dir / "duels.tqf");
+    ASSERT_GT(log.size(), f.before[1].at("duels.tqf").size()) << "the month must fight duels";
+    // One byte of the month's own lines, and one of the lines before it.
+    for (const std::size_t at : {log.size() - 2, std::size_t{0}}) {
+        SCOPED_TRACE("byte " + std::to_string(at));
+        const fs::path dir = f.copy("undo");
+        std::string edited = log;
+        edited[at] = edited[at] == 'x' ? 'y' : 'x';
+        test::write_file(dir / "duels.tqf", edited);
+        const folder_files before = whole(dir);
+        const test::console_run run = undo(dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("ERROR turn-undo: duels.tqf has changed since 1632-APR was played "
+                                "(it is not the log as that month left it)\n",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_EQ(differences(whole(dir), before), std::vector<std::string>{});
+        EXPECT_EQ(test::read_file(dir / "duels.tqf").size(), log.size());
+    }
 }
 
 } // namespace
