@@ -385,7 +385,9 @@ void undo_phase(int phase, const month_entry& entry) {
         const auto typed = typed_orders(entry);
         check_typed_place(entry, typed);
         const std::string folder = typed_folder(entry);
-        for (const auto& [name, content] : typed) {
+        for (const auto& orders : typed) {
+            const std::string name = orders.first;
+            const std::string content = orders.second;
             const std::string copy = folder + "/" + name;
             if (kept_folder(folder) && same(kept_bytes(copy), content)) {
                 continue;
@@ -400,7 +402,9 @@ void undo_phase(int phase, const month_entry& entry) {
                      "cannot keep the orders of " + name + " in " + folder);
             });
         }
-        for (const auto& [now, archive] : moved_pairs(entry)) {
+        for (const auto& pair : moved_pairs(entry)) {
+            const std::string now = pair.first;
+            const std::string archive = pair.second;
             const std::string input = needed(kept + "/" + now);
             if (!there(archive)) {
                 if (!same(file_bytes(now), input)) {
@@ -601,7 +605,18 @@ int run_undo(const std::vector<std::string>& args) {
         // An undo that was cut short is finished, and that is this run's work.
         month_record pending;
         bool present = false;
-        if (read_record(pending, present) && present && pending.state == "undoing") {
+        const bool readable = read_record(pending, present);
+        if (dry_run && readable && present &&
+            (pending.state == "undoing" || pending.state == "committing")) {
+            say(pending.state == "undoing"
+                    ? "turn-undo would finish taking back " + pending.keep +
+                          ", which was cut short\n"
+                    : "turn-undo would first put the folder back as it was before " +
+                          pending.month + ", which was cut short while it was put in place\n");
+            say("nothing was changed (--dry-run)\n");
+            return 0;
+        }
+        if (readable && present && pending.state == "undoing") {
             if (!finish_undo(pending, why, true)) {
                 complain("ERROR taking back the month " + pending.month +
                          " was cut short, and finishing it failed (" + why +

@@ -995,7 +995,7 @@ TEST(Undo, RefusedChangingNothingWhileAnotherProgramHoldsTheLock) {
     EXPECT_EQ(differences(whole(f.dir), before_first(f)), std::vector<std::string>{});
 }
 
-TEST(Undo, TurnOrdersAndTurnReportRefuseWhileAnUndoIsCutShort) {
+TEST(Undo, TurnOrdersTurnReportAndADryRunChangeNothingWhileAnUndoIsCutShort) {
     test::temp_dir root;
     const played_folder f(root.path(), {"1632-MAR"});
     const fs::path dir = cut_short_at(f, "unlink char2.tqf");
@@ -1008,6 +1008,10 @@ TEST(Undo, TurnOrdersAndTurnReportRefuseWhileAnUndoIsCutShort) {
     const test::run_result report = test::run_program(dir, TURN_REPORT_EXE);
     EXPECT_NE(report.status, 0);
     EXPECT_NE(report.err.find("the month MAR 1632 was cut short"), std::string::npos) << report.err;
+    const test::run_result dry = test::run_program(dir, TURN_UNDO_EXE, {"--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, "turn-undo would finish taking back 1632-MAR, which was cut short\n"
+                       "nothing was changed (--dry-run)\n");
     EXPECT_EQ(differences(whole(dir), cut), std::vector<std::string>{});
     EXPECT_EQ(record_of(dir), record);
     const test::run_result undone = test::run_program(dir, TURN_UNDO_EXE);
