@@ -1,8 +1,11 @@
 #include "history/undo.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <iostream>
+#include <exception>
+#include <functional>
+#include <optional>
 
 #include "data/charfile.hpp"
 #include "data/disk.hpp"
@@ -14,6 +17,130 @@
 
 namespace {
 
+// What the undo cannot prove: a look-up or a read that failed, a file that is not what the month
+// left, a link where history/ keeps a file. The undo stops there and changes nothing more.
+struct cannot_prove {
+    std::string why;
+};
+
+[[noreturn]] void stop(const std::string& why) {
+    throw cannot_prove{why};
+}
+
+// What stands at a name. A look-up that failed says nothing: it is neither missing nor there.
+disk::kind kind_at(const std::string& path) {
+    const disk::kind k = disk::kind_of(path);
+    if (k == disk::kind::unknown) {
+        stop("cannot tell what is at " + path + ": " + disk::last_error());
+    }
+    return k;
+}
+
+bool there(const std::string& path) {
+    return kind_at(path) != disk::kind::none;
+}
+
+using bytes = std::optional<std::string>;
+
+bool same(const bytes& a, const bytes& b) {
+    return a && b && *a == *b;
+}
+
+// A file of the game folder: nothing when the name is free. An input may be a link to a file,
+// and its archive then is that link, so links are read through here.
+bytes file_bytes(const std::string& path) {
+    if (!there(path)) {
+        return std::nullopt;
+    }
+    std::string content;
+    if (!disk::read_bytes(path, content)) {
+        stop("cannot read " + path + ": " + disk::last_error());
+    }
+    return content;
+}
+
+// A file under history/: read only when it is a regular file there, never through a link.
+bytes kept_bytes(const std::string& path) {
+    const disk::kind k = kind_at(path);
+    if (k == disk::kind::none) {
+        return std::nullopt;
+    }
+    if (k != disk::kind::regular) {
+        stop(path + " is " + disk::kind_words(k) +
+             ", not a file turn kept there; turn-undo follows nothing in history/ through a link");
+    }
+    std::string content;
+    if (!disk::read_bytes(path, content)) {
+        stop("cannot read " + path + ": " + disk::last_error());
+    }
+    return content;
+}
+
+// A folder under history/: false when missing; anything but a folder (a link above all) stops.
+bool kept_folder(const std::string& path) {
+    const disk::kind k = kind_at(path);
+    if (k == disk::kind::none) {
+        return false;
+    }
+    if (k != disk::kind::folder) {
+        stop(path + " is " + disk::kind_words(k) +
+             ", not a folder; turn-undo follows nothing in history/ through a link");
+    }
+    return true;
+}
+
+// Whether a file is kept under history/: a regular file there, never a link.
+bool kept_file_there(const std::string& path) {
+    const disk::kind k = kind_at(path);
+    if (k != disk::kind::none && k != disk::kind::regular) {
+        stop(path + " is " + disk::kind_words(k) +
+             ", not a file turn kept there; turn-undo follows nothing in history/ through a link");
+    }
+    return k == disk::kind::regular;
+}
+
+// A name under history/ that the undo writes by renaming a new file over it, and the temporary
+// name beside it: a file or nothing, never a link (it would be replaced, or refuse the write).
+void check_writable(const std::string& path) {
+    for (const std::string& name : {path, path + ".new"}) {
+        const disk::kind k = kind_at(name);
+        if (k != disk::kind::none && k != disk::kind::regular) {
+            stop(name + " is " + disk::kind_words(k) +
+                 ", not a file; turn-undo writes nothing in history/ through a link");
+        }
+    }
+}
+
+// A kept copy that the undo needs to prove a step.
+std::string needed(const std::string& path) {
+    const bytes content = kept_bytes(path);
+    if (!content) {
+        stop(path + " is missing");
+    }
+    return *content;
+}
+
+// Removes a folder under history/ and all in it; a link in it is removed itself, never followed.
+void remove_kept_tree(const std::string& path) {
+    const disk::kind k = kind_at(path);
+    if (k == disk::kind::none) {
+        return;
+    }
+    if (k == disk::kind::folder) {
+        // In the order of their names, so that the same folder always goes the same way.
+        std::vector<std::string> names = disk::names_in(path);
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names) {
+            remove_kept_tree(path + "/" + name);
+        }
+        if (!disk::remove_folder(path)) {
+            stop("cannot remove " + path + ": " + disk::last_error());
+        }
+    } else if (!disk::remove_file(path)) {
+        stop("cannot remove " + path + ": " + disk::last_error());
+    }
+}
+
 // (this month's file, its archive) for every file the month renamed.
 std::vector<std::pair<std::string, std::string>> moved_pairs(const month_entry& entry) {
     const std::vector<std::string> words = entry.names("moved");
@@ -24,23 +151,26 @@ std::vector<std::pair<std::string, std::string>> moved_pairs(const month_entry& 
     return pairs;
 }
 
+bool digits_only(const std::string& word) {
+    return !word.empty() && word.size() <= 18 &&
+           word.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::uint64_t length_field(const month_entry& entry, const std::string& key) {
     const std::vector<std::string> words = entry.names(key);
-    if (words.empty() || words[0].empty() ||
-        words[0].find_first_not_of("0123456789") != std::string::npos || words[0].size() > 18) {
-        return 0;
-    }
-    return std::stoull(words[0]);
+    return words.empty() || !digits_only(words[0]) ? 0 : std::stoull(words[0]);
+}
+
+// Whether a log is the one a field of the record describes: its length and its fingerprint.
+bool log_is(const bytes& log, const month_entry& entry, const std::string& key) {
+    const std::vector<std::string> words = entry.names(key);
+    return log && words.size() >= 2 && std::to_string(log->size()) == words[0] &&
+           fingerprint(*log) == words[1];
 }
 
 // Whether a character file differs from the one the month wrote only on the lines the game
 // master fills in for the next month (conspicuous consumption, the four orders, purchases).
-bool only_next_months_orders(const std::string& path, const std::string& written) {
-    std::string now;
-    std::string then;
-    if (!disk::read_bytes(path, now) || !disk::read_bytes(written, then)) {
-        return false;
-    }
+bool only_next_months_orders(const std::string& now, const std::string& then) {
     const std::vector<text_line> a = split_lines(now);
     const std::vector<text_line> b = split_lines(then);
     if (a.size() != b.size()) {
@@ -51,9 +181,9 @@ bool only_next_months_orders(const std::string& path, const std::string& written
         return false;
     }
     std::vector<bool> typed(b.size(), false);
-    for (int v = 2; v <= 7 && v < static_cast<int>(at.size()); ++v) {
-        if (at[static_cast<std::size_t>(v)] >= 0) {
-            typed[static_cast<std::size_t>(at[static_cast<std::size_t>(v)])] = true;
+    for (std::size_t v = 2; v <= 7 && v < at.size(); ++v) {
+        if (at[v] >= 0 && static_cast<std::size_t>(at[v]) < typed.size()) {
+            typed[static_cast<std::size_t>(at[v])] = true;
         }
     }
     for (std::size_t k = 0; k < a.size(); ++k) {
@@ -67,9 +197,12 @@ bool only_next_months_orders(const std::string& path, const std::string& written
 // The month after a kept month: "1633-APR" after "1633-MAR", "1634-JAN" after "1633-DEC".
 std::string next_month_id(const std::string& id) {
     const auto dash = id.find('-');
-    int year = std::atoi(id.substr(0, dash).c_str());
-    const std::string name = id.substr(dash + 1);
-    for (std::size_t k = 0; k < month.size(); ++k) {
+    int year = 0;
+    const auto [end, error] =
+        std::from_chars(id.data(), id.data() + std::min(dash, id.size()), year);
+    const bool year_read = error == std::errc() && end == id.data() + dash && year < 100000;
+    const std::string name = dash == std::string::npos ? std::string() : id.substr(dash + 1);
+    for (std::size_t k = 0; year_read && k < month.size(); ++k) {
         if (month[k] == name) {
             if (k + 1 == month.size()) {
                 ++year;
@@ -85,17 +218,51 @@ std::string typed_folder(const month_entry& entry) {
     return "history/typed-" + next_month_id(entry.id);
 }
 
-// Character files that hold orders typed for the next month, which the undo keeps aside.
-std::vector<std::string> typed_orders(const month_entry& entry) {
+// Character files, not yet taken back, that hold orders typed for the next month: the undo
+// keeps them aside before it removes them.
+std::vector<std::pair<std::string, std::string>> typed_orders(const month_entry& entry) {
     const std::string kept = month_folder_of(entry.id);
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> typed;
     for (const auto& [now, archive] : moved_pairs(entry)) {
-        if (now != "ladies.tqf" && !disk::same_bytes(now, kept + "/next/" + now) &&
-            only_next_months_orders(now, kept + "/next/" + now)) {
-            names.push_back(now);
+        if (now == "ladies.tqf" || !there(archive) || disk::same_file(now, archive)) {
+            continue;
+        }
+        const bytes content = file_bytes(now);
+        const bytes written = kept_bytes(kept + "/next/" + now);
+        if (content && written && *content != *written &&
+            only_next_months_orders(*content, *written)) {
+            typed.emplace_back(now, *content);
         }
     }
-    return names;
+    return typed;
+}
+
+// The place of the typed orders: a folder of history/ (or nothing yet), and in it a file or
+// nothing for each name, never a link.
+void check_typed_place(const month_entry& entry,
+                       const std::vector<std::pair<std::string, std::string>>& typed) {
+    const std::string folder = typed_folder(entry);
+    if (typed.empty() || !kept_folder(folder)) {
+        return;
+    }
+    for (const auto& [name, content] : typed) {
+        check_writable(folder + "/" + name);
+    }
+}
+
+// The kept month's folders that the undo reads: folders, never links.
+void check_kept_folders(const month_entry& entry) {
+    const std::string kept = month_folder_of(entry.id);
+    if (!kept_folder(kept)) {
+        stop(kept + " is missing: it keeps the files the undo puts back");
+    }
+    if (!moved_pairs(entry).empty() && !kept_folder(kept + "/next")) {
+        stop(kept + "/next is missing: it keeps the files " + entry.id + " wrote");
+    }
+    if ((!entry.names("replaced").empty() || !entry.names("aside").empty()) &&
+        !kept_folder(kept + "/replaced")) {
+        stop(kept + "/replaced is missing: it keeps the files " + entry.id + " replaced");
+    }
 }
 
 // What stands in the way of taking the month back; empty when nothing does.
@@ -103,52 +270,59 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
     const std::string kept = month_folder_of(entry.id);
     const std::string played = " has changed since " + entry.id + " was played";
     std::vector<std::string> obstacles;
-    for (const auto& name : entry.names("created")) {
-        if (disk::kind_of(name) != disk::kind::none && !disk::same_bytes(name, kept + "/" + name)) {
-            obstacles.push_back(name + played);
+    try {
+        if (!kept_file_there(months_file)) {
+            stop(std::string(months_file) + " is missing");
         }
-    }
-    for (const auto& name : entry.names("replaced")) {
-        if (!disk::same_bytes(name, kept + "/" + name)) {
-            obstacles.push_back(name + played);
+        check_writable(months_file);
+        check_writable(month_record_file);
+        check_writable(letters::page_file);
+        check_kept_folders(entry);
+        for (const auto& name : entry.names("created")) {
+            if (there(name) && !same(file_bytes(name), kept_bytes(kept + "/" + name))) {
+                obstacles.push_back(name + played);
+            }
         }
-        if (disk::kind_of(kept + "/replaced/" + name) != disk::kind::regular) {
-            obstacles.push_back(kept + "/replaced/" + name + " is missing");
+        for (const auto& name : entry.names("replaced")) {
+            if (!same(file_bytes(name), kept_bytes(kept + "/" + name))) {
+                obstacles.push_back(name + played);
+            }
+            if (!kept_file_there(kept + "/replaced/" + name)) {
+                obstacles.push_back(kept + "/replaced/" + name + " is missing");
+            }
         }
-    }
-    const auto pairs = moved_pairs(entry);
-    for (const auto& name : entry.names("aside")) {
-        // Last year's archive names are this month's archives again, checked below.
-        const bool archive_again = std::any_of(
-            pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.second == name; });
-        if (!archive_again && disk::kind_of(name) != disk::kind::none) {
-            obstacles.push_back(name + " is back in the folder since " + entry.id +
-                                " set it aside");
+        const auto pairs = moved_pairs(entry);
+        for (const auto& name : entry.names("aside")) {
+            // Last year's archive names are this month's archives again, checked below.
+            const bool archive_again = std::any_of(
+                pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.second == name; });
+            if (!archive_again && there(name)) {
+                obstacles.push_back(name + " is back in the folder since " + entry.id +
+                                    " set it aside");
+            }
+            if (!kept_file_there(kept + "/replaced/" + name)) {
+                obstacles.push_back(kept + "/replaced/" + name + " is missing");
+            }
         }
-        if (disk::kind_of(kept + "/replaced/" + name) != disk::kind::regular) {
-            obstacles.push_back(kept + "/replaced/" + name + " is missing");
+        for (const auto& [now, archive] : pairs) {
+            if (!same(file_bytes(archive), kept_bytes(kept + "/" + now))) {
+                obstacles.push_back(archive + played);
+            }
+            const bytes next = file_bytes(now);
+            const bytes written = kept_bytes(kept + "/next/" + now);
+            if (!same(next, written) && (now == "ladies.tqf" || !next || !written ||
+                                         !only_next_months_orders(*next, *written))) {
+                obstacles.push_back(now + played + " (beyond the orders of the next month)");
+            }
         }
-    }
-    for (const auto& [now, archive] : moved_pairs(entry)) {
-        if (!disk::same_bytes(archive, kept + "/" + now)) {
-            obstacles.push_back(archive + played);
-        }
-        if (!disk::same_bytes(now, kept + "/next/" + now) &&
-            (now == "ladies.tqf" || !only_next_months_orders(now, kept + "/next/" + now))) {
-            obstacles.push_back(now + played + " (beyond the orders of the next month)");
-        }
-    }
-    const std::vector<std::string> after = entry.names("log-after");
-    std::string log;
-    const bool log_there = disk::kind_of("duels.tqf") == disk::kind::regular;
-    if (log_there && !disk::read_bytes("duels.tqf", log)) {
-        obstacles.push_back("duels.tqf cannot be read: " + disk::last_error());
-    } else if (after.size() < 2 || std::to_string(log.size()) != after[0] ||
-               fingerprint(log) != after[1]) {
-        if (log_there || length_field(entry, "log-after") != 0) {
+        check_typed_place(entry, typed_orders(entry));
+        const bytes log = file_bytes("duels.tqf");
+        if (!log_is(log, entry, "log-after") && (log || length_field(entry, "log-after") != 0)) {
             obstacles.push_back("duels.tqf" + played +
                                 " (it is not the log as that month left it)");
         }
+    } catch (const cannot_prove& unproven) {
+        obstacles.push_back(unproven.why);
     }
     return obstacles;
 }
@@ -163,136 +337,247 @@ bool find_entry(const std::string& id, month_entry& entry, const std::vector<mon
     return false;
 }
 
-// One phase of taking the month back; each can be run again after it was cut short.
-bool undo_phase(int phase, const month_entry& entry, std::string& why) {
-    const std::string kept = month_folder_of(entry.id);
-    auto failed = [&](const std::string& what) {
-        why = what + ": " + disk::last_error();
-        return false;
-    };
-    switch (phase) {
-    case 1: // the month's sheets, gossip sheet and list: removed, or the earlier ones back
-        for (const auto& name : entry.names("created")) {
-            if (disk::kind_of(name) != disk::kind::none && !disk::remove_file(name)) {
-                return failed("cannot remove " + name);
-            }
-        }
-        for (const auto& name : entry.names("replaced")) {
-            const std::string earlier = kept + "/replaced/" + name;
-            if (disk::kind_of(earlier) != disk::kind::none &&
-                !disk::rename_replace(earlier, name)) {
-                return failed("cannot put back " + name);
-            }
-        }
-        return true;
-    case 2: // this month's files back under their names
-        for (const auto& name : typed_orders(entry)) {
-            const std::string folder = typed_folder(entry);
-            if (disk::kind_of(folder) == disk::kind::none && !disk::make_folder(folder)) {
-                return failed("cannot make " + folder);
-            }
-            std::string content;
-            if (!disk::read_bytes(name, content) ||
-                !disk::write_file_durably(folder + "/" + name, content)) {
-                return failed("cannot keep the orders of " + name + " in " + folder);
-            }
-        }
-        for (const auto& [now, archive] : moved_pairs(entry)) {
-            if (disk::kind_of(archive) == disk::kind::none) {
-                continue;
-            }
-            if (disk::kind_of(now) != disk::kind::none) {
-                if (disk::same_file(now, archive)) {
-                    if (!disk::remove_file(archive)) {
-                        return failed("cannot remove " + archive);
-                    }
-                    continue;
-                }
-                if (!disk::remove_file(now)) {
-                    return failed("cannot remove " + now);
-                }
-            }
-            if (!disk::rename_no_replace(archive, now)) {
-                return failed("cannot rename " + archive + " back to " + now);
-            }
-        }
-        return true;
-    case 3: // last year's archives that the month set aside
-        for (const auto& name : entry.names("aside")) {
-            const std::string earlier = kept + "/replaced/" + name;
-            if (disk::kind_of(earlier) != disk::kind::none &&
-                disk::kind_of(name) == disk::kind::none &&
-                !disk::rename_no_replace(earlier, name)) {
-                return failed("cannot put back " + name);
-            }
-        }
-        return true;
-    case 4: { // the log cut back to its length before the month
-        const std::uint64_t before = length_field(entry, "log-before");
-        std::uint64_t size = 0;
-        if (entry.value("log-existed") == "no") {
-            if (disk::kind_of("duels.tqf") != disk::kind::none && !disk::remove_file("duels.tqf")) {
-                return failed("cannot remove duels.tqf");
-            }
-        } else if (disk::size_of("duels.tqf", size) && size > before &&
-                   !disk::truncate_file("duels.tqf", before)) {
-            return failed("cannot cut duels.tqf back");
-        }
-        return disk::sync_folder(".") || failed("cannot sync the game folder");
-    }
-    default:
-        return true;
+void must(bool done, const std::string& what) {
+    if (!done) {
+        stop(what + ": " + disk::last_error());
     }
 }
 
-bool forget_month(const std::string& id, std::string& why) {
+// One phase of taking the month back. Each first looks at what is there and proves every step
+// it will take, stopping before it changes anything at whatever is not as the month (or the
+// undo so far) left it; only then does it act. So it can be run again after it was cut short.
+void undo_phase(int phase, const month_entry& entry) {
+    const std::string kept = month_folder_of(entry.id);
+    const std::string played = " has changed since " + entry.id + " was played";
+    std::vector<std::function<void()>> steps;
+    switch (phase) {
+    case 1: // the month's sheets, gossip sheet and list: removed, or the earlier ones back
+        for (const auto& name : entry.names("created")) {
+            if (!there(name)) {
+                continue;
+            }
+            if (!same(file_bytes(name), kept_bytes(kept + "/" + name))) {
+                stop(name + played);
+            }
+            steps.push_back([name] { must(disk::remove_file(name), "cannot remove " + name); });
+        }
+        for (const auto& name : entry.names("replaced")) {
+            const std::string earlier = kept + "/replaced/" + name;
+            if (!kept_file_there(earlier)) {
+                if (!there(name)) {
+                    stop(name + " and the earlier one kept in " + earlier + " are both missing");
+                }
+                continue; // put back already
+            }
+            const bool month_file_there = there(name);
+            if (month_file_there && !same(file_bytes(name), kept_bytes(kept + "/" + name))) {
+                stop(name + played);
+            }
+            steps.push_back([name, earlier, month_file_there] {
+                must(month_file_there ? disk::rename_replace(earlier, name)
+                                      : disk::rename_no_replace(earlier, name),
+                     "cannot put back " + name);
+            });
+        }
+        break;
+    case 2: { // this month's files back under their names
+        // Orders typed for the next month are kept, and synced, before their file goes.
+        const auto typed = typed_orders(entry);
+        check_typed_place(entry, typed);
+        const std::string folder = typed_folder(entry);
+        for (const auto& orders : typed) {
+            const std::string name = orders.first;
+            const std::string content = orders.second;
+            const std::string copy = folder + "/" + name;
+            if (kept_folder(folder) && same(kept_bytes(copy), content)) {
+                continue;
+            }
+            steps.push_back([folder, copy, name, content] {
+                if (!kept_folder(folder)) {
+                    must(disk::make_folder(folder), "cannot make " + folder);
+                    must(disk::sync_folder(history_folder),
+                         "cannot sync " + std::string(history_folder));
+                }
+                must(disk::write_file_durably(copy, content),
+                     "cannot keep the orders of " + name + " in " + folder);
+            });
+        }
+        for (const auto& pair : moved_pairs(entry)) {
+            const std::string now = pair.first;
+            const std::string archive = pair.second;
+            const std::string input = needed(kept + "/" + now);
+            if (!there(archive)) {
+                if (!same(file_bytes(now), input)) {
+                    stop(archive + " is missing, and " + now + " is not the " + now + " " +
+                         entry.id + " read (kept in " + kept + "/" + now + ")");
+                }
+                continue; // renamed back already
+            }
+            if (!same(file_bytes(archive), input)) {
+                stop(archive + played + " (it is not the " + now + " kept in " + kept + ")");
+            }
+            if (there(now) && disk::same_file(now, archive)) {
+                // Cut short between the two halves of a rename.
+                steps.push_back(
+                    [archive] { must(disk::remove_file(archive), "cannot remove " + archive); });
+                continue;
+            }
+            const bytes next = file_bytes(now);
+            const bool typed_kept = std::any_of(typed.begin(), typed.end(), [&](const auto& t) {
+                return t.first == now && same(next, t.second);
+            });
+            if (next && !same(next, needed(kept + "/next/" + now)) &&
+                (now == "ladies.tqf" ||
+                 (!typed_kept && !same(next, kept_bytes(folder + "/" + now))))) {
+                stop(now + played + " (beyond the orders of the next month)");
+            }
+            const bool next_there = next.has_value();
+            steps.push_back([now, archive, next_there] {
+                if (next_there) {
+                    must(disk::remove_file(now), "cannot remove " + now);
+                }
+                must(disk::rename_no_replace(archive, now),
+                     "cannot rename " + archive + " back to " + now);
+            });
+        }
+        break;
+    }
+    case 3: { // last year's archives that the month set aside
+        const auto aside = entry.names("aside");
+        if (aside.empty()) {
+            break;
+        }
+        // Only when every file of the month is back under its name are the archive names free
+        // of this month's archives.
+        for (const auto& [now, archive] : moved_pairs(entry)) {
+            if (!same(file_bytes(now), needed(kept + "/" + now)) ||
+                (there(archive) && disk::same_file(now, archive))) {
+                stop(now + " is not back as " + entry.id +
+                     " read it, so the archives of an earlier year cannot be put back yet");
+            }
+        }
+        for (const auto& name : aside) {
+            const std::string earlier = kept + "/replaced/" + name;
+            if (!kept_file_there(earlier)) {
+                if (!there(name)) {
+                    stop(name + " of an earlier year is neither in the folder nor in " + earlier);
+                }
+                continue; // put back already
+            }
+            if (there(name)) {
+                if (!disk::same_file(earlier, name)) {
+                    stop(name + " is in the folder, so the " + name +
+                         " of an earlier year (kept in " + earlier + ") cannot be put back");
+                }
+                // Cut short between the two halves of a rename.
+                steps.push_back(
+                    [earlier] { must(disk::remove_file(earlier), "cannot remove " + earlier); });
+                continue;
+            }
+            steps.push_back([name, earlier] {
+                must(disk::rename_no_replace(earlier, name), "cannot put back " + name);
+            });
+        }
+        break;
+    }
+    case 4: { // the log cut back to its length before the month
+        const bytes log = file_bytes("duels.tqf");
+        const std::string not_left =
+            "duels.tqf" + played + " (it is not the log as that month left it)";
+        if (entry.value("log-existed") == "no") {
+            if (log_is(log, entry, "log-after")) {
+                steps.push_back(
+                    [] { must(disk::remove_file("duels.tqf"), "cannot remove duels.tqf"); });
+            } else if (log) {
+                stop(not_left);
+            }
+        } else if (log_is(log, entry, "log-after")) {
+            std::uint64_t size = 0;
+            if (!disk::size_of("duels.tqf", size)) {
+                stop("cannot tell the length of duels.tqf: " + disk::last_error());
+            }
+            const std::uint64_t before = length_field(entry, "log-before");
+            if (size > before) {
+                steps.push_back([before] {
+                    must(disk::truncate_file("duels.tqf", before), "cannot cut duels.tqf back");
+                });
+            }
+        } else if (!log_is(log, entry, "log-before") &&
+                   (log || length_field(entry, "log-after") != 0)) {
+            stop(not_left);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    for (const auto& step : steps) {
+        step();
+    }
+    must(disk::sync_folder("."), "cannot sync the game folder");
+}
+
+// Forgets the month in the record of months; the record then no longer lists it.
+void forget_month(const std::string& id) {
     std::vector<month_entry> months;
     if (!read_months(months)) {
-        why = std::string(months_file) + " is not as turn writes it";
-        return false;
+        stop(std::string(months_file) + " is not as turn writes it");
     }
+    check_writable(months_file);
     std::erase_if(months, [&](const month_entry& m) { return m.id == id; });
-    if (!disk::write_file_durably(months_file, disk_text(months_text(months)))) {
-        why = std::string("cannot write ") + months_file + ": " + disk::last_error();
-        return false;
+    must(disk::write_file_durably(months_file, disk_text(months_text(months))),
+         std::string("cannot write ") + months_file);
+}
+
+// After the month is forgotten: its folder goes, the campaign page is made without it, and only
+// then does the record go, so that an undo cut short anywhere is finished by the next run, never
+// taken for done while the page still shows the month.
+void finish_forgotten(const month_record& r, bool page_required) {
+    remove_kept_tree(month_folder_of(r.keep));
+    std::string why;
+    bool page_made = false;
+    try {
+        page_made = letters::make_campaign_page(why);
+    } catch (const std::exception& e) {
+        why = e.what();
     }
-    if (disk::kind_of(month_folder_of(id)) != disk::kind::none &&
-        !remove_tree(month_folder_of(id))) {
-        why = "cannot remove " + month_folder_of(id) + ": " + disk::last_error();
-        return false;
+    if (!page_made) {
+        if (page_required) {
+            stop("the campaign page " + std::string(letters::page_file) +
+                 " could not be made again without " + r.keep + " (" + why + ")");
+        }
+        complain("NOTE the campaign page could not be made again without " + r.keep + ": " + why +
+                 "; run turn-report to make it");
     }
-    if (!disk::remove_file(month_record_file)) {
-        why = std::string("cannot remove ") + month_record_file + ": " + disk::last_error();
-        return false;
-    }
+    must(disk::remove_file(month_record_file), std::string("cannot remove ") + month_record_file);
     disk::sync_folder(history_folder);
-    return true;
 }
 
 } // namespace
 
-bool finish_undo(month_record r, std::string& why) {
-    month_entry entry;
-    std::vector<month_entry> months;
-    if (!read_months(months)) {
-        why = std::string(months_file) + " cannot be read: " + disk::last_error();
+bool finish_undo(month_record r, std::string& why, bool page_required) {
+    try {
+        std::vector<month_entry> months;
+        if (!read_months(months)) {
+            stop(std::string(months_file) + " cannot be read: " + disk::last_error());
+        }
+        month_entry entry;
+        if (find_entry(r.keep, entry, months)) {
+            check_kept_folders(entry);
+            for (int phase = r.phase < 1 ? 1 : r.phase; phase <= 4; ++phase) {
+                undo_phase(phase, entry);
+                r.phase = phase + 1;
+                must(write_record(r), std::string("cannot write ") + month_record_file);
+            }
+            forget_month(entry.id);
+        }
+        // Gone from the record of months: its folder, the page and the record remain.
+        finish_forgotten(r, page_required);
+        return true;
+    } catch (const cannot_prove& unproven) {
+        why = unproven.why;
         return false;
     }
-    if (!find_entry(r.keep, entry, months)) {
-        // Already gone from the record: only its folder and the record remain to be removed.
-        return forget_month(r.keep, why);
-    }
-    for (int phase = r.phase < 1 ? 1 : r.phase; phase <= 4; ++phase) {
-        if (!undo_phase(phase, entry, why)) {
-            return false;
-        }
-        r.phase = phase + 1;
-        if (!write_record(r)) {
-            why = std::string("cannot write ") + month_record_file + ": " + disk::last_error();
-            return false;
-        }
-    }
-    return forget_month(entry.id, why);
 }
 
 int run_undo(const std::vector<std::string>& args) {
@@ -307,6 +592,10 @@ int run_undo(const std::vector<std::string>& args) {
             return 2;
         }
     }
+    // The lock goes with the run, also when it is run within a longer process.
+    struct lock_release {
+        ~lock_release() { release_folder_lock(); }
+    } release;
     try {
         std::string why;
         if (!take_folder_lock(why)) {
@@ -316,14 +605,37 @@ int run_undo(const std::vector<std::string>& args) {
         // An undo that was cut short is finished, and that is this run's work.
         month_record pending;
         bool present = false;
-        const bool finishing =
-            read_record(pending, present) && present && pending.state == "undoing";
-        recover_folder();
-        if (finishing) {
+        const bool readable = read_record(pending, present);
+        if (dry_run && readable && present &&
+            (pending.state == "undoing" || pending.state == "committing")) {
+            say(pending.state == "undoing"
+                    ? "turn-undo would finish taking back " + pending.keep +
+                          ", which was cut short\n"
+                    : "turn-undo would first put the folder back as it was before " +
+                          pending.month + ", which was cut short while it was put in place\n");
+            say("nothing was changed (--dry-run)\n");
+            return 0;
+        }
+        if (readable && present && pending.state == "undoing") {
+            if (!finish_undo(pending, why, true)) {
+                complain("ERROR taking back the month " + pending.month +
+                         " was cut short, and finishing it failed (" + why +
+                         "); run turn-undo again to finish it");
+                return 1;
+            }
+            complain("NOTE taking back the month " + pending.month +
+                     " was cut short; it is now finished: the folder is as it was before that "
+                     "month");
             say("took back " + pending.keep + ": the folder is as it was before it was played\n");
             return 0;
         }
+        recover_folder(); // a month cut short while it was put in place goes back first
         std::vector<month_entry> months;
+        if (disk::kind_of(months_file) == disk::kind::unknown) {
+            complain(std::string("ERROR turn-undo: cannot tell what is at ") + months_file + ": " +
+                     disk::last_error() + "; nothing was changed");
+            return 1;
+        }
         if (!read_months(months)) {
             complain(std::string("ERROR turn-undo: ") + months_file +
                      " is not as turn writes it; nothing was changed");
@@ -363,37 +675,42 @@ int run_undo(const std::vector<std::string>& args) {
             }
             say("  cut duels.tqf back to " + std::to_string(length_field(last, "log-before")) +
                 " bytes\n");
-            say("  forget " + last.id + " in " + months_file + " and remove " +
-                month_folder_of(last.id) + "\n");
+            say("  forget " + last.id + " in " + months_file + ", remove " +
+                month_folder_of(last.id) + " and make the campaign page again\n");
             say("nothing was changed (--dry-run)\n");
             return 0;
         }
-        for (const auto& name : typed_orders(last)) {
+        std::vector<std::pair<std::string, std::string>> typed;
+        try {
+            typed = typed_orders(last);
+        } catch (const cannot_prove&) {
+            typed.clear(); // the obstacles have looked already; the undo itself stops on it
+        }
+        for (const auto& [name, content] : typed) {
             complain("NOTE " + name + " holds orders typed for " + next_month_id(last.id) +
                      "; the undo keeps them in " + typed_folder(last) + "/" + name);
         }
         month_record r;
         const auto dash = last.id.find('-');
-        r.month = last.id.substr(dash + 1) + " " + last.id.substr(0, dash);
+        r.month = dash == std::string::npos
+                      ? last.id
+                      : last.id.substr(dash + 1) + " " + last.id.substr(0, dash);
         r.state = "undoing";
         r.keep = last.id;
         r.phase = 1;
         if (!write_record(r)) {
+            const std::string cause = disk::last_error();
+            disk::remove_file(month_record_file);
             complain(std::string("ERROR turn-undo: cannot write ") + month_record_file + ": " +
-                     disk::last_error() + "; nothing was changed");
+                     cause + "; nothing was changed");
             return 1;
         }
-        if (!finish_undo(r, why)) {
+        if (!finish_undo(r, why, true)) {
             complain("ERROR turn-undo: " + why + "; run turn-undo again to finish taking back " +
                      last.id);
             return 1;
         }
         say("took back " + last.id + ": the folder is as it was before it was played\n");
-        // The campaign page no longer shows the month taken back.
-        if (!letters::make_campaign_page(why)) {
-            complain("NOTE the campaign page could not be made again: " + why +
-                     "; run turn-report to make it");
-        }
         if (months.size() > 1) {
             say("the month before, " + months[months.size() - 2].id +
                 ", can be taken back by running turn-undo again\n");

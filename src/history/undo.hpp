@@ -7,8 +7,11 @@
 
 #include "history/month_record.hpp"
 
-// Finishes taking back the month a record in state "undoing" names, from the phase it shows.
-bool finish_undo(month_record r, std::string& why);
+// Finishes taking back the month a record in state "undoing" names, from the phase it shows,
+// and makes the campaign page again without it; the record goes last. page_required: a page
+// that cannot be made stops it with the record kept (turn-undo); otherwise that is a NOTE
+// (turn, which makes the page again when it has played the month).
+bool finish_undo(month_record r, std::string& why, bool page_required = false);
 
 // The program: args after its name ("--dry-run" lists what it would do). Returns the exit
 // status: 0 done, 1 refused or failed (nothing changed, or the next run finishes it), 2 a bad

@@ -1,0 +1,1099 @@
+// turn-undo on small played folders: it acts only on what it can prove, follows no link in
+// history/, keeps its record until the campaign page is made again, and an undo failed or cut
+// short at any call is finished by the next turn-undo or by turn.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <functional>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "data/disk.hpp"
+#include "history/month_record.hpp"
+#include "history/months.hpp"
+#include "history/undo.hpp"
+#include "support/campaign_gen.hpp"
+#include "support/fixture.hpp"
+#include "turn/console.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using folder_files = std::map<std::string, std::string>;
+
+// What stands at one name under a folder.
+struct seen {
+    char kind = 'o';     // 'd' folder, 'f' file, 'l' link, 'o' anything else
+    std::string text;    // a link's target; a file's bytes, or its base name when `linked`
+    bool linked = false; // a hard link of a file of the base folder (not read again)
+};
+using scan_map = std::map<std::string, seen>;
+
+// The files of a base folder by their inode, so that a copy made of hard links is read only
+// where a run changed it.
+struct base_files {
+    std::map<ino_t, std::string> names;
+    scan_map items;
+};
+
+// Every name under dir ("CTRL.TQF", "history/1633-MAR/char1.tqf"), links never followed.
+void walk(const std::string& dir, const std::string& prefix, const base_files* base,
+          scan_map& out) {
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr) {
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(folder);
+    for (const auto& name : names) {
+        const std::string path = dir + "/" + name;
+        const std::string rel = prefix + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            continue;
+        }
+        seen s;
+        if (S_ISDIR(info.st_mode)) {
+            s.kind = 'd';
+            out[rel] = s;
+            walk(path, rel + "/", base, out);
+            continue;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            s.kind = 'l';
+            s.text = fs::read_symlink(path).string();
+        } else if (S_ISREG(info.st_mode)) {
+            s.kind = 'f';
+            const auto known = base == nullptr ? std::map<ino_t, std::string>::const_iterator()
+                                               : base->names.find(info.st_ino);
+            if (base != nullptr && known != base->names.end()) {
+                s.linked = true;
+                s.text = known->second;
+            } else {
+                s.text = test::read_file(path);
+            }
+        }
+        out[rel] = s;
+    }
+}
+
+scan_map scan(const fs::path& dir, const base_files* base = nullptr) {
+    scan_map out;
+    walk(dir.string(), "", base, out);
+    return out;
+}
+
+bool left_out_of_history(const std::string& rel) {
+    return rel == "lock" || rel == "month.txt" || rel == "index.html" || rel.ends_with(".new");
+}
+
+// The game folder's files, and what history/ keeps as "history/...": the months of the record
+// and their folders (not the lock, the record of the run under way, the page, nor the temporary
+// name of a write cut short).
+folder_files view(const scan_map& items, const base_files* base = nullptr) {
+    folder_files files;
+    for (const auto& [path, s] : items) {
+        const bool in_history = path.rfind("history/", 0) == 0;
+        if (path == "history" || (!in_history && path.find('/') != std::string::npos) ||
+            (in_history && left_out_of_history(path.substr(8)))) {
+            continue;
+        }
+        if (s.kind == 'l') {
+            files[path] = "link to " + s.text;
+        } else if (s.kind == 'f') {
+            files[path] = s.linked ? base->items.at(s.text).text : s.text;
+        } else if (in_history && s.kind == 'd') {
+            files[path + "/"] = "";
+        } else {
+            files[path] = "not a file";
+        }
+    }
+    return files;
+}
+
+folder_files whole(const fs::path& dir) {
+    return view(scan(dir));
+}
+
+// Every name under a folder with what it holds, links not followed.
+folder_files scan_contents(const fs::path& dir) {
+    folder_files files;
+    for (const auto& [path, s] : scan(dir)) {
+        files[path] = std::string(1, s.kind) + s.text;
+    }
+    return files;
+}
+
+// The names whose content differs between two maps (a short message when a test fails).
+std::vector<std::string> differences(const folder_files& a, const folder_files& b) {
+    std::vector<std::string> names;
+    for (const auto& [name, content] : a) {
+        if (b.count(name) == 0 || b.at(name) != content) {
+            names.push_back(name);
+        }
+    }
+    for (const auto& [name, content] : b) {
+        if (a.count(name) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// The names two scans see differently.
+std::vector<std::string> changed_names(const scan_map& a, const scan_map& b) {
+    std::vector<std::string> names;
+    for (const auto& [path, s] : a) {
+        const auto other = b.find(path);
+        if (other == b.end() || other->second.kind != s.kind || other->second.text != s.text ||
+            other->second.linked != s.linked) {
+            names.push_back(path);
+        }
+    }
+    for (const auto& [path, s] : b) {
+        if (a.count(path) == 0) {
+            names.push_back(path);
+        }
+    }
+    return names;
+}
+
+// The played-time lines of history/months.txt, which a month played again writes anew.
+folder_files without_times(folder_files files) {
+    std::string kept;
+    for (const std::string& line : test::string_lines(files["history/months.txt"])) {
+        if (line.rfind("played ", 0) != 0) {
+            kept += line + "\n";
+        }
+    }
+    files["history/months.txt"] = kept;
+    return files;
+}
+
+std::string record_of(const fs::path& dir) {
+    return fs::exists(dir / "history" / "month.txt")
+               ? test::read_file(dir / "history" / "month.txt")
+               : std::string();
+}
+
+bool undoing(const fs::path& dir) {
+    return record_of(dir).find("state undoing\n") != std::string::npos;
+}
+
+// Whether the campaign page shows a month ("1633-MAR").
+bool page_shows(const fs::path& dir, const std::string& id) {
+    const std::string page = test::read_file(dir / "history" / "index.html");
+    return page.find(id.substr(5) + " " + id.substr(0, 4)) != std::string::npos;
+}
+
+test::console_run undo(const fs::path& dir, std::vector<std::string> args = {}) {
+    test::state_guard guard;
+    test::enter(dir);
+    test::console_run run;
+    run.status = run_undo(args);
+    run.out = guard.out.str();
+    run.err = guard.err.str();
+    return run;
+}
+
+// The calls of an undo that runs to its end, as the file layer counts them.
+std::vector<std::string> traced_undo(const fs::path& dir) {
+    std::vector<std::string> trace;
+    test::state_guard guard;
+    test::enter(dir);
+    disk::set_trace(&trace);
+    EXPECT_EQ(run_undo({}), 0) << guard.err.str();
+    disk::set_trace(nullptr);
+    return trace;
+}
+
+// The number (counted from 1) of the first call that starts with `call`.
+long call_number(const std::vector<std::string>& trace, const std::string& call) {
+    for (std::size_t k = 0; k < trace.size(); ++k) {
+        if (trace[k].rfind(call, 0) == 0) {
+            return static_cast<long>(k) + 1;
+        }
+    }
+    ADD_FAILURE() << "no call " << call;
+    return 0;
+}
+
+// Runs turn-undo in a child process with call `at` made to fail or to end the process; its
+// standard error goes to err_file.
+int undo_in_child(const fs::path& dir, long at, bool crash, const fs::path& err_file = {}) {
+    if (!err_file.empty()) {
+        fs::remove(err_file);
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 0;
+        {
+            test::state_guard guard;
+            test::enter(dir);
+            disk::set_fault(at, crash);
+            status = run_undo({});
+            disk::set_fault(0, false);
+            if (!err_file.empty()) {
+                test::write_file(err_file, guard.err.str());
+            }
+        }
+        std::_Exit(status & 0xff);
+    }
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+// The example campaign played month after month, with new orders from the second month on;
+// `months` as CTRL.TQF is set for each ("1632-MAR", ...). The folder, history/ included, before
+// and after each of the last `snapshots` months (the earlier ones are left empty).
+struct played_folder {
+    fs::path root;
+    fs::path dir;
+    std::vector<std::string> ids;
+    std::vector<folder_files> before;
+    std::vector<folder_files> after;
+
+    played_folder(const fs::path& at, const std::vector<std::string>& months,
+                  std::size_t snapshots = 100)
+        : root(at), dir(at / "game") {
+        fs::create_directory(dir);
+        test::copy_campaign(dir);
+        for (std::size_t m = 0; m < months.size(); ++m) {
+            set_month(months[m]);
+            if (m > 0) {
+                test::enter_random_orders(dir, 500u + static_cast<unsigned>(m));
+            }
+            const bool kept = m + snapshots >= months.size();
+            before.push_back(kept ? whole(dir) : folder_files());
+            const test::console_run run = test::play_month(dir);
+            EXPECT_EQ(run.status, 0) << months[m] << ": " << run.err;
+            after.push_back(kept ? whole(dir) : folder_files());
+            ids.push_back(months[m]);
+        }
+    }
+
+    void set_month(const std::string& id) {
+        std::vector<std::string> lines = test::string_lines(test::read_file(dir / "CTRL.TQF"));
+        lines[3] = id.substr(5) + std::string(21, ' ') + "month being played";
+        lines[4] = id.substr(0, 4) + std::string(20, ' ') + "year";
+        test::write_file(dir / "CTRL.TQF", test::joined_lines(lines));
+    }
+
+    // A fresh copy of the played folder.
+    fs::path copy(const std::string& name) const {
+        const fs::path to = root / name;
+        fs::remove_all(to);
+        fs::copy(dir, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        return to;
+    }
+};
+
+// Thirteen months, MAR 1632 to MAR 1633: the last sets last year's archives aside.
+std::vector<std::string> second_year() {
+    const char* const names[] = {"MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP",
+                                 "OCT", "NOV", "DEC", "JAN", "FEB", "MAR"};
+    std::vector<std::string> months;
+    for (int m = 0; m < 13; ++m) {
+        months.push_back(std::string(m < 10 ? "1632-" : "1633-") + names[m]);
+    }
+    return months;
+}
+
+// The smallest folder with last year's archives set aside: MAR 1632, then MAR 1633.
+const std::vector<std::string> a_year_apart{"1632-MAR", "1633-MAR"};
+
+// A scratch folder in memory when the system has one: the sweep below runs thousands of undos,
+// each syncing its files, and a disk makes that slow.
+struct scratch {
+    fs::path path;
+    scratch() {
+        static int made = 0;
+        const fs::path memory = "/dev/shm";
+        const fs::path base = fs::is_directory(memory) && ::access(memory.c_str(), W_OK) == 0
+                                  ? memory
+                                  : fs::temp_directory_path();
+        path =
+            base / ("turn-undo-test-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+        fs::remove_all(path);
+        fs::create_directory(path);
+    }
+    ~scratch() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    scratch(const scratch&) = delete;
+    scratch& operator=(const scratch&) = delete;
+};
+
+// A copy of a base folder made of hard links, put back to the base after each run by making
+// again only the names that changed. The files a run may change in place (the log and the
+// record of months, which are cut or appended to, and the lock) are copies, so the base never
+// changes.
+class linked_copy {
+  public:
+    linked_copy(const fs::path& base, const fs::path& work) : base_dir_(base), work_(work) {
+        const scan_map items = scan(base);
+        for (const auto& [path, s] : items) {
+            struct stat info {};
+            if (s.kind == 'f' && copied_.count(path) == 0 &&
+                ::lstat((base / path).c_str(), &info) == 0) {
+                base_.names[info.st_ino] = path;
+            }
+        }
+        base_.items = items;
+        fs::create_directory(work_);
+        reset();
+    }
+
+    const fs::path& dir() const { return work_; }
+    scan_map now() const { return scan(work_, &base_); }
+    folder_files contents() const { return view(now(), &base_); }
+    folder_files contents(const scan_map& items) const { return view(items, &base_); }
+
+    // One word for what the copy holds now; the same folder gives the same word.
+    std::string state(const scan_map& items) const {
+        running_fingerprint print;
+        for (const auto& [path, s] : items) {
+            std::string text = s.text;
+            if (path.starts_with("history/month.txt")) { // less the time it was written
+                const auto at = text.find("\nwritten ");
+                if (at != std::string::npos) {
+                    text.erase(at, text.find('\n', at + 1) - at);
+                }
+            }
+            print.add(path);
+            print.add(std::string(1, '\0') + s.kind + (s.linked ? "=" : "-"));
+            print.add(text);
+            print.add(std::string(1, '\0'));
+        }
+        return print.text();
+    }
+
+    void reset() { reset(now()); }
+
+    // items: what the copy holds now.
+    void reset(const scan_map& items) {
+        std::set<std::string> kept;
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            const auto& [path, s] = *it;
+            const auto b = base_.items.find(path);
+            const bool same =
+                b != base_.items.end() && b->second.kind == s.kind &&
+                (s.kind == 'd' ||
+                 (s.kind == 'f' && (copied_.count(path) != 0 ? s.text == b->second.text
+                                                             : s.linked && s.text == path)));
+            if (same) {
+                kept.insert(path);
+            } else if (s.kind == 'd') {
+                fs::remove_all(work_ / path);
+            } else {
+                fs::remove(work_ / path);
+            }
+        }
+        for (const auto& [path, b] : base_.items) {
+            if (kept.count(path) != 0) {
+                continue;
+            }
+            if (b.kind == 'd') {
+                fs::create_directory(work_ / path);
+            } else if (copied_.count(path) != 0) {
+                fs::copy_file(base_dir_ / path, work_ / path);
+            } else {
+                fs::create_hard_link(base_dir_ / path, work_ / path);
+            }
+        }
+    }
+
+  private:
+    fs::path base_dir_;
+    fs::path work_;
+    base_files base_;
+    const std::set<std::string> copied_{"duels.tqf", "history/months.txt", "history/lock"};
+};
+
+// Runs part(k) for k = 0 .. parts-1 in as many processes at once, each on its own folders; the
+// failures each part finds are reported here.
+void in_parallel(int parts, const fs::path& notes, const std::function<void(int)>& part) {
+    // Records a child process's failures for its parent.
+    class failure_log : public testing::EmptyTestEventListener {
+      public:
+        explicit failure_log(std::string* text) : text_(text) {}
+        void OnTestPartResult(const testing::TestPartResult& result) override {
+            if (result.failed() && text_->size() < 20000) {
+                *text_ += std::string(result.file_name() ? result.file_name() : "") + ":" +
+                          std::to_string(result.line_number()) + ": " + result.message() + "\n";
+            }
+        }
+
+      private:
+        std::string* text_;
+    };
+    std::vector<pid_t> children;
+    std::fflush(nullptr);
+    for (int k = 0; k < parts; ++k) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::string failures;
+            testing::UnitTest::GetInstance()->listeners().Append(new failure_log(&failures));
+            part(k);
+            test::write_file(notes / ("part" + std::to_string(k)), failures);
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (int k = 0; k < parts; ++k) {
+        int status = 0;
+        ::waitpid(children[static_cast<std::size_t>(k)], &status, 0);
+        const fs::path note = notes / ("part" + std::to_string(k));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(note))
+            << "part " << k << " did not finish";
+        if (fs::exists(note) && !test::read_file(note).empty()) {
+            ADD_FAILURE() << "part " << k << ":\n" << test::read_file(note);
+        }
+    }
+}
+
+// One share of the sweep below: the calls from..to of the undo, each made to fail and each the
+// end of the process, in a copy of its own.
+struct sweep_part {
+    const played_folder& f;
+    linked_copy work;
+    fs::path err_file;
+    const folder_files& played;
+    const folder_files& before_month; // as before 1633-MAR was played
+    folder_files before_two;          // after taking back 1633-FEB too
+
+    enum class left_as { refused, cut_short, taken_back };
+    std::map<std::string, left_as> states; // each folder an undo left, finished both ways once
+    std::set<std::string> taken_back_states;
+    std::map<left_as, int> counts;
+
+    sweep_part(const played_folder& played_months, const fs::path& dir)
+        : f(played_months), work(f.dir, dir), err_file(dir.string() + ".err"), played(f.after[12]),
+          before_month(f.before[12]), before_two(f.before[11]) {
+        // The control file is left as the game master has it, and the orders typed for MAR
+        // are kept.
+        before_two["CTRL.TQF"] = played.at("CTRL.TQF");
+        before_two["history/typed-1633-MAR/"] = "";
+        for (const auto& [name, content] : before_month) {
+            if (name.starts_with("char") && name.ends_with(".tqf")) {
+                before_two["history/typed-1633-MAR/" + name] = content;
+            }
+        }
+    }
+
+    // Finishes the folder the undo left: the folder is as before the month, the page no longer
+    // shows it, and the next turn-undo takes back exactly the month before.
+    void finish_by_undo(left_as what) {
+        if (what != left_as::taken_back) {
+            const test::console_run again = undo(work.dir());
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_EQ(again.out.rfind("took back 1633-MAR", 0), 0u) << again.out;
+            if (what == left_as::cut_short) {
+                EXPECT_EQ(again.err.rfind("NOTE taking back the month MAR 1633 was cut short", 0),
+                          0u)
+                    << again.err;
+            }
+        }
+        const scan_map now = work.now();
+        EXPECT_EQ(differences(work.contents(now), before_month), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(work.dir() / "history" / "month.txt"));
+        EXPECT_FALSE(page_shows(work.dir(), "1633-MAR"));
+        EXPECT_TRUE(page_shows(work.dir(), "1633-FEB"));
+        if (taken_back_states.insert(work.state(now)).second) {
+            const test::console_run next = undo(work.dir());
+            EXPECT_EQ(next.status, 0) << next.err;
+            EXPECT_EQ(next.out.rfind("took back 1633-FEB", 0), 0u) << next.out;
+            EXPECT_EQ(differences(work.contents(), before_two), std::vector<std::string>{});
+        }
+    }
+
+    // turn finishes the undo and plays the month again, to the very same files; a month still
+    // in the record it refuses to play twice.
+    void finish_by_turn(left_as what) {
+        const test::console_run again = test::play_month(work.dir());
+        if (what == left_as::refused) {
+            EXPECT_EQ(again.status, -1);
+            EXPECT_NE(again.err.find("MAR 1633 has already been processed"), std::string::npos)
+                << again.err;
+            EXPECT_EQ(differences(work.contents(), played), std::vector<std::string>{});
+            return;
+        }
+        EXPECT_EQ(again.status, 0) << again.err;
+        if (what == left_as::cut_short) {
+            EXPECT_NE(again.err.find("NOTE taking back the month MAR 1633 was cut short"),
+                      std::string::npos)
+                << again.err;
+        }
+        EXPECT_EQ(differences(without_times(work.contents()), without_times(played)),
+                  std::vector<std::string>{});
+        EXPECT_TRUE(page_shows(work.dir(), "1633-MAR"));
+    }
+
+    void run(long at, bool crash) {
+        SCOPED_TRACE((crash ? "ended at call " : "failure of call ") + std::to_string(at));
+        const int status = undo_in_child(work.dir(), at, crash, err_file);
+        const std::string err = crash ? std::string() : test::read_file(err_file);
+        const scan_map left = work.now();
+        const std::string state = work.state(left);
+        auto known = states.find(state);
+        if (known == states.end()) {
+            const folder_files contents = work.contents(left);
+            left_as what = left_as::refused;
+            if (undoing(work.dir())) {
+                what = left_as::cut_short;
+            } else if (contents == before_month) {
+                what = left_as::taken_back;
+            } else {
+                // Stopped before it changed anything: the folder is as the month left it.
+                EXPECT_EQ(differences(contents, played), std::vector<std::string>{});
+            }
+            finish_by_undo(what);
+            work.reset();
+            undo_in_child(work.dir(), at, crash);
+            const scan_map again = work.now();
+            EXPECT_EQ(work.state(again), state)
+                << "the same run, the same folder: "
+                << testing::PrintToString(changed_names(again, left));
+            finish_by_turn(what);
+            work.reset();
+            known = states.emplace(state, what).first;
+        } else {
+            work.reset(left);
+        }
+        ++counts[known->second];
+        if (crash) {
+            EXPECT_EQ(status, 86);
+        } else if (known->second == left_as::taken_back) {
+            EXPECT_EQ(status, 0) << err;
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(err.find("ERROR"), 0u) << err;
+            if (known->second == left_as::cut_short) {
+                EXPECT_NE(err.find("run turn-undo again"), std::string::npos) << err;
+            }
+        }
+    }
+};
+
+// Every call of the undo of the thirteenth month made to fail, and the process ended at every
+// call; each folder so left is then finished once by turn-undo and once by turn. Two processes
+// share the calls.
+TEST(Undo, EveryCallFailedOrCutShortInTheSecondYearIsFinishedByTurnUndoAndByTurn) {
+    scratch root;
+    const played_folder f(root.path, second_year(), 2);
+    ASSERT_EQ(f.ids.size(), 13u);
+    const folder_files& played = f.after[12];
+    ASSERT_TRUE(played.count("history/1633-MAR/replaced/char1.MAR")) << "set aside last year's";
+    ASSERT_TRUE(page_shows(f.dir, "1633-MAR"));
+    long calls = 0;
+    {
+        linked_copy work(f.dir, root.path / "traced");
+        calls = static_cast<long>(traced_undo(work.dir()).size());
+        EXPECT_EQ(differences(work.contents(), f.before[12]), std::vector<std::string>{});
+        work.reset();
+        ASSERT_EQ(work.contents(), played);
+    }
+    ASSERT_GT(calls, 500);
+
+    const int parts = 2;
+    in_parallel(parts, root.path, [&](int k) {
+        sweep_part part(f, root.path / ("work" + std::to_string(k)));
+        for (long at = 1 + k * calls / parts; at <= (k + 1) * calls / parts; ++at) {
+            for (const bool crash : {false, true}) {
+                part.run(at, crash);
+            }
+        }
+        test::write_file(root.path / ("counts" + std::to_string(k)),
+                         std::to_string(part.counts[sweep_part::left_as::refused]) + " " +
+                             std::to_string(part.counts[sweep_part::left_as::cut_short]) + " " +
+                             std::to_string(part.counts[sweep_part::left_as::taken_back]) + " " +
+                             std::to_string(part.states.size()) + "\n");
+    });
+    // Every kind of folder the undo can leave was seen and finished.
+    std::vector<long> totals(4, 0);
+    for (int k = 0; k < parts; ++k) {
+        std::istringstream in(test::read_file(root.path / ("counts" + std::to_string(k))));
+        for (long& total : totals) {
+            long n = 0;
+            in >> n;
+            total += n;
+        }
+    }
+    EXPECT_EQ(totals[0] + totals[1] + totals[2], 2 * calls);
+    EXPECT_GT(totals[0], 100); // refused, nothing changed
+    EXPECT_GT(totals[1], 200); // cut short
+    EXPECT_GT(totals[2], 0);   // taken back all the same (a failure after the record went)
+    EXPECT_GT(totals[3], 50);  // different folders
+    // The base was never written through its links.
+    EXPECT_EQ(whole(f.dir), played);
+}
+
+// The first word of physical line n (1-based) of a file.
+std::string value_on(const fs::path& file, int n) {
+    const std::string line =
+        test::string_lines(test::read_file(file)).at(static_cast<std::size_t>(n - 1));
+    return line.substr(0, line.find_first_of(" \t:"));
+}
+
+// Runs an undo in this process with every look-up of one name failing.
+test::console_run undo_with_lookup_fault(const fs::path& dir, const std::string& name) {
+    disk::set_lookup_fault(name);
+    const test::console_run run = undo(dir);
+    disk::set_lookup_fault("");
+    return run;
+}
+
+// Orders typed for APR into char3.tqf, which the undo keeps aside.
+void type_orders(const fs::path& dir) {
+    test::edit_value(dir / "char3.tqf", 4, value_on(dir / "char3.tqf", 4) + ":CAR");
+}
+
+TEST(Undo, AFailedLookUpStopsItBeforeItChangesAnything) {
+    test::temp_dir root;
+    const played_folder f(root.path(), a_year_apart);
+    ASSERT_TRUE(f.after[1].count("history/1633-MAR/replaced/char1.MAR")) << "set aside last year's";
+    // Each a name the undo looks at to decide what it removes, renames or cuts.
+    for (const std::string name :
+         {"duels.tqf", "char1.MAR", "ladies.MAR", "char1.tqf", "char2.res", "history/months.txt",
+          "history/1633-MAR", "history/1633-MAR/replaced/char1.MAR", "history/typed-1633-APR"}) {
+        SCOPED_TRACE(name);
+        const fs::path dir = f.copy("undo");
+        type_orders(dir);
+        const folder_files before = whole(dir);
+        const std::string record = record_of(dir);
+        const test::console_run run = undo_with_lookup_fault(dir, name);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("ERROR turn-undo: cannot tell what is at " + name +
+                                    ": Input/output error (injected)",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_NE(run.err.find("nothing was changed"), std::string::npos) << run.err;
+        EXPECT_EQ(differences(whole(dir), before), std::vector<std::string>{});
+        EXPECT_EQ(record_of(dir), record);
+    }
+}
+
+// Copies of the folder with the undo ended at the first call that starts with `call`.
+fs::path cut_short_at(const played_folder& f, const std::string& call,
+                      const std::string& name = "cut") {
+    long at = 0;
+    {
+        const fs::path traced = f.copy("traced");
+        at = call_number(traced_undo(traced), call);
+        fs::remove_all(traced);
+    }
+    const fs::path dir = f.copy(name);
+    EXPECT_EQ(undo_in_child(dir, at, true), 86);
+    EXPECT_TRUE(undoing(dir)) << record_of(dir);
+    return dir;
+}
+
+TEST(Undo, AFailedLookUpStopsAnUndoThatIsFinishedAndChangesNothingMore) {
+    test::temp_dir root;
+    const played_folder f(root.path(), a_year_apart);
+    // Cut short as last year's archives are put back, or as the log is cut.
+    const std::string phase_three = "link history/1633-MAR/replaced/";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"duels.tqf", "truncate duels.tqf"},
+        {"char1.MAR", phase_three},
+        {"ladies.MAR", phase_three},
+        {"char1.tqf", phase_three},
+        {"history/1633-MAR/replaced/ladies.MAR", phase_three}};
+    for (const auto& [name, cut_at] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path dir = cut_short_at(f, cut_at);
+        const folder_files cut = whole(dir);
+        const std::string record = record_of(dir);
+        const test::console_run run = undo_with_lookup_fault(dir, name);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("cannot tell what is at " + name), std::string::npos) << run.err;
+        EXPECT_EQ(differences(whole(dir), cut), std::vector<std::string>{});
+        EXPECT_EQ(record_of(dir), record);
+        // The look-up mended, it is finished.
+        const test::console_run again = undo(dir);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(differences(whole(dir), f.before[1]), std::vector<std::string>{});
+    }
+}
+
+struct unproven_case {
+    std::string what;
+    std::string cut_at; // the call the undo was ended at
+    std::function<void(const fs::path& dir)> change;
+    std::string error;                               // what the refusal names
+    std::function<void(const fs::path& dir)> mend{}; // puts it back
+};
+
+TEST(Undo, AnUndoThatIsFinishedTakesBackOnlyWhatItCanProve) {
+    test::temp_dir root;
+    const played_folder f(root.path(), a_year_apart);
+    const fs::path outside = root / "outside";
+    fs::create_directory(outside);
+    const std::string phase_two = "unlink char2.tqf"; // char1 is back, char2 and on are not
+    const std::string phase_three = "link history/1633-MAR/replaced/";
+    const auto append = [](const std::string& name, const std::string& text) {
+        return [name, text](const fs::path& dir) {
+            test::write_file(dir / name, test::read_file(dir / name) + text);
+        };
+    };
+    const auto cut_back = [](const std::string& name, std::size_t by) {
+        return [name, by](const fs::path& dir) {
+            const std::string text = test::read_file(dir / name);
+            test::write_file(dir / name, text.substr(0, text.size() - by));
+        };
+    };
+    const std::vector<unproven_case> cases{
+        {"next month's char3.tqf edited beyond the orders", phase_two,
+         [](const fs::path& dir) { test::edit_value(dir / "char3.tqf", 12, "COLONEL"); },
+         "ERROR taking back the month MAR 1633 was cut short, and finishing it failed (char3.tqf "
+         "has changed since 1633-MAR was played (beyond the orders of the next month))"},
+        {"the archive char3.MAR edited", phase_two, append("char3.MAR", "x"),
+         "(char3.MAR has changed since 1633-MAR was played (it is not the char3.tqf kept in "
+         "history/1633-MAR))",
+         cut_back("char3.MAR", 1)},
+        {"the kept input gone", phase_two,
+         [&](const fs::path& dir) {
+             fs::rename(dir / "history/1633-MAR/char3.tqf", outside / "char3.tqf");
+         },
+         "(history/1633-MAR/char3.tqf is missing)",
+         [&](const fs::path& dir) {
+             fs::rename(outside / "char3.tqf", dir / "history/1633-MAR/char3.tqf");
+         }},
+        {"a file where last year's archive goes back", phase_three,
+         [](const fs::path& dir) { test::write_file(dir / "ladies.MAR", "the game master's\n"); },
+         "(ladies.MAR is in the folder, so the ladies.MAR of an earlier year (kept in "
+         "history/1633-MAR/replaced/ladies.MAR) cannot be put back)",
+         [](const fs::path& dir) { fs::remove(dir / "ladies.MAR"); }},
+        {"the log edited, its length kept", "truncate duels.tqf",
+         [](const fs::path& dir) {
+             std::string log = test::read_file(dir / "duels.tqf");
+             ASSERT_FALSE(log.empty());
+             log[0] = log[0] == 'x' ? 'y' : 'x';
+             test::write_file(dir / "duels.tqf", log);
+         },
+         "(duels.tqf has changed since 1633-MAR was played (it is not the log as that month left "
+         "it))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = cut_short_at(f, c.cut_at);
+        const folder_files cut = whole(dir);
+        c.change(dir);
+        const folder_files changed = whole(dir);
+        const test::console_run run = undo(dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_EQ(differences(whole(dir), changed), std::vector<std::string>{});
+        EXPECT_TRUE(undoing(dir));
+        if (c.mend) {
+            c.mend(dir);
+            EXPECT_EQ(differences(whole(dir), cut), std::vector<std::string>{});
+            const test::console_run again = undo(dir);
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_EQ(differences(whole(dir), f.before[1]), std::vector<std::string>{});
+        }
+    }
+}
+
+struct link_case {
+    std::string what;
+    std::function<void(const fs::path& dir, const fs::path& outside)> make;
+    std::string error; // empty: the undo goes on, and leaves what is outside alone
+};
+
+TEST(Undo, NothingInHistoryIsFollowedThroughALink) {
+    test::temp_dir root;
+    const played_folder f(root.path(), a_year_apart);
+    // Moves a name of history/ outside and leaves a link to it in its place.
+    const auto linked_out = [](const std::string& name) {
+        return [name](const fs::path& dir, const fs::path& outside) {
+            const fs::path to = outside / fs::path(name).filename();
+            fs::rename(dir / name, to);
+            fs::create_symlink(to, dir / name);
+        };
+    };
+    const std::string typed = "history/typed-1633-APR";
+    const std::vector<link_case> cases{
+        {"the folder of typed orders a link",
+         [&](const fs::path& dir, const fs::path& outside) {
+             fs::create_directory(outside / "typed");
+             fs::create_symlink(outside / "typed", dir / typed);
+         },
+         typed + " is a symbolic link, not a folder"},
+        {"the folder of typed orders a file",
+         [&](const fs::path& dir, const fs::path&) { test::write_file(dir / typed, "x\n"); },
+         typed + " is a regular file, not a folder"},
+        {"the typed orders' file a link",
+         [&](const fs::path& dir, const fs::path& outside) {
+             fs::create_directory(dir / typed);
+             test::write_file(outside / "char3.tqf", "the game master's own\n");
+             fs::create_symlink(outside / "char3.tqf", dir / typed / "char3.tqf");
+         },
+         typed + "/char3.tqf is a symbolic link, not a file"},
+        {"the kept month a link", linked_out("history/1633-MAR"),
+         "history/1633-MAR is a symbolic link, not a folder"},
+        {"its next/ a link", linked_out("history/1633-MAR/next"),
+         "history/1633-MAR/next is a symbolic link, not a folder"},
+        {"its replaced/ a link", linked_out("history/1633-MAR/replaced"),
+         "history/1633-MAR/replaced is a symbolic link, not a folder"},
+        {"a kept copy a link", linked_out("history/1633-MAR/char3.tqf"),
+         "history/1633-MAR/char3.tqf is a symbolic link, not a file turn kept there"},
+        {"the record of months a link", linked_out("history/months.txt"),
+         "history/months.txt is a symbolic link"},
+        {"the page a link", linked_out("history/index.html"),
+         "history/index.html is a symbolic link, not a file"},
+        {"the month's letters a link", linked_out("history/1633-MAR/letters"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = f.copy("undo");
+        const fs::path outside = root / "outside";
+        fs::remove_all(outside);
+        fs::create_directory(outside);
+        type_orders(dir);
+        c.make(dir, outside);
+        const folder_files before = whole(dir);
+        const folder_files outside_before = scan_contents(outside);
+        const test::console_run run = undo(dir);
+        EXPECT_EQ(scan_contents(outside), outside_before);
+        if (c.error.empty()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_FALSE(fs::exists(dir / "history/1633-MAR"));
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("ERROR turn-undo: " + c.error, 0), 0u) << run.err;
+        EXPECT_EQ(differences(whole(dir), before), std::vector<std::string>{});
+    }
+}
+
+TEST(Undo, AKeptMonthThatBecameALinkIsRemovedItselfNeverFollowed) {
+    test::temp_dir root;
+    const played_folder f(root.path(), a_year_apart);
+    // Cut short once the month is forgotten, before its folder goes.
+    std::vector<std::string> trace;
+    {
+        const fs::path traced = f.copy("traced");
+        trace = traced_undo(traced);
+    }
+    const long forgotten = call_number(trace, "rename history/months.txt.new history/months.txt");
+    const fs::path cut = f.copy("forgotten");
+    EXPECT_EQ(undo_in_child(cut, forgotten + 1, true), 86);
+    ASSERT_TRUE(undoing(cut));
+    ASSERT_EQ(test::read_file(cut / "history/months.txt").find("month 1633-MAR"),
+              std::string::npos);
+    const fs::path outside = root / "outside";
+    fs::rename(cut / "history/1633-MAR", outside);
+    fs::create_symlink(outside, cut / "history/1633-MAR");
+    const folder_files kept = scan_contents(outside);
+    ASSERT_GT(kept.size(), 20u);
+    const test::console_run run = undo(cut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(cut / "history/1633-MAR"));
+    EXPECT_FALSE(fs::is_symlink(cut / "history/1633-MAR"));
+    EXPECT_EQ(scan_contents(outside), kept);
+    EXPECT_EQ(differences(whole(cut), f.before[1]), std::vector<std::string>{});
+}
+
+TEST(Undo, TheRecordStaysUntilThePageIsMadeSoTheNextUndoTakesBackNoMore) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR", "1632-APR"});
+    const std::string page_written = "open history/index.html.new";
+    for (const bool crash : {true, false}) {
+        SCOPED_TRACE(crash ? "ended as the page is written" : "the page cannot be written");
+        long at = 0;
+        {
+            const fs::path traced = f.copy("traced");
+            at = call_number(traced_undo(traced), page_written);
+        }
+        const fs::path dir = f.copy("undo");
+        const fs::path err_file = root / "err";
+        const int status = undo_in_child(dir, at, crash, err_file);
+        EXPECT_TRUE(undoing(dir)) << record_of(dir);
+        EXPECT_TRUE(page_shows(dir, "1632-APR"));
+        EXPECT_EQ(differences(whole(dir), f.before[1]), std::vector<std::string>{});
+        if (!crash) {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(test::read_file(err_file).find(
+                          "ERROR turn-undo: the campaign page history/index.html could not "
+                          "be made again without 1632-APR"),
+                      std::string::npos)
+                << test::read_file(err_file);
+        }
+        const test::run_result again = test::run_program(dir, TURN_UNDO_EXE);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, "took back 1632-APR: the folder is as it was before it was played\n");
+        EXPECT_EQ(again.err.rfind("NOTE taking back the month APR 1632 was cut short", 0), 0u)
+            << again.err;
+        EXPECT_FALSE(fs::exists(dir / "history/month.txt"));
+        EXPECT_FALSE(page_shows(dir, "1632-APR"));
+        EXPECT_TRUE(page_shows(dir, "1632-MAR"));
+        EXPECT_EQ(differences(whole(dir), f.before[1]), std::vector<std::string>{});
+    }
+}
+
+// The folder as before its first month, as turn-undo leaves it when it takes that month back:
+// the record of months is there, listing none.
+folder_files before_first(const played_folder& f) {
+    folder_files files = f.before[0];
+    files["history/months.txt"] = months_text({});
+    return files;
+}
+
+TEST(Undo, RefusedChangingNothingWhileAnotherProgramHoldsTheLock) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR"});
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::fflush(nullptr);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        test::enter(f.dir);
+        std::string why;
+        const char mark = take_folder_lock(why) ? 'y' : 'n';
+        (void)!::write(ready[1], &mark, 1);
+        char wait = 0;
+        (void)!::read(release[0], &wait, 1);
+        std::_Exit(0);
+    }
+    char mark = 0;
+    ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+    ASSERT_EQ(mark, 'y');
+    const folder_files before = whole(f.dir);
+    const std::string record = record_of(f.dir);
+    const test::run_result refused = test::run_program(f.dir, TURN_UNDO_EXE);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.rfind("ERROR turn-undo: another turn (or turn-orders or turn-undo) is "
+                                "working in this folder now (history/lock is held)",
+                                0),
+              0u)
+        << refused.err;
+    EXPECT_EQ(differences(whole(f.dir), before), std::vector<std::string>{});
+    EXPECT_EQ(record_of(f.dir), record);
+    (void)!::write(release[1], "x", 1);
+    ::waitpid(holder, nullptr, 0);
+    // The holder has ended: the month is taken back.
+    const test::run_result undone = test::run_program(f.dir, TURN_UNDO_EXE);
+    EXPECT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(differences(whole(f.dir), before_first(f)), std::vector<std::string>{});
+}
+
+TEST(Undo, TurnOrdersTurnReportAndADryRunChangeNothingWhileAnUndoIsCutShort) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR"});
+    const fs::path dir = cut_short_at(f, "unlink char2.tqf");
+    const folder_files cut = whole(dir);
+    const std::string record = record_of(dir);
+    const test::run_result orders =
+        test::run_with_input(dir, TURN_ORDERS_EXE, {}, "character: 1\nweek 1: CAR\n");
+    EXPECT_NE(orders.status, 0);
+    EXPECT_NE(orders.err.find("the month MAR 1632 was cut short"), std::string::npos) << orders.err;
+    const test::run_result report = test::run_program(dir, TURN_REPORT_EXE);
+    EXPECT_NE(report.status, 0);
+    EXPECT_NE(report.err.find("the month MAR 1632 was cut short"), std::string::npos) << report.err;
+    const test::run_result dry = test::run_program(dir, TURN_UNDO_EXE, {"--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, "turn-undo would finish taking back 1632-MAR, which was cut short\n"
+                       "nothing was changed (--dry-run)\n");
+    EXPECT_EQ(differences(whole(dir), cut), std::vector<std::string>{});
+    EXPECT_EQ(record_of(dir), record);
+    const test::run_result undone = test::run_program(dir, TURN_UNDO_EXE);
+    EXPECT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(differences(whole(dir), before_first(f)), std::vector<std::string>{});
+}
+
+struct typed_case {
+    int line;  // the value line changed in next month's char3.tqf
+    bool kept; // taken as orders typed for the next month
+};
+
+TEST(Undo, OrdersTypedForTheNextMonthOnLinesThreeToEightAreKeptAside) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR"});
+    const std::vector<typed_case> cases{{3, true}, {4, true}, {5, true},  {6, true},
+                                        {7, true}, {8, true}, {2, false}, {9, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("value line " + std::to_string(c.line));
+        const fs::path dir = f.copy("undo");
+        test::edit_value(dir / "char3.tqf", c.line, value_on(dir / "char3.tqf", c.line) + "7");
+        const std::string typed = test::read_file(dir / "char3.tqf");
+        const folder_files before = whole(dir);
+        const test::console_run run = undo(dir);
+        if (!c.kept) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err.rfind("ERROR turn-undo: char3.tqf has changed since 1632-MAR was "
+                                    "played (beyond the orders of the next month)\n",
+                                    0),
+                      0u)
+                << run.err;
+            EXPECT_EQ(differences(whole(dir), before), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "NOTE char3.tqf holds orders typed for 1632-APR; the undo keeps them "
+                           "in history/typed-1632-APR/char3.tqf\n");
+        EXPECT_EQ(test::read_file(dir / "history/typed-1632-APR/char3.tqf"), typed);
+        folder_files expected = before_first(f);
+        expected["history/typed-1632-APR/"] = "";
+        expected["history/typed-1632-APR/char3.tqf"] = typed;
+        EXPECT_EQ(differences(whole(dir), expected), std::vector<std::string>{});
+    }
+    // After a December, the orders are January's of the next year.
+    test::temp_dir december_root;
+    const played_folder december(december_root.path(), {"1632-DEC"});
+    type_orders(december.dir);
+    const std::string typed = test::read_file(december.dir / "char3.tqf");
+    const test::console_run run = undo(december.dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "NOTE char3.tqf holds orders typed for 1633-JAN; the undo keeps them in "
+                       "history/typed-1633-JAN/char3.tqf\n");
+    EXPECT_EQ(test::read_file(december.dir / "history/typed-1633-JAN/char3.tqf"), typed);
+    folder_files expected = before_first(december);
+    expected["history/typed-1633-JAN/"] = "";
+    expected["history/typed-1633-JAN/char3.tqf"] = typed;
+    EXPECT_EQ(differences(whole(december.dir), expected), std::vector<std::string>{});
+}
+
+TEST(Undo, ASameLengthEditOfTheLogIsRefused) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR", "1632-APR"});
+    std::string log = test::read_file(f.dir / "duels.tqf");
+    ASSERT_GT(log.size(), f.before[1].at("duels.tqf").size()) << "the month must fight duels";
+    // One byte of the month's own lines, and one of the lines before it.
+    for (const std::size_t at : {log.size() - 2, std::size_t{0}}) {
+        SCOPED_TRACE("byte " + std::to_string(at));
+        const fs::path dir = f.copy("undo");
+        std::string edited = log;
+        edited[at] = edited[at] == 'x' ? 'y' : 'x';
+        test::write_file(dir / "duels.tqf", edited);
+        const folder_files before = whole(dir);
+        const test::console_run run = undo(dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("ERROR turn-undo: duels.tqf has changed since 1632-APR was played "
+                                "(it is not the log as that month left it)\n",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_EQ(differences(whole(dir), before), std::vector<std::string>{});
+        EXPECT_EQ(test::read_file(dir / "duels.tqf").size(), log.size());
+    }
+}
+
+} // namespace
