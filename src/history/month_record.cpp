@@ -263,6 +263,15 @@ bool parse_record(const std::string& raw, month_record& r, std::string& why) {
 } // namespace
 
 bool remove_tree(const std::string& folder) {
+    // A link where a folder was is removed itself, never listed through.
+    switch (disk::kind_of(folder)) {
+    case disk::kind::none:
+        return true;
+    case disk::kind::folder:
+        break;
+    default:
+        return disk::remove_file(folder);
+    }
     bool ok = true;
     for (const auto& name : disk::names_in(folder)) {
         const std::string path = folder + "/" + name;

@@ -72,7 +72,7 @@ int run_report(const std::vector<std::string>& args) {
     const std::string cut_short = interrupted_month();
     if (!cut_short.empty()) {
         return fail("turn-report: the month " + cut_short +
-                        " was cut short; run turn first, which puts the folder back",
+                        " was cut short; run turn (or turn-undo) first, which finishes it",
                     1);
     }
     // The last month's letters and page, when lost or cut short, first: the record then knows
