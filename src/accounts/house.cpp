@@ -4,12 +4,12 @@
 
 #include <cstddef>
 
+#include "base/console.hpp"
+#include "base/dice.hpp"
+#include "base/exit_status.hpp"
 #include "data/charfile.hpp"
 #include "data/records.hpp"
 #include "data/rules.hpp"
-#include "turn/console.hpp"
-#include "turn/dice.hpp"
-#include "turn/exit_status.hpp"
 
 void do_house(int& house_cost, int& house_sp, int i) {
     const char_rec& c = charlist[static_cast<std::size_t>(i)];

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/lookup.hpp"
 #include "data/records.hpp"
 #include "data/rules.hpp"
-#include "turn/console.hpp"
-#include "turn/exit_status.hpp"
 
 namespace {
 

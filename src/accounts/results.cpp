@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/charfile.hpp"
 #include "data/records.hpp"
 #include "data/rules.hpp"
-#include "turn/console.hpp"
-#include "turn/exit_status.hpp"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "check/diagnostics.hpp"
 #include "data/charfile.hpp"
 #include "data/records.hpp"
 #include "history/month_record.hpp"
 #include "report/gossip.hpp"
 #include "rules/rulebook.hpp"
-#include "turn/console.hpp"
-#include "turn/exit_status.hpp"
 #include "week/orders.hpp"
 
 namespace {

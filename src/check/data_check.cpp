@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/lookup.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/console.hpp"
 #include "check/data_check.hpp"
 #include "check/order_check.hpp"
 #include "check/warnings.hpp"
@@ -16,7 +17,6 @@
 #include "data/lookup.hpp"
 #include "data/records.hpp"
 #include "history/months.hpp"
-#include "turn/console.hpp"
 #include "turn/control.hpp"
 #include "week/orders.hpp"
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/console.hpp"
 #include "data/lookup.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
-#include "turn/console.hpp"
 #include "week/orders.hpp"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
 #include "data/ladies.hpp"
@@ -14,7 +15,6 @@
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
-#include "turn/console.hpp"
 #include "week/orders.hpp"
 
 namespace {

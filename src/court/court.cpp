@@ -4,14 +4,14 @@
 #include <limits>
 #include <string_view>
 
+#include "base/console.hpp"
+#include "base/dice.hpp"
+#include "base/exit_status.hpp"
 #include "data/files.hpp"
 #include "data/lookup.hpp"
 #include "data/records.hpp"
 #include "data/rules.hpp"
 #include "duel/duel.hpp"
-#include "turn/console.hpp"
-#include "turn/dice.hpp"
-#include "turn/exit_status.hpp"
 #include "week/actions.hpp"
 #include "week/orders.hpp"
 

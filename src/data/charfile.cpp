@@ -1,8 +1,8 @@
 #include "data/charfile.hpp"
 
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/scan.hpp"
-#include "turn/console.hpp"
-#include "turn/exit_status.hpp"
 
 namespace {
 

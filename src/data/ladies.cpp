@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/files.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
-#include "turn/console.hpp"
-#include "turn/exit_status.hpp"
 
 namespace {
 

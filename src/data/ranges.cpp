@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "turn/console.hpp"
+#include "base/console.hpp"
 
 const std::array<start_range, 7> new_character_ranges{{
     {"social level", 10, 1, 8},

@@ -1,10 +1,10 @@
 #include "duel/challenge.hpp"
 
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/records.hpp"
 #include "data/tables.hpp"
 #include "duel/duel.hpp"
-#include "turn/console.hpp"
-#include "turn/exit_status.hpp"
 #include "week/orders.hpp"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <limits>
 #include <string>
 
+#include "base/console.hpp"
+#include "base/dice.hpp"
+#include "base/exit_status.hpp"
 #include "data/records.hpp"
 #include "data/rules.hpp"
 #include "data/saturating.hpp"
 #include "data/tables.hpp"
-#include "turn/console.hpp"
-#include "turn/dice.hpp"
-#include "turn/exit_status.hpp"
 
 namespace {
 

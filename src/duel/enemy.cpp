@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/files.hpp"
 #include "data/records.hpp"
 #include "data/tables.hpp"
 #include "duel/duel.hpp"
-#include "turn/console.hpp"
-#include "turn/exit_status.hpp"
 #include "week/orders.hpp"
 #include "week/toady.hpp"
 

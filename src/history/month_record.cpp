@@ -5,13 +5,13 @@
 #include <ctime>
 #include <sstream>
 
+#include "base/console.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/tables.hpp"
 #include "history/months.hpp"
 #include "history/undo.hpp"
 #include "letters/reports.hpp"
-#include "turn/console.hpp"
 
 const char* const history_folder = "history";
 const char* const month_record_file = "history/month.txt";

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "base/console.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
-#include "turn/console.hpp"
 
 const char* const months_file = "history/months.txt";
 

@@ -7,13 +7,13 @@
 #include <functional>
 #include <optional>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/tables.hpp"
 #include "history/months.hpp"
 #include "letters/reports.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <charconv>
 #include <sstream>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/tables.hpp"
 #include "history/months.hpp"
-#include "turn/console.hpp"
 
 namespace letters {
 

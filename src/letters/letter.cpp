@@ -4,8 +4,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "base/console.hpp"
 #include "report/summary.hpp"
-#include "turn/console.hpp"
 #include "week/orders.hpp"
 
 namespace letters {

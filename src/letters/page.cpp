@@ -4,9 +4,9 @@
 #include <cmath>
 #include <map>
 
+#include "base/console.hpp"
 #include "letters/duel_log.hpp"
 #include "letters/letter.hpp"
-#include "turn/console.hpp"
 
 namespace letters {
 

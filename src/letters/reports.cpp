@@ -2,12 +2,12 @@
 
 #include <exception>
 
+#include "base/console.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "letters/duel_log.hpp"
 #include "letters/letter.hpp"
 #include "letters/page.hpp"
-#include "turn/console.hpp"
 
 namespace letters {
 

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/scan.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

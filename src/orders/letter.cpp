@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/scan.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

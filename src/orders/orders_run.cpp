@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "base/console.hpp"
 #include "check/check_run.hpp"
 #include "check/diagnostics.hpp"
 #include "data/charfile.hpp"
@@ -22,7 +23,6 @@
 #include "orders/game_names.hpp"
 #include "orders/letter.hpp"
 #include "orders/reply.hpp"
-#include "turn/console.hpp"
 #include "turn/control.hpp"
 
 const char* const orders_usage =

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/console.hpp"
 #include "data/files.hpp"
 #include "data/records.hpp"
 #include "data/tables.hpp"
-#include "turn/console.hpp"
 #include "week/orders.hpp"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "report/summary.hpp"
 
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/files.hpp"
 #include "data/records.hpp"
-#include "turn/console.hpp"
-#include "turn/exit_status.hpp"
 
 void trim(std::string& text) {
     std::size_t i = 1;

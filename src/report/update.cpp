@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
 #include "data/records.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <limits>
 #include <string_view>
 
+#include "base/console.hpp"
+#include "base/dice.hpp"
 #include "data/ranges.hpp"
 #include "data/rules.hpp"
 #include "data/tables.hpp"
-#include "turn/console.hpp"
-#include "turn/dice.hpp"
 
 namespace {
 

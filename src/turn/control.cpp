@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
-#include "turn/console.hpp"
-#include "turn/exit_status.hpp"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <iostream>
 
-#include "turn/console.hpp"
-#include "turn/exit_status.hpp"
-#include "turn/program_info.hpp"
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
+#include "base/program_info.hpp"
 #include "turn/run.hpp"
 
 namespace {

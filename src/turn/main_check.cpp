@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.hpp"
+#include "base/program_info.hpp"
 #include "check/check_run.hpp"
-#include "turn/exit_status.hpp"
-#include "turn/program_info.hpp"
 
 int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn-check", check_usage())) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/program_info.hpp"
 #include "orders/orders_run.hpp"
-#include "turn/program_info.hpp"
 
 int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn-orders", orders_usage)) {

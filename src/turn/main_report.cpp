@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/program_info.hpp"
 #include "letters/report_run.hpp"
-#include "turn/program_info.hpp"
 
 int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn-report", report_usage)) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/program_info.hpp"
 #include "history/undo.hpp"
-#include "turn/program_info.hpp"
 
 namespace {
 const char* const usage =

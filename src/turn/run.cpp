@@ -2,6 +2,8 @@
 
 #include "accounts/monthly.hpp"
 #include "accounts/results.hpp"
+#include "base/console.hpp"
+#include "base/dice.hpp"
 #include "check/data_check.hpp"
 #include "check/order_check.hpp"
 #include "data/charfile.hpp"
@@ -14,9 +16,7 @@
 #include "report/gossip.hpp"
 #include "report/summary.hpp"
 #include "report/update.hpp"
-#include "turn/console.hpp"
 #include "turn/control.hpp"
-#include "turn/dice.hpp"
 #include "week/week.hpp"
 
 // This month's archive names: free, or last year's kept month (taken out of the way, returned

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/dice.hpp"
 #include "data/records.hpp"
 #include "data/rules.hpp"
 #include "data/saturating.hpp"
 #include "data/tables.hpp"
-#include "turn/dice.hpp"
 #include "week/orders.hpp"
 
 namespace {

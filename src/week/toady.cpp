@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/records.hpp"
 #include "data/rules.hpp"
 #include "data/saturating.hpp"
-#include "turn/console.hpp"
-#include "turn/exit_status.hpp"
 #include "week/actions.hpp"
 #include "week/orders.hpp"
 

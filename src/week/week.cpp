@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "accounts/mistress.hpp"
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "court/court.hpp"
 #include "data/records.hpp"
 #include "data/saturating.hpp"
@@ -10,8 +12,6 @@
 #include "duel/challenge.hpp"
 #include "duel/enemy.hpp"
 #include "report/gossip.hpp"
-#include "turn/console.hpp"
-#include "turn/exit_status.hpp"
 #include "week/actions.hpp"
 #include "week/orders.hpp"
 #include "week/toady.hpp"

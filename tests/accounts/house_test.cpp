@@ -5,9 +5,9 @@
 
 #include "accounts/house.hpp"
 #include "accounts/monthly.hpp"
+#include "base/console.hpp"
 #include "data/records.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "accounts/mistress.hpp"
+#include "base/console.hpp"
 #include "data/records.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

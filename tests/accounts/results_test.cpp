@@ -4,9 +4,9 @@
 #include <string>
 
 #include "accounts/results.hpp"
+#include "base/console.hpp"
 #include "data/records.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace fs = std::filesystem;
 

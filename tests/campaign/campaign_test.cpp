@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 #include <set>
 
+#include "base/console.hpp"
+#include "base/dice.hpp"
 #include "campaign/month_checks.hpp"
 #include "data/charfile.hpp"
 #include "data/ladies.hpp"
 #include "data/records.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 #include "turn/control.hpp"
-#include "turn/dice.hpp"
 #include "turn/game_folder.hpp"
 #include "turn/run.hpp"
 

@@ -4,10 +4,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "base/console.hpp"
 #include "campaign/month_checks.hpp"
 #include "data/charfile.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 #include "turn/game_folder.hpp"
 #include "turn/run.hpp"
 

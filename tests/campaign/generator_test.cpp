@@ -5,12 +5,12 @@
 #include <set>
 #include <sstream>
 
+#include "base/console.hpp"
 #include "campaign/month_checks.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 #include "turn/game_folder.hpp"
 #include "turn/run.hpp"
 #include "week/orders.hpp"

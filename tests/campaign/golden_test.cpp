@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "base/dice.hpp"
 #include "data/charfile.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
-#include "turn/dice.hpp"
 #include "turn/game_folder.hpp"
 #include "turn/run.hpp"
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
 #include "data/scan.hpp"
-#include "turn/console.hpp"
 
 namespace fs = std::filesystem;
 

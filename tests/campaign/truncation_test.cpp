@@ -3,8 +3,8 @@
 // (under its own name, or under the month's archive name once the month is complete).
 #include <gtest/gtest.h>
 
+#include "base/dice.hpp"
 #include "support/fixture.hpp"
-#include "turn/dice.hpp"
 #include "turn/run.hpp"
 
 namespace fs = std::filesystem;

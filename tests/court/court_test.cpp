@@ -1,10 +1,10 @@
 #include <climits>
 #include <gtest/gtest.h>
 
+#include "base/console.hpp"
 #include "court/court.hpp"
 #include "data/records.hpp"
 #include "duel/duel_room.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

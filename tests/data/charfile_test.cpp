@@ -2,10 +2,10 @@
 // width, words, and the problems it records instead of stopping.
 #include <gtest/gtest.h>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace fs = std::filesystem;
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "base/console.hpp"
 #include "data/ladies.hpp"
 #include "data/records.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/console.hpp"
 #include "data/records.hpp"
 #include "duel/challenge.hpp"
 #include "duel/duel_room.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/console.hpp"
 #include "data/records.hpp"
 #include "duel/duel_room.hpp"
 #include "duel/enemy.hpp"
-#include "turn/console.hpp"
 #include "week/toady.hpp"
 
 namespace {

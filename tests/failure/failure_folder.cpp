@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "turn/console.hpp"
+#include "base/console.hpp"
 
 namespace failure {
 

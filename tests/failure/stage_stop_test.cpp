@@ -12,6 +12,8 @@
 
 #include "accounts/monthly.hpp"
 #include "accounts/results.hpp"
+#include "base/console.hpp"
+#include "base/dice.hpp"
 #include "check/data_check.hpp"
 #include "check/order_check.hpp"
 #include "data/charfile.hpp"
@@ -22,9 +24,7 @@
 #include "report/summary.hpp"
 #include "report/update.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 #include "turn/control.hpp"
-#include "turn/dice.hpp"
 #include "turn/run.hpp"
 #include "week/week.hpp"
 

@@ -22,10 +22,10 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "base/console.hpp"
 #include "failure/failure_folder.hpp"
 #include "support/fixture.hpp"
 #include "support/limited_run.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

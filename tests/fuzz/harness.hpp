@@ -19,8 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/console.hpp"
 #include "data/files.hpp"
-#include "turn/console.hpp"
 
 namespace turn_fuzz {
 

@@ -9,12 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/console.hpp"
+#include "base/dice.hpp"
 #include "data/disk.hpp"
 #include "history/month_record.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
-#include "turn/dice.hpp"
 #include "turn/run.hpp"
 
 namespace {

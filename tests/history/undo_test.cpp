@@ -11,13 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/console.hpp"
 #include "data/disk.hpp"
 #include "history/month_record.hpp"
 #include "history/months.hpp"
 #include "history/undo.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "base/console.hpp"
 #include "letters/reports.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
 #include "support/kept_months.hpp"
-#include "turn/console.hpp"
 
 namespace fs = std::filesystem;
 

@@ -6,12 +6,12 @@
 #include <map>
 #include <sys/wait.h>
 
+#include "base/console.hpp"
 #include "letters/campaign.hpp"
 #include "letters/page.hpp"
 #include "letters/reports.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 #include "turn/game_folder.hpp"
 
 namespace fs = std::filesystem;

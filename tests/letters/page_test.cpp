@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/console.hpp"
 #include "letters/page.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

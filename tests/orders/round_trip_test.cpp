@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
 #include "data/scan.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 #include "turn/game_folder.hpp"
 
 namespace fs = std::filesystem;

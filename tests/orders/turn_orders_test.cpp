@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/console.hpp"
 #include "history/month_record.hpp"
 #include "orders/orders_run.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 #include "turn/game_folder.hpp"
 
 namespace fs = std::filesystem;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/console.hpp"
 #include "report/summary.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace fs = std::filesystem;
 

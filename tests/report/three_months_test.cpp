@@ -6,10 +6,10 @@
 #include <map>
 #include <sstream>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace fs = std::filesystem;
 

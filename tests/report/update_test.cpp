@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/console.hpp"
 #include "report/update.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace fs = std::filesystem;
 

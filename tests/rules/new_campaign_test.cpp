@@ -4,11 +4,11 @@
 
 #include <fstream>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/ranges.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <utility>
 
+#include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <sys/wait.h>
 
-#include "turn/console.hpp"
-#include "turn/dice.hpp"
+#include "base/console.hpp"
+#include "base/dice.hpp"
 #include "turn/run.hpp"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/dice.hpp"
 #include "data/records.hpp"
-#include "turn/dice.hpp"
 
 namespace test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/console.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace {
 

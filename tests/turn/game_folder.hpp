@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
+#include "base/console.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace game {
 

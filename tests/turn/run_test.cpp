@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include "base/console.hpp"
+#include "base/dice.hpp"
 #include "data/records.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 #include "turn/control.hpp"
-#include "turn/dice.hpp"
 #include "turn/game_folder.hpp"
 #include "turn/run.hpp"
 

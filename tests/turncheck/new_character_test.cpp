@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/console.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/console.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 #include "turn/game_folder.hpp"
 
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "base/console.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 #include "week/toady.hpp"
 #include "week/week.hpp"
 

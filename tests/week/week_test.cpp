@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/console.hpp"
 #include "support/fixture.hpp"
-#include "turn/console.hpp"
 #include "week/week.hpp"
 
 namespace {

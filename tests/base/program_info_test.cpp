@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/program_info.hpp"
 #include "support/fixture.hpp"
-#include "turn/program_info.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "turn/program_info.hpp"
+#include "base/program_info.hpp"
 
 #include <iostream>
 #include <string>

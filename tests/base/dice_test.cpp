@@ -1,8 +1,8 @@
 #include <array>
 #include <gtest/gtest.h>
 
+#include "base/dice.hpp"
 #include "support/fixture.hpp"
-#include "turn/dice.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "turn/dice.hpp"
+#include "base/dice.hpp"
 
 #include <cstdint>
 
