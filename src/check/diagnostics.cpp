@@ -15,8 +15,9 @@
 #include "data/files.hpp"
 #include "data/ladies.hpp"
 #include "data/lookup.hpp"
+#include "data/months.hpp"
 #include "data/records.hpp"
-#include "history/months.hpp"
+#include "history/archives.hpp"
 #include "turn/control.hpp"
 #include "week/orders.hpp"
 

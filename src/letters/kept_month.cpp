@@ -9,7 +9,7 @@
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/tables.hpp"
-#include "history/months.hpp"
+#include "data/months.hpp"
 
 namespace letters {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/program_info.hpp"
-#include "letters/report_run.hpp"
+#include "turn/report_run.hpp"
 
 int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn-report", report_usage)) {

@@ -14,7 +14,7 @@
 #include "base/console.hpp"
 #include "data/disk.hpp"
 #include "history/month_record.hpp"
-#include "history/months.hpp"
+#include "data/months.hpp"
 #include "history/undo.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
@@ -369,10 +369,13 @@ class linked_copy {
         running_fingerprint print;
         for (const auto& [path, s] : items) {
             std::string text = s.text;
-            if (path.starts_with("history/month.txt")) { // less the time it was written
-                const auto at = text.find("\nwritten ");
-                if (at != std::string::npos) {
-                    text.erase(at, text.find('\n', at + 1) - at);
+            if (path.starts_with("history/month.txt")) {
+                // Less the time it was written, and the end line's fingerprint that covers it.
+                for (const char* key : {"\nwritten ", "\nend "}) {
+                    const auto at = text.find(key);
+                    if (at != std::string::npos) {
+                        text.erase(at, text.find('\n', at + 1) - at);
+                    }
                 }
             }
             print.add(path);

@@ -10,7 +10,7 @@
 
 #include "data/disk.hpp"
 #include "history/month_record.hpp"
-#include "letters/report_run.hpp"
+#include "turn/report_run.hpp"
 #include "support/fixture.hpp"
 
 namespace fs = std::filesystem;

@@ -309,7 +309,7 @@ TEST(turn_orders, RefusesAFolderWhoseMonthIsBeingPlayed) {
     // A month cut short while its files were put in place: turn must put the folder back first.
     month_record cut;
     cut.month = "MAR 1632";
-    cut.state = "committing";
+    cut.state = record_state::committing;
     test::write_file(dir / "history" / "month.txt", record_text(cut));
     const test::run_result run = test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, letter);
     EXPECT_EQ(run.status, 2);

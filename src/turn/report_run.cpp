@@ -1,10 +1,10 @@
-#include "letters/report_run.hpp"
+#include "turn/report_run.hpp"
 
 #include <iostream>
 
 #include "data/disk.hpp"
+#include "data/months.hpp"
 #include "history/month_record.hpp"
-#include "history/months.hpp"
 #include "letters/kept_month.hpp"
 #include "letters/reports.hpp"
 

@@ -1,4 +1,4 @@
-#include "history/months.hpp"
+#include "data/months.hpp"
 
 #include <cstdio>
 #include <sstream>
@@ -151,79 +151,4 @@ std::string fingerprint(std::string_view text) {
     running_fingerprint print;
     print.add(text);
     return print.text();
-}
-
-archive_verdict judge_month_archives(const std::string& month_name, int year, int characters) {
-    archive_verdict verdict;
-    std::vector<month_entry> months;
-    if (!read_months(months, verdict.earlier)) {
-        verdict.what = archive_verdict::unreadable;
-        return verdict;
-    }
-    for (const auto& entry : months) {
-        if (entry.id == month_id(month_name, year)) {
-            verdict.what = archive_verdict::played;
-            return verdict;
-        }
-    }
-    // (archive name, the name of its copy in a kept month)
-    std::vector<std::pair<std::string, std::string>> archives{
-        {"ladies." + month_name, "ladies.tqf"}};
-    for (int k = 1; k <= characters; ++k) {
-        archives.push_back({strf("char%d.%s", k, month_name.c_str()), strf("char%d.tqf", k)});
-    }
-    for (const auto& [name, kept] : archives) {
-        if (disk::kind_of(name) != disk::kind::none) {
-            verdict.names.push_back(name);
-        }
-    }
-    if (verdict.names.empty()) {
-        return verdict;
-    }
-    verdict.what = archive_verdict::unknown;
-    // The latest earlier year of this month that the record keeps.
-    for (auto entry = months.rbegin(); entry != months.rend(); ++entry) {
-        const auto dash = entry->id.find('-');
-        if (dash == std::string::npos || entry->id.substr(dash + 1) != month_name) {
-            continue;
-        }
-        const std::string folder = month_folder_of(entry->id);
-        for (const auto& [name, kept] : archives) {
-            if (disk::kind_of(name) != disk::kind::none &&
-                !disk::same_bytes(name, folder + "/" + kept)) {
-                return verdict; // not the kept files: the game master's own
-            }
-        }
-        verdict.what = archive_verdict::earlier_year;
-        verdict.earlier = entry->id;
-        return verdict;
-    }
-    return verdict;
-}
-
-std::string archive_verdict_text(const archive_verdict& verdict, const std::string& month_name,
-                                 int year) {
-    const std::string month = month_name + " " + std::to_string(year);
-    switch (verdict.what) {
-    case archive_verdict::earlier_year:
-        return verdict.names.front() + (verdict.names.size() > 1 ? " and the other archives" : "") +
-               " of " + month_name + " are those of " + verdict.earlier + ", kept in history/" +
-               verdict.earlier + "; turn takes them out of the way to play " + month;
-    case archive_verdict::played:
-        return month + " has already been processed in this folder (" + months_file +
-               " lists it); to play it again, take it back first with turn-undo";
-    case archive_verdict::unreadable:
-        return std::string(months_file) + " cannot be read or is not whole as turn writes it (" +
-               verdict.earlier + "), so turn cannot tell whether " + month +
-               " was played already; restore it from a backup";
-    case archive_verdict::unknown:
-        return verdict.names.front() + " already exists: " + month_name +
-               " has already been processed in this folder, and " + months_file +
-               " does not show it as an earlier year's " + month_name +
-               ". If it is last year's, move the files " + month_name + " names (charK." +
-               month_name + ", ladies." + month_name + ", gossip." + month_name + ", " +
-               month_name + ".LIS) into a folder of your own and run again";
-    default:
-        return {};
-    }
 }

@@ -1,0 +1,59 @@
+#include "history/lock.hpp"
+
+#include "data/disk.hpp"
+#include "history/record.hpp"
+
+namespace {
+
+const std::string lock_file = "history/lock";
+
+// Held by one program at a time; the system frees it when the process ends.
+disk::file folder_lock;
+
+} // namespace
+
+bool take_folder_lock(std::string& why) {
+    disk::kind k = disk::kind_of(history_folder);
+    if (k == disk::kind::none) {
+        // The record is made in a campaign's folder only, never in just any folder.
+        const disk::kind control = disk::kind_behind("CTRL.TQF");
+        if (control != disk::kind::regular) {
+            why = std::string(
+                      "this folder is no campaign (it has no CTRL.TQF), and turn makes its ") +
+                  history_folder + "/ only in a campaign's folder";
+            return false;
+        }
+        // Another program may make it at the same moment: that is as good.
+        if (!disk::make_folder(history_folder) &&
+            disk::kind_of(history_folder) != disk::kind::folder) {
+            why =
+                std::string("cannot make the folder ") + history_folder + ": " + disk::last_error();
+            return false;
+        }
+        k = disk::kind::folder;
+    }
+    if (k == disk::kind::unknown) {
+        why = std::string("cannot look at ") + history_folder + ": " + disk::last_error();
+        return false;
+    }
+    if (k != disk::kind::folder) {
+        why = std::string(history_folder) + " is " + disk::kind_words(k) +
+              ", but the month's record is kept in a folder of that name";
+        return false;
+    }
+    if (!folder_lock.open_lock(lock_file)) {
+        why = "cannot open " + lock_file + ": " + disk::last_error();
+        return false;
+    }
+    if (!folder_lock.try_lock()) {
+        folder_lock.close();
+        why = "another turn (or turn-orders or turn-undo) is working in this folder now (" +
+              lock_file + " is held); wait for it to finish and run again";
+        return false;
+    }
+    return true;
+}
+
+void release_folder_lock() {
+    folder_lock.close();
+}

@@ -1,0 +1,308 @@
+#include "history/record.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+
+#include "data/disk.hpp"
+#include "data/files.hpp"
+#include "data/months.hpp"
+#include "data/tables.hpp"
+#include "history/work.hpp"
+
+const char* const history_folder = "history";
+const char* const month_record_file = "history/month.txt";
+
+bool plain_name(const std::string& name) {
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." &&
+           name != "..";
+}
+
+// A path below history/ of plain names only: nothing that reaches out of it.
+namespace {
+
+bool history_path(const std::string& path) {
+    if (!path.starts_with("history/")) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const auto slash = path.find('/', start);
+        const std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!plain_name(part)) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+bool is_print(const std::string& text) {
+    return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool is_month_name(const std::string& name) {
+    return std::find(month.begin(), month.end(), name) != month.end();
+}
+
+const char* const state_words[] = {"committing", "complete", "undoing"};
+const char* const verb_words[] = {"create", "replace", "place", "aside", "move"};
+
+const char* word_of(record_state state) {
+    return state_words[static_cast<int>(state)];
+}
+
+const char* word_of(step_verb verb) {
+    return verb_words[static_cast<int>(verb)];
+}
+
+} // namespace
+
+std::string record_text(const month_record& r) {
+    std::string text = "# What turn is doing in this folder. If it is cut short, the next turn\n"
+                       "# (or turn-undo) reads this and puts the folder back as it was, or\n"
+                       "# finishes taking a month back.\n";
+    text += "month " + r.month + "\n";
+    text += "written " + history_work::now_text() + "\n";
+    text += std::string("state ") + word_of(r.state) + "\n";
+    if (!r.keep.empty()) {
+        text += "keep " + r.keep + "\n";
+    }
+    if (r.state == record_state::undoing) {
+        text += "phase " + std::to_string(r.phase) + "\n";
+    }
+    text += r.log_existed ? "log-length " + std::to_string(r.log_length) + "\n"
+                          : std::string("log-length none\n");
+    text += r.months_existed ? "months-length " + std::to_string(r.months_length) + "\n"
+                             : std::string("months-length none\n");
+    for (const auto& s : r.steps) {
+        text +=
+            std::string(word_of(s.verb)) + " " + s.name + (s.to.empty() ? "" : " " + s.to) + "\n";
+    }
+    if (r.reports_pending) {
+        text += "reports pending\n";
+    }
+    for (const auto& report : r.reports) {
+        text += "report " + report.path + " " + report.print + "\n";
+    }
+    return text + "end " + fingerprint(text) + "\n";
+}
+
+namespace {
+
+bool parse_length(std::istringstream& words, bool& existed, std::uint64_t& length) {
+    std::string value;
+    words >> value;
+    if (value == "none") {
+        existed = false;
+        return true;
+    }
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+        value.size() > 18) {
+        return false;
+    }
+    existed = true;
+    length = std::stoull(value);
+    return true;
+}
+
+// Reads a record as record_text writes it, and nothing else: a line cut short, a key it does not
+// know, a name that reaches out of the folder or a missing or wrong end line refuse it whole.
+bool parse_record(const std::string& raw, month_record& r, std::string& why) {
+    std::string text;
+    text.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+            continue;
+        }
+        text += raw[i];
+    }
+    std::istringstream in(text);
+    std::string line;
+    bool have_state = false;
+    bool ended = false;
+    std::size_t read_up_to = 0; // the length of the text before the current line
+    int number = 0;
+    auto refuse = [&](const std::string& what) {
+        why = "line " + std::to_string(number) + ": " + what;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        const std::size_t line_start = read_up_to;
+        read_up_to += line.size() + 1;
+        if (ended) {
+            return refuse("text after the end line");
+        }
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        std::string extra;
+        if (key == "month") {
+            std::string mon;
+            std::string year;
+            words >> mon >> year;
+            if (!is_month_name(mon) || year.empty() || year.size() > 9 ||
+                year.find_first_not_of("0123456789") != std::string::npos) {
+                return refuse("no month such as MAR 1633");
+            }
+            r.month = mon + " " + year;
+        } else if (key == "written") {
+            continue;
+        } else if (key == "state") {
+            std::string word;
+            words >> word;
+            const auto found = std::find_if(std::begin(state_words), std::end(state_words),
+                                            [&](const char* w) { return word == w; });
+            if (found == std::end(state_words)) {
+                return refuse("no state turn writes");
+            }
+            r.state = static_cast<record_state>(found - std::begin(state_words));
+            have_state = true;
+        } else if (key == "keep") {
+            words >> r.keep;
+            if (!plain_name(r.keep)) {
+                return refuse("the kept month is no plain name");
+            }
+        } else if (key == "phase") {
+            std::string value;
+            words >> value;
+            if (value.empty() || value.size() > 2 ||
+                value.find_first_not_of("0123456789") != std::string::npos) {
+                return refuse("no phase number");
+            }
+            r.phase = std::stoi(value);
+        } else if (key == "log-length") {
+            if (!parse_length(words, r.log_existed, r.log_length)) {
+                return refuse("no length");
+            }
+        } else if (key == "months-length") {
+            if (!parse_length(words, r.months_existed, r.months_length)) {
+                return refuse("no length");
+            }
+        } else if (const auto verb = std::find_if(std::begin(verb_words), std::end(verb_words),
+                                                  [&](const char* w) { return key == w; });
+                   verb != std::end(verb_words)) {
+            record_step s{static_cast<step_verb>(verb - std::begin(verb_words)), {}, {}};
+            words >> s.name;
+            if (s.verb == step_verb::move) {
+                words >> s.to;
+            }
+            // Names of the game folder only: a record that reaches elsewhere is not ours.
+            if (!plain_name(s.name) || (s.verb == step_verb::move && !plain_name(s.to))) {
+                return refuse("a name that is not of the game folder");
+            }
+            r.steps.push_back(s);
+        } else if (key == "reports") {
+            std::string value;
+            words >> value;
+            if (value != "pending") {
+                return refuse("unknown reports line");
+            }
+            r.reports_pending = true;
+        } else if (key == "report") {
+            record_report report;
+            words >> report.path >> report.print;
+            if (!history_path(report.path) || !is_print(report.print)) {
+                return refuse("a report that is not under history/");
+            }
+            r.reports.push_back(report);
+        } else if (key == "end") {
+            std::string print;
+            words >> print;
+            if (print != fingerprint(std::string_view(text).substr(0, line_start))) {
+                return refuse("the end line does not match the lines before it");
+            }
+            ended = true;
+        } else {
+            return refuse("unknown key \"" + key + "\"");
+        }
+        if (words >> extra) {
+            return refuse("more than turn writes on the line");
+        }
+    }
+    if (!have_state) {
+        why = "it names no state";
+        return false;
+    }
+    // A record of an earlier version has no end line; only a complete one (nothing left to do)
+    // is taken without it.
+    if (!ended && r.state != record_state::complete) {
+        why = "it has no end line: it was cut short";
+        return false;
+    }
+    if (!r.keep.empty() && !r.month.empty()) {
+        const auto blank = r.month.find(' ');
+        if (r.keep != r.month.substr(blank + 1) + "-" + r.month.substr(0, blank)) {
+            why = "the kept month " + r.keep + " is not the month " + r.month;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool remove_tree(const std::string& folder) {
+    // A link where a folder was is removed itself, never listed through.
+    switch (disk::kind_of(folder)) {
+    case disk::kind::none:
+        return true;
+    case disk::kind::folder:
+        break;
+    default:
+        return disk::remove_file(folder);
+    }
+    bool ok = true;
+    for (const auto& name : disk::names_in(folder)) {
+        const std::string path = folder + "/" + name;
+        // kind_of does not follow a link: a link is removed as a name.
+        if (disk::kind_of(path) == disk::kind::folder) {
+            ok = remove_tree(path) && ok;
+        } else {
+            ok = disk::remove_file(path) && ok;
+        }
+    }
+    return disk::remove_folder(folder) && ok;
+}
+
+bool write_record(const month_record& r) {
+    return disk::write_file_durably(month_record_file, disk_text(record_text(r)));
+}
+
+bool read_record(month_record& r, bool& present, std::string& why) {
+    present = false;
+    switch (disk::kind_of(month_record_file)) {
+    case disk::kind::none:
+        return true;
+    case disk::kind::regular:
+        break;
+    case disk::kind::unknown:
+        present = true;
+        why = "it cannot be looked at: " + disk::last_error();
+        return false;
+    default:
+        present = true;
+        why = std::string("it is ") + disk::kind_words(disk::kind_of(month_record_file));
+        return false;
+    }
+    present = true;
+    std::string text;
+    if (!disk::read_bytes(month_record_file, text)) {
+        why = "it cannot be read: " + disk::last_error();
+        return false;
+    }
+    return parse_record(text, r, why);
+}
+
+bool read_record(month_record& r, bool& present) {
+    std::string why;
+    return read_record(r, present, why);
+}

@@ -1,0 +1,143 @@
+#include "history/recovery.hpp"
+
+#include <vector>
+
+#include "base/console.hpp"
+#include "data/disk.hpp"
+#include "data/months.hpp"
+#include "history/record.hpp"
+#include "history/reversal.hpp"
+#include "history/undo.hpp"
+#include "history/work.hpp"
+#include "letters/reports.hpp"
+
+using namespace history_work;
+
+namespace {
+
+bool reports_missing(const month_record& r, std::string& what) {
+    if (r.state != record_state::complete) {
+        return false;
+    }
+    if (r.reports_pending) {
+        what = "the letters of " + r.keep + " and the campaign page were not made";
+        return true;
+    }
+    for (const auto& report : r.reports) {
+        std::string bytes;
+        if (!disk::read_bytes(report.path, bytes)) {
+            what = report.path + " is missing or cannot be read";
+            return true;
+        }
+        if (fingerprint(bytes) != report.print) {
+            what = report.path + " is not as it was made (cut short or damaged)";
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes the record of a complete month with the letters and page it names, then them.
+bool record_and_write_reports(month_record& r, const std::vector<report_file>& files,
+                              std::string& why) {
+    r.reports.clear();
+    for (const auto& file : files) {
+        r.reports.push_back({file.path, fingerprint(file.bytes)});
+    }
+    r.reports_pending = false;
+    if (!write_record(r)) {
+        return failed(std::string("cannot write ") + month_record_file, why);
+    }
+    return write_reports(files, why);
+}
+
+} // namespace
+
+std::string reports_to_remake() {
+    month_record r;
+    bool present = false;
+    std::string what;
+    if (!read_record(r, present) || !present || !reports_missing(r, what)) {
+        return {};
+    }
+    return what;
+}
+
+bool remake_reports(std::string& remade, std::string& why) {
+    remade.clear();
+    month_record r;
+    bool present = false;
+    std::string what;
+    if (!read_record(r, present, why) || !present || !reports_missing(r, what)) {
+        return true;
+    }
+    std::vector<report_file> files;
+    if (!month_reports(r.keep, files, why) || !record_and_write_reports(r, files, why)) {
+        why = what + ", and they cannot be made again: " + why;
+        return false;
+    }
+    remade = what;
+    return true;
+}
+
+void recover_folder() {
+    month_record r;
+    bool present = false;
+    std::string why;
+    if (!read_record(r, present, why)) {
+        stop(std::string("ERROR ") + month_record_file +
+             " cannot be read or is not whole as turn writes it (" + why +
+             "); turn cannot tell whether an earlier month was cut short, or what it did. "
+             "Nothing was changed. Restore the file, or the folder from a backup, and run "
+             "again");
+    }
+    if (present && r.state == record_state::committing) {
+        if (!put_back(r, why)) {
+            stop("ERROR the month " + r.month +
+                 " was cut short while its files were put in place, and putting the folder "
+                 "back stopped (" +
+                 why +
+                 "); nothing more was changed. Mend what is named and run turn again to "
+                 "finish putting it back");
+        }
+        complain("NOTE the month " + r.month +
+                 " was cut short while its files were put in place; the folder is back as it "
+                 "was before that month");
+    } else if (present && r.state == record_state::undoing) {
+        if (!finish_undo(r, why)) {
+            stop("ERROR taking back the month " + r.month +
+                 " was cut short, and finishing it failed (" + why +
+                 "); run turn-undo again to finish it");
+        }
+        complain("NOTE taking back the month " + r.month +
+                 " was cut short; it is now finished: the folder is as it was before that month");
+    } else if (present) {
+        std::string remade;
+        if (!remake_reports(remade, why)) {
+            complain("NOTE " + why + "; run turn-report to make them");
+        } else if (!remade.empty()) {
+            complain("NOTE " + remade + "; the letters of " + r.keep +
+                     " and the campaign page are made again");
+        }
+    }
+    disk::kind w{};
+    if (!look(history_work::folder, w, why)) {
+        stop("ERROR " + why + "; nothing was changed");
+    }
+    if (w != disk::kind::none && !remove_tree(history_work::folder)) {
+        // Files of a month cut short before it changed the folder, or left by a failed clean-up.
+        stop("ERROR cannot remove " + history_work::folder + " (" + disk::last_error() +
+             "), which an earlier run left; nothing was changed. Remove it and run again");
+    }
+}
+
+std::string interrupted_month() {
+    month_record r;
+    bool present = false;
+    if (!read_record(r, present)) {
+        return "(unreadable record)";
+    }
+    return present && (r.state == record_state::committing || r.state == record_state::undoing)
+               ? r.month
+               : std::string();
+}

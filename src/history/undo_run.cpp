@@ -1,0 +1,129 @@
+#include "history/undo.hpp"
+
+#include "base/console.hpp"
+#include "data/disk.hpp"
+#include "data/months.hpp"
+#include "history/lock.hpp"
+#include "history/record.hpp"
+#include "history/recovery.hpp"
+
+int run_undo(const std::vector<std::string>& args) {
+    bool dry_run = false;
+    for (const auto& arg : args) {
+        if (arg == "--dry-run" || arg == "-n") {
+            dry_run = true;
+        } else {
+            complain("ERROR turn-undo: unknown argument \"" + arg +
+                     "\"; usage: turn-undo "
+                     "[--dry-run]");
+            return 2;
+        }
+    }
+    // The lock goes with the run, also when it is run within a longer process.
+    struct lock_release {
+        ~lock_release() { release_folder_lock(); }
+    } release;
+    try {
+        std::string why;
+        if (!take_folder_lock(why)) {
+            complain("ERROR turn-undo: " + why + "; nothing was changed");
+            return 1;
+        }
+        // An undo that was cut short is finished, and that is this run's work.
+        month_record pending;
+        bool present = false;
+        const bool readable = read_record(pending, present);
+        if (dry_run && readable && present &&
+            (pending.state == record_state::undoing || pending.state == record_state::committing)) {
+            say(pending.state == record_state::undoing
+                    ? "turn-undo would finish taking back " + pending.keep +
+                          ", which was cut short\n"
+                    : "turn-undo would first put the folder back as it was before " +
+                          pending.month + ", which was cut short while it was put in place\n");
+            say("nothing was changed (--dry-run)\n");
+            return 0;
+        }
+        if (readable && present && pending.state == record_state::undoing) {
+            if (!finish_undo(pending, why, true)) {
+                complain("ERROR taking back the month " + pending.month +
+                         " was cut short, and finishing it failed (" + why +
+                         "); run turn-undo again to finish it");
+                return 1;
+            }
+            complain("NOTE taking back the month " + pending.month +
+                     " was cut short; it is now finished: the folder is as it was before that "
+                     "month");
+            say("took back " + pending.keep + ": the folder is as it was before it was played\n");
+            return 0;
+        }
+        recover_folder(); // a month cut short while it was put in place goes back first
+        std::vector<month_entry> months;
+        if (disk::kind_of(months_file) == disk::kind::unknown) {
+            complain(std::string("ERROR turn-undo: cannot tell what is at ") + months_file + ": " +
+                     disk::last_error() + "; nothing was changed");
+            return 1;
+        }
+        if (!read_months(months)) {
+            complain(std::string("ERROR turn-undo: ") + months_file +
+                     " is not as turn writes it; nothing was changed");
+            return 1;
+        }
+        if (months.empty()) {
+            complain(std::string("ERROR turn-undo: there is no month to take back: ") +
+                     months_file + " lists none; nothing was changed");
+            return 1;
+        }
+        const month_entry& last = months.back();
+        const std::vector<std::string> obstacles = undo_obstacles_of(last);
+        if (!obstacles.empty()) {
+            for (const auto& obstacle : obstacles) {
+                complain("ERROR turn-undo: " + obstacle);
+            }
+            complain("ERROR turn-undo: " + last.id +
+                     " is not taken back; nothing was changed. Put the files named above back "
+                     "as the month left them (its files are kept in " +
+                     month_folder_of(last.id) + ") and run again");
+            return 1;
+        }
+        if (dry_run) {
+            say("turn-undo would take back " + last.id + ":\n");
+            for (const auto& step : undo_steps(last)) {
+                say("  " + step + "\n");
+            }
+            say("nothing was changed (--dry-run)\n");
+            return 0;
+        }
+        for (const auto& note : typed_orders_notes(last)) {
+            complain("NOTE " + note);
+        }
+        month_record r;
+        const auto dash = last.id.find('-');
+        r.month = dash == std::string::npos
+                      ? last.id
+                      : last.id.substr(dash + 1) + " " + last.id.substr(0, dash);
+        r.state = record_state::undoing;
+        r.keep = last.id;
+        r.phase = 1;
+        if (!write_record(r)) {
+            const std::string cause = disk::last_error();
+            disk::remove_file(month_record_file);
+            complain(std::string("ERROR turn-undo: cannot write ") + month_record_file + ": " +
+                     cause + "; nothing was changed");
+            return 1;
+        }
+        if (!finish_undo(r, why, true)) {
+            complain("ERROR turn-undo: " + why + "; run turn-undo again to finish taking back " +
+                     last.id);
+            return 1;
+        }
+        say("took back " + last.id + ": the folder is as it was before it was played\n");
+        if (months.size() > 1) {
+            say("the month before, " + months[months.size() - 2].id +
+                ", can be taken back by running turn-undo again\n");
+        }
+        return 0;
+    } catch (const run_stop& stop) {
+        console_out().flush();
+        return 1;
+    }
+}
