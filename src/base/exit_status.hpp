@@ -1,4 +1,5 @@
-// The exit statuses of the programs: of a stopped run of turn, and of turn-check.
+// The exit statuses of the programs: of a stopped run of turn, of turn-check, turn-undo and
+// turn-report.
 #pragma once
 
 constexpr int exit_control = -2; // control file missing, bad month, year or count
@@ -14,3 +15,11 @@ constexpr int exit_ok = 0; // a month played, a folder without errors, or --help
 // turn-check
 constexpr int exit_check_errors = 1;   // errors found (or warnings, with --strict)
 constexpr int exit_check_argument = 2; // an argument that is no character file name
+
+// turn-undo
+constexpr int exit_undo_refused = 1;  // nothing taken back, or an undo cut short not finished
+constexpr int exit_undo_argument = 2; // an argument that is no option of turn-undo
+
+// turn-report
+constexpr int exit_report_failed = 1;   // a letter or the campaign page could not be made
+constexpr int exit_report_argument = 2; // more than one argument, or one that is no month

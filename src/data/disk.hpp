@@ -66,6 +66,9 @@ bool remove_folder(const std::string& path);
 bool truncate_file(const std::string& path, std::uint64_t size);
 // Makes the folder's names (creations, renames, removals) durable.
 bool sync_folder(const std::string& path);
+// Removes a folder and everything below it. A link is removed as a name and never followed, the
+// top one too; a missing name is nothing to remove. False when anything remains.
+bool remove_tree(const std::string& path);
 
 // Queries; they change nothing and are no fault points (but see set_lookup_fault).
 // size_of: false, with last_error(), when the name is no regular file or cannot be looked at.

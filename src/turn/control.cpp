@@ -165,15 +165,6 @@ std::vector<problem> control_warnings(const std::vector<text_line>& lines) {
     return warnings;
 }
 
-std::vector<std::string> month_archives_present() {
-    std::vector<std::string> archives{strf("ladies.%s", game_month.c_str())};
-    for (int k = 1; k <= totnum && k <= max_entries; ++k) {
-        archives.push_back(strf("char%d.%s", k, game_month.c_str()));
-    }
-    std::erase_if(archives, [](const std::string& name) { return !file_exists(name); });
-    return archives;
-}
-
 void get_control() {
     std::vector<text_line> lines;
     const read_outcome read = read_text_lines("CTRL.TQF", lines);

@@ -33,9 +33,6 @@ std::vector<problem> control_warnings(const std::vector<text_line>& lines);
 // True when the month names one of the twelve of the rules.
 bool is_month(const std::string& name);
 
-// The month's archives (ladies.<MON>, charK.<MON>) that already exist in the folder.
-std::vector<std::string> month_archives_present();
-
 // Reads CTRL.TQF and makes the checks of month, year and counts; stops the run on failure.
 void get_control();
 

@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.hpp"
 #include "base/program_info.hpp"
 #include "orders/orders_run.hpp"
 
 int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn-orders", orders_usage)) {
-        return 0;
+        return exit_ok;
     }
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = run_orders(args, std::cin);

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.hpp"
 #include "base/program_info.hpp"
 #include "turn/report_run.hpp"
 
 int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn-report", report_usage)) {
-        return 0;
+        return exit_ok;
     }
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = run_report(args);

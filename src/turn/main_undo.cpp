@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.hpp"
 #include "base/program_info.hpp"
 #include "history/undo.hpp"
 
@@ -20,7 +21,7 @@ const char* const usage =
 
 int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn-undo", usage)) {
-        return 0;
+        return exit_ok;
     }
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = run_undo(args);

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "base/exit_status.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
 #include "history/month_record.hpp"
@@ -49,14 +50,15 @@ int fail(const std::string& text, int status) {
 int run_report(const std::vector<std::string>& args) {
     if (args.size() > 1) {
         std::cerr << report_usage;
-        return fail("turn-report takes one month at most", 2);
+        return fail("turn-report takes one month at most", exit_report_argument);
     }
     std::vector<letters::month_id> months;
     if (args.size() == 1) {
         letters::month_id id;
         if (!letters::parse_month_id(args[0], id)) {
             std::cerr << report_usage;
-            return fail("turn-report: \"" + args[0] + "\" is no month such as 1633-MAR", 2);
+            return fail("turn-report: \"" + args[0] + "\" is no month such as 1633-MAR",
+                        exit_report_argument);
         }
         months.push_back(id);
     }
@@ -64,32 +66,32 @@ int run_report(const std::vector<std::string>& args) {
     // The lock would make history/ and its lock file: a folder that is no campaign is left as
     // it is.
     if (!is_campaign_folder(why)) {
-        return fail("turn-report: " + why, 1);
+        return fail("turn-report: " + why, exit_report_failed);
     }
     if (!take_folder_lock(why)) {
-        return fail("turn-report: " + why, 1);
+        return fail("turn-report: " + why, exit_report_failed);
     }
     const std::string cut_short = interrupted_month();
     if (!cut_short.empty()) {
         return fail("turn-report: the month " + cut_short +
                         " was cut short; run turn (or turn-undo) first, which finishes it",
-                    1);
+                    exit_report_failed);
     }
     // The last month's letters and page, when lost or cut short, first: the record then knows
     // them as made.
     std::string remade;
     if (!remake_reports(remade, why)) {
-        fail("turn-report: " + why, 1);
+        fail("turn-report: " + why, exit_report_failed);
     }
     if (args.empty()) {
         if (!letters::kept_months(months, why)) {
-            return fail(why, 1);
+            return fail(why, exit_report_failed);
         }
         if (months.empty()) {
             std::cout << "no completed month is kept in history/months.txt\n";
         }
     }
-    int status = 0;
+    int status = exit_ok;
     for (const letters::month_id& id : months) {
         int made = 0;
         if (letters::make_month_letters(id, made, why)) {
@@ -97,15 +99,15 @@ int run_report(const std::vector<std::string>& args) {
                       << "/letters/\n";
         } else {
             std::cout << id.text << ": " << made << " letters made\n";
-            fail(id.text + ": " + why, 1);
-            status = 1;
+            fail(id.text + ": " + why, exit_report_failed);
+            status = exit_report_failed;
         }
     }
     if (letters::make_campaign_page(why)) {
         std::cout << "campaign page: " << letters::page_file << "\n";
     } else {
-        fail("campaign page: " + why, 1);
-        status = 1;
+        fail("campaign page: " + why, exit_report_failed);
+        status = exit_report_failed;
     }
     return status;
 }

@@ -1,0 +1,203 @@
+#include "structure/source_tree.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace structure {
+
+namespace {
+
+bool has_includes(const fs::path& file) {
+    const std::string ext = file.extension().string();
+    return ext == ".cpp" || ext == ".hpp" || ext == ".h";
+}
+
+// The name of a quoted include on the line, empty when the line includes nothing that way.
+std::string quoted_include(const std::string& line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') {
+        return {};
+    }
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) {
+        return {};
+    }
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || line[at] != '"') {
+        return {};
+    }
+    const std::size_t end = line.find('"', at + 1);
+    return end == std::string::npos ? std::string() : line.substr(at + 1, end - at - 1);
+}
+
+std::string folder_part(const std::string& path) {
+    const auto slash = path.find('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string without_extension(const std::string& path) {
+    const auto dot = path.rfind('.');
+    const auto slash = path.rfind('/');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash)
+               ? path
+               : path.substr(0, dot);
+}
+
+// The folder or module a file is, and the one an include of it names.
+std::string node_of_file(const std::string& path, level at) {
+    return at == level::folder ? folder_part(path) : without_extension(path);
+}
+
+std::string node_of_include(const std::string& include, const std::string& file, level at) {
+    const std::string own = folder_part(file);
+    const std::string path =
+        include.find('/') == std::string::npos && !own.empty() ? own + "/" + include : include;
+    return node_of_file(path, at);
+}
+
+std::string include_text(const source_file& file, const std::string& include) {
+    return file.path + " includes \"" + include + "\"";
+}
+
+} // namespace
+
+std::vector<source_file> read_sources(const fs::path& src) {
+    std::vector<source_file> files;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        source_file file;
+        file.path = fs::relative(entry.path(), src).generic_string();
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            ++file.lines;
+            if (has_includes(entry.path())) {
+                std::string include = quoted_include(line);
+                if (!include.empty()) {
+                    file.includes.push_back(std::move(include));
+                }
+            }
+        }
+        files.push_back(std::move(file));
+    }
+    std::sort(files.begin(), files.end(),
+              [](const source_file& a, const source_file& b) { return a.path < b.path; });
+    return files;
+}
+
+std::vector<std::string> floor_faults(const std::vector<source_file>& files) {
+    // What each floor may include; the folders above the floor are free.
+    const std::map<std::string, std::set<std::string>> below = {{"base", {"base"}},
+                                                                {"data", {"base", "data"}}};
+    std::vector<std::string> faults;
+    for (const source_file& file : files) {
+        const std::string own = folder_part(file.path);
+        const auto floor = below.find(own);
+        if (floor == below.end()) {
+            continue;
+        }
+        for (const std::string& include : file.includes) {
+            if (floor->second.count(node_of_include(include, file.path, level::folder)) == 0) {
+                faults.push_back(include_text(file, include));
+            }
+        }
+    }
+    return faults;
+}
+
+std::vector<std::string> long_files(const std::vector<source_file>& files, std::size_t limit) {
+    std::vector<std::string> found;
+    for (const source_file& file : files) {
+        if (file.lines > limit) {
+            found.push_back(file.path + ": " + std::to_string(file.lines) + " lines");
+        }
+    }
+    return found;
+}
+
+std::vector<std::set<std::string>> include_circles(const std::vector<source_file>& files,
+                                                   level at) {
+    std::map<std::string, std::set<std::string>> reaches;
+    for (const source_file& file : files) {
+        const std::string from = node_of_file(file.path, at);
+        reaches[from];
+        for (const std::string& include : file.includes) {
+            const std::string to = node_of_include(include, file.path, at);
+            if (to != from) {
+                reaches[from].insert(to);
+                reaches[to];
+            }
+        }
+    }
+    // The strongly connected parts of the include graph (Tarjan); the graph is small enough for
+    // the recursion.
+    std::map<std::string, int> index;
+    std::map<std::string, int> low;
+    std::vector<std::string> stack;
+    std::set<std::string> on_stack;
+    std::vector<std::set<std::string>> circles;
+    int next = 0;
+    std::function<void(const std::string&)> visit = [&](const std::string& node) {
+        index[node] = low[node] = next++;
+        stack.push_back(node);
+        on_stack.insert(node);
+        for (const std::string& to : reaches[node]) {
+            if (index.count(to) == 0) {
+                visit(to);
+                low[node] = std::min(low[node], low[to]);
+            } else if (on_stack.count(to) != 0) {
+                low[node] = std::min(low[node], index[to]);
+            }
+        }
+        if (low[node] != index[node]) {
+            return;
+        }
+        std::set<std::string> part;
+        for (;;) {
+            const std::string member = stack.back();
+            stack.pop_back();
+            on_stack.erase(member);
+            part.insert(member);
+            if (member == node) {
+                break;
+            }
+        }
+        if (part.size() > 1) {
+            circles.push_back(std::move(part));
+        }
+    };
+    for (const auto& [node, to] : reaches) {
+        if (index.count(node) == 0) {
+            visit(node);
+        }
+    }
+    std::sort(circles.begin(), circles.end());
+    return circles;
+}
+
+std::vector<std::string> circle_includes(const std::vector<source_file>& files,
+                                         const std::set<std::string>& circle, level at) {
+    std::vector<std::string> found;
+    for (const source_file& file : files) {
+        const std::string from = node_of_file(file.path, at);
+        if (circle.count(from) == 0) {
+            continue;
+        }
+        for (const std::string& include : file.includes) {
+            const std::string to = node_of_include(include, file.path, at);
+            if (to != from && circle.count(to) != 0) {
+                found.push_back(include_text(file, include));
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace structure

@@ -1,0 +1,42 @@
+// The shape of the sources as a test sees it: which folder of src/ includes which, and how long
+// each file is. The checks take a list of files, so a test can give them a tree of its own.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace structure {
+
+struct source_file {
+    std::string path;                  // from src/, with '/': "history/undo.cpp"
+    std::size_t lines = 0;             // as wc -l counts them, a last line without an end too
+    std::vector<std::string> includes; // the quoted ones, as written: "data/disk.hpp"
+};
+
+// Every regular file below src, sorted by path; includes are read from .cpp, .hpp and .h files.
+std::vector<source_file> read_sources(const std::filesystem::path& src);
+
+// Includes that reach above their floor: src/base includes only src/base, src/data only src/base
+// and src/data. Each as "data/x.cpp includes \"letters/y.hpp\"".
+std::vector<std::string> floor_faults(const std::vector<source_file>& files);
+
+// Files longer than `limit` lines, as "history/month_record.cpp: 1149 lines".
+std::vector<std::string> long_files(const std::vector<source_file>& files, std::size_t limit);
+
+// What an include circle is drawn between: the folders of src/, or its modules (a .cpp with its
+// .hpp: "history/undo").
+enum class level { folder, module };
+
+// The include circles: each set of folders (or modules) of which every one reaches every other
+// through includes, when there are two or more of them.
+std::vector<std::set<std::string>> include_circles(const std::vector<source_file>& files, level at);
+
+// The includes that run between members of one circle, as "a/x.cpp includes \"b/y.hpp\"": what
+// has to change to open it.
+std::vector<std::string> circle_includes(const std::vector<source_file>& files,
+                                         const std::set<std::string>& circle, level at);
+
+} // namespace structure

@@ -1,0 +1,322 @@
+// The project's own structure, checked on every build: the floors (src/base below everything,
+// src/data on it) include nothing above them, no folder of src/ reaches round to itself through
+// includes, nor a module to itself, and no file grows past 600 lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+#include "structure/source_tree.hpp"
+#include "support/fixture.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t line_limit = 600;
+
+// Known offenders that are being mended; each goes from its list when it is. A fault that is
+// not listed here fails the check, and so does a listed circle that grows.
+// history/ is being split: month_record.cpp and undo.cpp are too long and include each other.
+const std::set<std::string> allowed_long_files = {"history/month_record.cpp", "history/undo.cpp"};
+const std::vector<std::set<std::string>> allowed_module_circles = {
+    {"history/month_record", "history/undo"}};
+// Folder circles found when the check was written:
+// - history/month_record.cpp and undo.cpp make letters again (letters/reports.hpp), while
+//   letters/kept_month.cpp and report_run.cpp read history/;
+// - check/ and orders/ use turn/control.hpp, and turn/ runs the checks and the orders;
+// - week/week.cpp plays the court, the duels and the gossip, which use week/orders.hpp.
+const std::vector<std::set<std::string>> allowed_folder_circles = {
+    {"check", "orders", "turn"},
+    {"court", "duel", "report", "week"},
+    {"history", "letters"},
+};
+
+// A tree of files, each given by its path below src/ and its text.
+using tree = std::map<std::string, std::string>;
+
+fs::path write_tree(const test::temp_dir& dir, const tree& files) {
+    const fs::path src = dir / "src";
+    for (const auto& [path, text] : files) {
+        fs::create_directories((src / path).parent_path());
+        test::write_file(src / path, text);
+    }
+    return src;
+}
+
+std::string lines(std::size_t count) {
+    std::string text;
+    for (std::size_t n = 0; n < count; ++n) {
+        text += "int line" + std::to_string(n) + ";\n";
+    }
+    return text;
+}
+
+// What the check finds that is not allowed.
+struct findings {
+    std::vector<std::string> floor;
+    std::vector<std::string> long_files;
+    std::vector<std::set<std::string>> folder_circles;
+    std::vector<std::set<std::string>> module_circles;
+};
+
+template <class T> std::vector<T> not_in(const std::vector<T>& found, const auto& allowed) {
+    std::vector<T> left;
+    for (const T& item : found) {
+        if (std::find(allowed.begin(), allowed.end(), item) == allowed.end()) {
+            left.push_back(item);
+        }
+    }
+    return left;
+}
+
+std::vector<std::string> long_paths(const std::vector<std::string>& found) {
+    std::vector<std::string> paths;
+    for (const std::string& text : found) {
+        paths.push_back(text.substr(0, text.find(':')));
+    }
+    return paths;
+}
+
+findings check(const fs::path& src, bool with_allowances) {
+    using structure::level;
+    const std::vector<structure::source_file> files = structure::read_sources(src);
+    findings f;
+    f.floor = structure::floor_faults(files);
+    f.long_files = structure::long_files(files, line_limit);
+    f.folder_circles = structure::include_circles(files, level::folder);
+    f.module_circles = structure::include_circles(files, level::module);
+    if (with_allowances) {
+        std::vector<std::string> long_left;
+        for (const std::string& text : f.long_files) {
+            if (allowed_long_files.count(text.substr(0, text.find(':'))) == 0) {
+                long_left.push_back(text);
+            }
+        }
+        f.long_files = long_left;
+        f.folder_circles = not_in(f.folder_circles, allowed_folder_circles);
+        f.module_circles = not_in(f.module_circles, allowed_module_circles);
+    }
+    return f;
+}
+
+std::string joined(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : " ") + name;
+    }
+    return text;
+}
+
+std::vector<std::string> circle_texts(const std::vector<std::set<std::string>>& circles) {
+    std::vector<std::string> texts;
+    for (const auto& circle : circles) {
+        texts.push_back(joined(circle));
+    }
+    return texts;
+}
+
+using strings = std::vector<std::string>;
+
+TEST(StructureCheck, FindsEachKindOfFaultInASmallTree) {
+    struct tree_case {
+        const char* what;
+        tree files;
+        strings floor;
+        strings long_files;
+        strings folder_circles;
+        strings module_circles;
+    };
+    const tree clean = {
+        {"base/a.hpp", "#pragma once\n#include <string>\n"},
+        {"base/a.cpp", "#include \"base/a.hpp\"\n#include \"a.hpp\"\n"},
+        {"data/d.cpp", "#include \"base/a.hpp\"\n#include \"data/d.hpp\"\n"},
+        {"data/d.hpp", "#include \"base/a.hpp\"\n"},
+        {"game/g.cpp", "#include \"data/d.hpp\"\n#include \"base/a.hpp\"\n"},
+        {"long.txt", lines(line_limit)},
+    };
+    auto with = [&](const tree& more) {
+        tree t = clean;
+        for (const auto& [path, text] : more) {
+            t[path] = text;
+        }
+        return t;
+    };
+    const tree_case cases[] = {
+        {"a clean tree, one file at the limit", clean, {}, {}, {}, {}},
+        {"base includes data",
+         with({{"base/b.cpp", "#include \"base/a.hpp\"\n  #  include \"data/d.hpp\" // why\n"}}),
+         {"base/b.cpp includes \"data/d.hpp\""},
+         {},
+         {"base data"},
+         {}},
+        {"data includes a folder above it",
+         with({{"data/e.hpp", "#pragma once\n#include \"game/g.hpp\"\n"}}),
+         {"data/e.hpp includes \"game/g.hpp\""},
+         {},
+         {"data game"},
+         {}},
+        {"a system header and a commented include are no includes",
+         with({{"base/c.cpp", "#include <vector>\n// #include \"data/d.hpp\"\n"}}),
+         {},
+         {},
+         {},
+         {}},
+        {"a file one line too long, its last line without an end",
+         with({{"game/long.cpp", lines(line_limit) + "int last;"}}),
+         {},
+         {"game/long.cpp: 601 lines"},
+         {},
+         {}},
+        {"two folders include each other",
+         with({{"game/h.cpp", "#include \"play/p.hpp\"\n"},
+               {"play/p.cpp", "#include \"game/h.hpp\"\n"}}),
+         {},
+         {},
+         {"game play"},
+         {"game/h play/p"}},
+        {"a circle through a third folder, and the modules in it only at folder level",
+         with({{"game/g.cpp", "#include \"play/p.hpp\"\n"},
+               {"play/p.cpp", "#include \"show/s.hpp\"\n"},
+               {"show/t.cpp", "#include \"game/h.hpp\"\n"}}),
+         {},
+         {},
+         {"game play show"},
+         {}},
+        {"two modules of one folder include each other",
+         with(
+             {{"game/h.cpp", "#include \"game/g.hpp\"\n"}, {"game/g.cpp", "#include \"h.hpp\"\n"}}),
+         {},
+         {},
+         {},
+         {"game/g game/h"}},
+    };
+    for (const tree_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::temp_dir dir;
+        const findings f = check(write_tree(dir, c.files), false);
+        EXPECT_EQ(f.floor, c.floor);
+        EXPECT_EQ(f.long_files, c.long_files);
+        EXPECT_EQ(circle_texts(f.folder_circles), c.folder_circles);
+        EXPECT_EQ(circle_texts(f.module_circles), c.module_circles);
+    }
+}
+
+TEST(StructureCheck, NamesTheIncludesThatCloseACircle) {
+    test::temp_dir dir;
+    const fs::path src = write_tree(dir, {{"game/g.cpp", "#include \"play/p.hpp\"\n"},
+                                          {"game/g.hpp", "#include \"base/a.hpp\"\n"},
+                                          {"play/p.cpp", "#include \"game/g.hpp\"\n"}});
+    const auto files = structure::read_sources(src);
+    EXPECT_EQ(
+        structure::circle_includes(files, {"game", "play"}, structure::level::folder),
+        (strings{"game/g.cpp includes \"play/p.hpp\"", "play/p.cpp includes \"game/g.hpp\""}));
+}
+
+// Each rule fails on the real sources too, with one offender planted in a copy of them.
+TEST(StructureCheck, APlantedOffenderInACopyOfTheSourcesFails) {
+    const fs::path real = fs::path(TURN_SOURCE_DIR) / "src";
+    struct plant {
+        const char* what;
+        const char* file;
+        std::string text;
+        strings floor;
+        strings long_files;
+        // Two folders that a new circle (or a listed one grown) now holds; empty: no circle.
+        std::set<std::string> circle;
+    };
+    const plant plants[] = {
+        {"base includes the file layer",
+         "base/planted.cpp",
+         "#include \"base/console.hpp\"\n#include \"data/disk.hpp\"\n",
+         {"base/planted.cpp includes \"data/disk.hpp\""},
+         {},
+         {"base", "data"}},
+        {"base includes a folder nothing else knows",
+         "base/planted.hpp",
+         "#include \"planted/x.hpp\"\n",
+         {"base/planted.hpp includes \"planted/x.hpp\""},
+         {},
+         {}},
+        {"data includes the rules, which include data",
+         "data/planted.hpp",
+         "#include \"rules/rulebook.hpp\"\n",
+         {"data/planted.hpp includes \"rules/rulebook.hpp\""},
+         {},
+         {"data", "rules"}},
+        {"the accounts include the week, which includes the accounts",
+         "accounts/planted.cpp",
+         "#include \"week/week.hpp\"\n",
+         {},
+         {},
+         {"accounts", "week"}},
+        {"a file one line too long",
+         "accounts/planted.cpp",
+         lines(line_limit + 1),
+         {},
+         {"accounts/planted.cpp: 601 lines"},
+         {}},
+    };
+    for (const plant& p : plants) {
+        SCOPED_TRACE(p.what);
+        test::temp_dir dir;
+        fs::copy(real, dir / "src", fs::copy_options::recursive);
+        test::write_file(dir / "src" / p.file, p.text);
+        const findings f = check(dir / "src", true);
+        EXPECT_EQ(f.floor, p.floor);
+        EXPECT_EQ(f.long_files, p.long_files);
+        EXPECT_EQ(f.module_circles.size(), 0u);
+        if (p.circle.empty()) {
+            EXPECT_EQ(circle_texts(f.folder_circles), strings{});
+        } else {
+            ASSERT_EQ(f.folder_circles.size(), 1u) << testing::PrintToString(f.folder_circles);
+            const std::set<std::string>& found = f.folder_circles.front();
+            EXPECT_TRUE(std::includes(found.begin(), found.end(), p.circle.begin(), p.circle.end()))
+                << joined(found);
+        }
+    }
+}
+
+TEST(StructureCheck, TheSourcesKeepTheirStructure) {
+    const fs::path src = fs::path(TURN_SOURCE_DIR) / "src";
+    const auto files = structure::read_sources(src);
+    ASSERT_GT(files.size(), 50u) << "the sources were not found at " << src;
+    const findings f = check(src, true);
+    EXPECT_EQ(f.floor, strings{});
+    EXPECT_EQ(f.long_files, strings{});
+    for (const auto& circle : f.folder_circles) {
+        ADD_FAILURE() << "the folders " << joined(circle) << " include each other:\n  "
+                      << testing::PrintToString(
+                             structure::circle_includes(files, circle, structure::level::folder));
+    }
+    for (const auto& circle : f.module_circles) {
+        ADD_FAILURE() << "the modules " << joined(circle) << " include each other:\n  "
+                      << testing::PrintToString(
+                             structure::circle_includes(files, circle, structure::level::module));
+    }
+    // An allowance that no longer offends is a line to remove from the lists above.
+    const findings all = check(src, false);
+    for (const std::string& path : allowed_long_files) {
+        const strings found = long_paths(all.long_files);
+        if (std::find(found.begin(), found.end(), path) == found.end()) {
+            std::cout << "NOTE " << path << " is no longer too long: take it off the list\n";
+        }
+    }
+    for (const auto& circle : allowed_folder_circles) {
+        if (std::find(all.folder_circles.begin(), all.folder_circles.end(), circle) ==
+            all.folder_circles.end()) {
+            std::cout << "NOTE the folders " << joined(circle)
+                      << " are no longer that circle: take it off the list\n";
+        }
+    }
+    for (const auto& circle : allowed_module_circles) {
+        if (std::find(all.module_circles.begin(), all.module_circles.end(), circle) ==
+            all.module_circles.end()) {
+            std::cout << "NOTE the modules " << joined(circle)
+                      << " are no longer that circle: take it off the list\n";
+        }
+    }
+}
+
+} // namespace
