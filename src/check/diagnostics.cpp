@@ -12,13 +12,13 @@
 #include "check/order_check.hpp"
 #include "check/warnings.hpp"
 #include "data/charfile.hpp"
+#include "data/control.hpp"
 #include "data/files.hpp"
 #include "data/ladies.hpp"
 #include "data/lookup.hpp"
 #include "data/months.hpp"
 #include "data/records.hpp"
 #include "history/archives.hpp"
-#include "turn/control.hpp"
 #include "week/orders.hpp"
 
 namespace {

@@ -72,7 +72,7 @@ void month_folder::commit(const std::string& month_name, int year, int character
 
     auto give_up = [&](const std::string& text) {
         const std::string why = disk::last_error();
-        remove_tree(history_work::folder);
+        disk::remove_tree(history_work::folder);
         stop("ERROR " + text + ": " + why + what);
     };
     auto write_new = [&](const std::string& path, const std::string& bytes, int mode,
@@ -85,7 +85,7 @@ void month_folder::commit(const std::string& month_name, int year, int character
 
     // Every new file, and the copies the month keeps, are written and synced under
     // history/work before the folder changes.
-    if (work_left && !remove_tree(history_work::folder)) {
+    if (work_left && !disk::remove_tree(history_work::folder)) {
         give_up("cannot remove " + history_work::folder + ", which an earlier run left");
     }
     for (const std::string& folder :
@@ -178,7 +178,7 @@ void month_folder::commit(const std::string& month_name, int year, int character
         } else {
             disk::remove_file(month_record_file);
         }
-        remove_tree(history_work::folder);
+        disk::remove_tree(history_work::folder);
         stop(std::string("ERROR cannot write ") + month_record_file + ": " + why + what);
     }
 
@@ -259,7 +259,7 @@ void month_folder::commit(const std::string& month_name, int year, int character
     if (!write_record(r)) {
         undo(std::string("cannot write ") + month_record_file);
     }
-    if (!remove_tree(history_work::folder)) {
+    if (!disk::remove_tree(history_work::folder)) {
         complain("NOTE the month is complete, but " + history_work::folder +
                  " could not be removed (" + disk::last_error() + "); the next turn removes it");
     }

@@ -250,29 +250,6 @@ bool parse_record(const std::string& raw, month_record& r, std::string& why) {
 
 } // namespace
 
-bool remove_tree(const std::string& folder) {
-    // A link where a folder was is removed itself, never listed through.
-    switch (disk::kind_of(folder)) {
-    case disk::kind::none:
-        return true;
-    case disk::kind::folder:
-        break;
-    default:
-        return disk::remove_file(folder);
-    }
-    bool ok = true;
-    for (const auto& name : disk::names_in(folder)) {
-        const std::string path = folder + "/" + name;
-        // kind_of does not follow a link: a link is removed as a name.
-        if (disk::kind_of(path) == disk::kind::folder) {
-            ok = remove_tree(path) && ok;
-        } else {
-            ok = disk::remove_file(path) && ok;
-        }
-    }
-    return disk::remove_folder(folder) && ok;
-}
-
 bool write_record(const month_record& r) {
     return disk::write_file_durably(month_record_file, disk_text(record_text(r)));
 }

@@ -59,8 +59,5 @@ bool write_record(const month_record& r);
 // read or is not whole.
 bool read_record(month_record& r, bool& present, std::string& why);
 bool read_record(month_record& r, bool& present);
-// False when anything of it could not be removed. A link inside is removed, never followed.
-bool remove_tree(const std::string& folder);
-
 // A name of the game folder only: no folder, nothing that reaches out of it.
 bool plain_name(const std::string& name);

@@ -124,7 +124,7 @@ void recover_folder() {
     if (!look(history_work::folder, w, why)) {
         stop("ERROR " + why + "; nothing was changed");
     }
-    if (w != disk::kind::none && !remove_tree(history_work::folder)) {
+    if (w != disk::kind::none && !disk::remove_tree(history_work::folder)) {
         // Files of a month cut short before it changed the folder, or left by a failed clean-up.
         stop("ERROR cannot remove " + history_work::folder + " (" + disk::last_error() +
              "), which an earlier run left; nothing was changed. Remove it and run again");

@@ -357,6 +357,6 @@ bool put_back(const month_record& r, std::string& why) {
         return failed(std::string("cannot put back ") + month_record_file, why);
     }
     disk::sync_folder(history_folder);
-    remove_tree(history_work::folder);
+    disk::remove_tree(history_work::folder);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "history/undo.hpp"
 
 #include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
 #include "history/lock.hpp"
@@ -16,7 +17,7 @@ int run_undo(const std::vector<std::string>& args) {
             complain("ERROR turn-undo: unknown argument \"" + arg +
                      "\"; usage: turn-undo "
                      "[--dry-run]");
-            return 2;
+            return exit_undo_argument;
         }
     }
     // The lock goes with the run, also when it is run within a longer process.
@@ -27,7 +28,7 @@ int run_undo(const std::vector<std::string>& args) {
         std::string why;
         if (!take_folder_lock(why)) {
             complain("ERROR turn-undo: " + why + "; nothing was changed");
-            return 1;
+            return exit_undo_refused;
         }
         // An undo that was cut short is finished, and that is this run's work.
         month_record pending;
@@ -41,37 +42,37 @@ int run_undo(const std::vector<std::string>& args) {
                     : "turn-undo would first put the folder back as it was before " +
                           pending.month + ", which was cut short while it was put in place\n");
             say("nothing was changed (--dry-run)\n");
-            return 0;
+            return exit_ok;
         }
         if (readable && present && pending.state == record_state::undoing) {
             if (!finish_undo(pending, why, true)) {
                 complain("ERROR taking back the month " + pending.month +
                          " was cut short, and finishing it failed (" + why +
                          "); run turn-undo again to finish it");
-                return 1;
+                return exit_undo_refused;
             }
             complain("NOTE taking back the month " + pending.month +
                      " was cut short; it is now finished: the folder is as it was before that "
                      "month");
             say("took back " + pending.keep + ": the folder is as it was before it was played\n");
-            return 0;
+            return exit_ok;
         }
         recover_folder(); // a month cut short while it was put in place goes back first
         std::vector<month_entry> months;
         if (disk::kind_of(months_file) == disk::kind::unknown) {
             complain(std::string("ERROR turn-undo: cannot tell what is at ") + months_file + ": " +
                      disk::last_error() + "; nothing was changed");
-            return 1;
+            return exit_undo_refused;
         }
         if (!read_months(months)) {
             complain(std::string("ERROR turn-undo: ") + months_file +
                      " is not as turn writes it; nothing was changed");
-            return 1;
+            return exit_undo_refused;
         }
         if (months.empty()) {
             complain(std::string("ERROR turn-undo: there is no month to take back: ") +
                      months_file + " lists none; nothing was changed");
-            return 1;
+            return exit_undo_refused;
         }
         const month_entry& last = months.back();
         const std::vector<std::string> obstacles = undo_obstacles_of(last);
@@ -83,7 +84,7 @@ int run_undo(const std::vector<std::string>& args) {
                      " is not taken back; nothing was changed. Put the files named above back "
                      "as the month left them (its files are kept in " +
                      month_folder_of(last.id) + ") and run again");
-            return 1;
+            return exit_undo_refused;
         }
         if (dry_run) {
             say("turn-undo would take back " + last.id + ":\n");
@@ -91,7 +92,7 @@ int run_undo(const std::vector<std::string>& args) {
                 say("  " + step + "\n");
             }
             say("nothing was changed (--dry-run)\n");
-            return 0;
+            return exit_ok;
         }
         for (const auto& note : typed_orders_notes(last)) {
             complain("NOTE " + note);
@@ -109,21 +110,21 @@ int run_undo(const std::vector<std::string>& args) {
             disk::remove_file(month_record_file);
             complain(std::string("ERROR turn-undo: cannot write ") + month_record_file + ": " +
                      cause + "; nothing was changed");
-            return 1;
+            return exit_undo_refused;
         }
         if (!finish_undo(r, why, true)) {
             complain("ERROR turn-undo: " + why + "; run turn-undo again to finish taking back " +
                      last.id);
-            return 1;
+            return exit_undo_refused;
         }
         say("took back " + last.id + ": the folder is as it was before it was played\n");
         if (months.size() > 1) {
             say("the month before, " + months[months.size() - 2].id +
                 ", can be taken back by running turn-undo again\n");
         }
-        return 0;
+        return exit_ok;
     } catch (const run_stop& stop) {
         console_out().flush();
-        return 1;
+        return exit_undo_refused;
     }
 }

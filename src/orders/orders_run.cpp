@@ -14,6 +14,7 @@
 #include "check/check_run.hpp"
 #include "check/diagnostics.hpp"
 #include "data/charfile.hpp"
+#include "data/control.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/records.hpp"
@@ -23,7 +24,6 @@
 #include "orders/game_names.hpp"
 #include "orders/letter.hpp"
 #include "orders/reply.hpp"
-#include "turn/control.hpp"
 
 const char* const orders_usage =
     "usage: turn-orders [--reply FILE] [LETTER]\n"

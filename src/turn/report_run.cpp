@@ -80,7 +80,8 @@ int run_report(const std::vector<std::string>& args) {
     // The last month's letters and page, when lost or cut short, first: the record then knows
     // them as made.
     std::string remade;
-    if (!remake_reports(remade, why)) {
+    const bool remake_failed = !remake_reports(remade, why);
+    if (remake_failed) {
         fail("turn-report: " + why, exit_report_failed);
     }
     if (args.empty()) {
@@ -91,7 +92,7 @@ int run_report(const std::vector<std::string>& args) {
             std::cout << "no completed month is kept in history/months.txt\n";
         }
     }
-    int status = exit_ok;
+    int status = remake_failed ? exit_report_failed : exit_ok;
     for (const letters::month_id& id : months) {
         int made = 0;
         if (letters::make_month_letters(id, made, why)) {

@@ -7,6 +7,7 @@
 #include "check/data_check.hpp"
 #include "check/order_check.hpp"
 #include "data/charfile.hpp"
+#include "data/control.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/ladies.hpp"
@@ -17,7 +18,6 @@
 #include "report/gossip.hpp"
 #include "report/summary.hpp"
 #include "report/update.hpp"
-#include "turn/control.hpp"
 #include "week/week.hpp"
 
 // This month's archive names: free, or last year's kept month (taken out of the way, returned

@@ -7,11 +7,11 @@
 #include "base/dice.hpp"
 #include "campaign/month_checks.hpp"
 #include "data/charfile.hpp"
+#include "data/control.hpp"
 #include "data/ladies.hpp"
 #include "data/records.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
-#include "turn/control.hpp"
 #include "turn/game_folder.hpp"
 #include "turn/run.hpp"
 

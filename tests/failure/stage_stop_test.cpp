@@ -17,6 +17,7 @@
 #include "check/data_check.hpp"
 #include "check/order_check.hpp"
 #include "data/charfile.hpp"
+#include "data/control.hpp"
 #include "data/ladies.hpp"
 #include "data/records.hpp"
 #include "failure/failure_folder.hpp"
@@ -24,7 +25,6 @@
 #include "report/summary.hpp"
 #include "report/update.hpp"
 #include "support/fixture.hpp"
-#include "turn/control.hpp"
 #include "turn/run.hpp"
 #include "week/week.hpp"
 

@@ -3,9 +3,9 @@
 
 #include "fuzz/harness.hpp"
 
+#include "data/control.hpp"
 #include "data/records.hpp"
 #include "data/tables.hpp"
-#include "turn/control.hpp"
 
 namespace turn_fuzz {
 

@@ -16,21 +16,14 @@ namespace {
 
 constexpr std::size_t line_limit = 600;
 
-// Known offenders that are being mended; each goes from its list when it is. A fault that is
-// not listed here fails the check, and so does a listed circle that grows.
-// history/ is being split: month_record.cpp and undo.cpp are too long and include each other.
-const std::set<std::string> allowed_long_files = {"history/month_record.cpp", "history/undo.cpp"};
-const std::vector<std::set<std::string>> allowed_module_circles = {
-    {"history/month_record", "history/undo"}};
-// Folder circles found when the check was written:
-// - history/month_record.cpp and undo.cpp make letters again (letters/reports.hpp), while
-//   letters/kept_month.cpp and report_run.cpp read history/;
-// - check/ and orders/ use turn/control.hpp, and turn/ runs the checks and the orders;
-// - week/week.cpp plays the court, the duels and the gossip, which use week/orders.hpp.
+// Known offenders; each goes from its list when it is mended. A fault that is not listed here
+// fails the check, and so does a listed circle that grows.
+const std::set<std::string> allowed_long_files = {};
+const std::vector<std::set<std::string>> allowed_module_circles = {};
+// The week loop plays the courting, the duels and the week descriptions, which read the orders
+// through week/orders.hpp and call back into the week's actions: the game's own design.
 const std::vector<std::set<std::string>> allowed_folder_circles = {
-    {"check", "orders", "turn"},
     {"court", "duel", "report", "week"},
-    {"history", "letters"},
 };
 
 // A tree of files, each given by its path below src/ and its text.

@@ -8,9 +8,9 @@
 
 #include "base/console.hpp"
 #include "base/dice.hpp"
+#include "data/control.hpp"
 #include "data/records.hpp"
 #include "support/fixture.hpp"
-#include "turn/control.hpp"
 #include "turn/game_folder.hpp"
 #include "turn/run.hpp"
 

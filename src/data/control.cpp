@@ -1,4 +1,4 @@
-#include "turn/control.hpp"
+#include "data/control.hpp"
 
 #include <algorithm>
 #include <cstdint>

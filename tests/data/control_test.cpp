@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include "data/control.hpp"
 #include "data/files.hpp"
 #include "data/records.hpp"
 #include "support/fixture.hpp"
-#include "turn/control.hpp"
 #include "turn/game_folder.hpp"
 
 namespace fs = std::filesystem;
