@@ -80,7 +80,10 @@ std::vector<std::string> changed_names(const scan_map& a, const scan_map& b) {
 folder_files without_times(folder_files files) {
     std::string kept;
     for (const std::string& line : test::string_lines(files["history/months.txt"])) {
-        if (line.rfind("played ", 0) != 0) {
+        // A block's end line carries the fingerprint of its lines, the time included.
+        if (line.rfind("end ", 0) == 0) {
+            kept += "end\n";
+        } else if (line.rfind("played ", 0) != 0) {
             kept += line + "\n";
         }
     }
