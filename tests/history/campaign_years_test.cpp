@@ -12,7 +12,7 @@
 #include "history/undo.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
-#include "support/linked_copy.hpp"
+#include "support/scratch.hpp"
 #include "support/sweep.hpp"
 #include "turn/run.hpp"
 

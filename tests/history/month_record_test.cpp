@@ -16,6 +16,7 @@
 #include "history/month_record.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
+#include "support/scratch.hpp"
 #include "support/sweep.hpp"
 #include "turn/run.hpp"
 
@@ -92,8 +93,11 @@ void make_busy_month(const fs::path& dir) {
     test::enter_random_orders(dir, 99);
 }
 
+// In memory when the system has one: the sweep below plays the month over a thousand times, each
+// run syncing its files.
 struct busy_month {
-    test::temp_dir root;
+    test::scratch scratch;
+    const fs::path& root = scratch.path;
     fs::path base = root / "base";
     folder_files before;
     folder_files complete;

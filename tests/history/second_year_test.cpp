@@ -15,6 +15,7 @@
 #include "history/month_record.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
+#include "support/scratch.hpp"
 #include "support/sweep.hpp"
 #include "turn/run.hpp"
 
@@ -90,8 +91,12 @@ void play_months(const fs::path& dir, int months, unsigned seed) {
 // A small busy campaign with MAR and APR 1632 played, then MAR 1633 set (the months between are
 // left out to keep the sweeps short; the program asks no more): last year's MAR archives stand
 // in the folder, kept in history/1632-MAR.
+//
+// In memory when the system has one: the sweeps play the month over a thousand times, each run
+// syncing its files.
 struct second_year {
-    test::temp_dir root;
+    test::scratch scratch;
+    const fs::path& root = scratch.path;
     fs::path base = root / "base";
     tree_files before;
     tree_files complete;

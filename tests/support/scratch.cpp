@@ -1,4 +1,4 @@
-#include "support/linked_copy.hpp"
+#include "support/scratch.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -129,10 +129,16 @@ std::string linked_copy::state(const scan_map& items) const {
     running_fingerprint print;
     for (const auto& [path, s] : items) {
         std::string text = s.text;
-        if (path.starts_with("history/month.txt")) { // less the time it was written
+        if (path.starts_with("history/month.txt")) {
+            // Less the time it was written, and the fingerprint of its end line, which covers
+            // the time: the same run a second later leaves the same record.
             const auto at = text.find("\nwritten ");
             if (at != std::string::npos) {
                 text.erase(at, text.find('\n', at + 1) - at);
+            }
+            const auto end = text.rfind("\nend ");
+            if (end != std::string::npos) {
+                text.erase(end + 4, text.find('\n', end + 1) - end - 4);
             }
         }
         print.add(path);
