@@ -96,11 +96,8 @@ folder_files view(const scan_map& items, const base_files* base) {
 
 scratch::scratch() {
     static int made = 0;
-    const fs::path memory = "/dev/shm";
-    const fs::path base = fs::is_directory(memory) && ::access(memory.c_str(), W_OK) == 0
-                              ? memory
-                              : fs::temp_directory_path();
-    path = base / ("turn-test-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+    path =
+        scratch_root() / ("turn-test-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
     fs::remove_all(path);
     fs::create_directory(path);
 }

@@ -38,8 +38,8 @@ bool left_out_of_history(const std::string& rel);
 // name of a write cut short).
 std::map<std::string, std::string> view(const scan_map& items, const base_files* base = nullptr);
 
-// A scratch folder in memory when the system has one: the sweeps run thousands of programs,
-// each syncing its files, and a disk makes that slow.
+// A scratch folder under scratch_root(), in memory when the system has it: the sweeps run
+// thousands of programs, each syncing its files, and a disk makes that slow.
 struct scratch {
     std::filesystem::path path;
     scratch();
