@@ -12,6 +12,8 @@
 #include "history/undo.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
+#include "support/scratch.hpp"
+#include "support/sweep.hpp"
 #include "turn/run.hpp"
 
 namespace {
@@ -251,34 +253,37 @@ int undo_in_child(const fs::path& dir, long fault_at, bool crash) {
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
-void copy_tree(const fs::path& from, const fs::path& to) {
-    fs::copy(from, to, fs::copy_options::recursive);
-}
+// The calls are cut into shards that run side by side, each on a campaign played for itself;
+// every run starts from a copy made of hard links in memory, put back after the run.
+class CampaignYearsSweep : public testing::TestWithParam<int> {};
 
-TEST(CampaignYears, AnUndoCutShortAtAnyCallIsFinishedByTheNextUndoOrTurn) {
+TEST_P(CampaignYearsSweep, AnUndoCutShortAtAnyCallIsFinishedByTheNextUndoOrTurn) {
     // The thirteenth month: it set last year's archives aside, which the undo puts back.
     campaign c(13, 3);
-    const fs::path played = c.root / "played";
-    copy_tree(c.dir, played);
+    const test::scratch scratch;
+    const fs::path played = scratch.path / "played";
+    fs::copy(c.dir, played, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const folder_files played_whole = test::whole_folder(played);
     long calls = 0;
     {
-        const fs::path counted = c.root / "counted";
-        copy_tree(played, counted);
+        const test::linked_copy counted(played, scratch.path / "counted");
         test::state_guard guard;
-        test::enter(counted);
+        test::enter(counted.dir());
         disk::set_fault(1L << 40, false);
         ASSERT_EQ(run_undo({}), 0) << guard.err.str();
         calls = disk::calls_counted();
         disk::set_fault(0, false);
     }
     ASSERT_GT(calls, 20);
+    test::linked_copy work(played, scratch.path / "undo");
+    const fs::path& dir = work.dir();
     int refused = 0;
-    for (long at = 1; at <= calls; ++at) {
+    long runs = 0;
+    for (const long at : test::shard_calls(calls, GetParam())) {
         for (const bool crash : {false, true}) {
             SCOPED_TRACE((crash ? "ended at call " : "failure of call ") + std::to_string(at));
-            const fs::path dir = c.root / "undo";
-            fs::remove_all(dir);
-            copy_tree(played, dir);
+            ++runs;
+            work.reset();
             const int first = undo_in_child(dir, at, crash);
             const bool under_way =
                 fs::exists(dir / "history" / "month.txt") &&
@@ -309,8 +314,25 @@ TEST(CampaignYears, AnUndoCutShortAtAnyCallIsFinishedByTheNextUndoOrTurn) {
             EXPECT_FALSE(fs::exists(dir / "history" / c.ids.back()));
         }
     }
-    EXPECT_GT(refused, 0);
+    test::save_shard_counts("CampaignYearsSweep", GetParam(),
+                            {{"calls", calls}, {"runs", runs}, {"refused", refused}});
+    // The played folder was never written through its links.
+    EXPECT_TRUE(test::whole_folder(played) == played_whole);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, CampaignYearsSweep, testing::Range(0, test::sweep_shards));
+
+// Run after the shards (CTest waits for them; gtest runs them first, in this order).
+class CampaignYearsSweepTotals : public testing::TestWithParam<int> {};
+
+TEST_P(CampaignYearsSweepTotals, SomeUndoStoppedBeforeItChangedAnything) {
+    const std::vector<test::sweep_counts> shards = test::shard_counts("CampaignYearsSweep");
+    test::expect_every_call_swept(shards);
+    EXPECT_GT(test::total(shards, "refused"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheShards, CampaignYearsSweepTotals,
+                         testing::Values(test::sweep_shards));
 
 TEST(CampaignYears, ArchivesTheRecordDoesNotExplainAreRefusedWithWhatToDo) {
     test::temp_dir dir;

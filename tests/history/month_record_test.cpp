@@ -16,6 +16,8 @@
 #include "history/month_record.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
+#include "support/scratch.hpp"
+#include "support/sweep.hpp"
 #include "turn/run.hpp"
 
 namespace {
@@ -91,8 +93,11 @@ void make_busy_month(const fs::path& dir) {
     test::enter_random_orders(dir, 99);
 }
 
+// In memory when the system has one: the sweep below plays the month over a thousand times, each
+// run syncing its files.
 struct busy_month {
-    test::temp_dir root;
+    test::scratch scratch;
+    const fs::path& root = scratch.path;
     fs::path base = root / "base";
     folder_files before;
     folder_files complete;
@@ -123,7 +128,10 @@ struct busy_month {
     }
 };
 
-TEST(MonthRecord, EveryCallOfABusyMonthFailedOrCutShort) {
+// Cut into shards that run side by side; each shard plays the busy month once for itself.
+class MonthRecordSweep : public testing::TestWithParam<int> {};
+
+TEST_P(MonthRecordSweep, EveryCallOfABusyMonthFailedOrCutShort) {
     busy_month month;
     ASSERT_GT(month.complete.at("duels.tqf").size(), month.before.at("duels.tqf").size())
         << "the month must fight duels";
@@ -131,10 +139,12 @@ TEST(MonthRecord, EveryCallOfABusyMonthFailedOrCutShort) {
     int stopped = 0;
     int completed = 0;
     int recovered = 0;
-    for (long at = 1; at <= month.calls; ++at) {
+    long runs = 0;
+    for (const long at : test::shard_calls(month.calls, GetParam())) {
         for (const bool crash : {false, true}) {
             SCOPED_TRACE((crash ? "process ended at call " : "failure of call ") +
                          std::to_string(at));
+            ++runs;
             const fs::path dir = month.root / ("run" + std::to_string(at) + (crash ? "c" : "f"));
             fs::create_directory(dir);
             copy_files(month.base, dir);
@@ -184,11 +194,27 @@ TEST(MonthRecord, EveryCallOfABusyMonthFailedOrCutShort) {
             fs::remove_all(dir);
         }
     }
-    // The table covers every kind of outcome.
-    EXPECT_GT(stopped, 50);
-    EXPECT_GT(recovered, 10);
+    test::save_shard_counts(
+        "MonthRecordSweep", GetParam(),
+        {{"calls", month.calls}, {"runs", runs}, {"stopped", stopped}, {"recovered", recovered}});
     RecordProperty("calls", static_cast<int>(month.calls));
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, MonthRecordSweep, testing::Range(0, test::sweep_shards));
+
+// Run after the shards (CTest waits for them; gtest runs them first, in this order).
+class MonthRecordSweepTotals : public testing::TestWithParam<int> {};
+
+TEST_P(MonthRecordSweepTotals, EveryKindOfOutcomeWasSeen) {
+    const std::vector<test::sweep_counts> shards = test::shard_counts("MonthRecordSweep");
+    test::expect_every_call_swept(shards);
+    // The table covers every kind of outcome.
+    EXPECT_GT(test::total(shards, "stopped"), 50);
+    EXPECT_GT(test::total(shards, "recovered"), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheShards, MonthRecordSweepTotals,
+                         testing::Values(test::sweep_shards));
 
 TEST(MonthRecord, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
     busy_month month;

@@ -15,6 +15,8 @@
 #include "history/month_record.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
+#include "support/scratch.hpp"
+#include "support/sweep.hpp"
 #include "turn/run.hpp"
 
 namespace {
@@ -89,8 +91,12 @@ void play_months(const fs::path& dir, int months, unsigned seed) {
 // A small busy campaign with MAR and APR 1632 played, then MAR 1633 set (the months between are
 // left out to keep the sweeps short; the program asks no more): last year's MAR archives stand
 // in the folder, kept in history/1632-MAR.
+//
+// In memory when the system has one: the sweeps play the month over a thousand times, each run
+// syncing its files.
 struct second_year {
-    test::temp_dir root;
+    test::scratch scratch;
+    const fs::path& root = scratch.path;
     fs::path base = root / "base";
     tree_files before;
     tree_files complete;
@@ -167,15 +173,21 @@ TEST(SecondYear, TheMonthSetsLastYearsArchivesAsideAndKeepsThem) {
     EXPECT_GT(year.calls, 100);
 }
 
-TEST(SecondYear, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
+// The sweeps of every call are cut into shards that run side by side; each shard plays the
+// campaign for itself.
+class SecondYearSweep : public testing::TestWithParam<int> {};
+
+TEST_P(SecondYearSweep, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
     second_year year;
     int stopped = 0;
     int recovered = 0;
     int letters_remade = 0;
-    for (long at = 1; at <= year.calls; ++at) {
+    long runs = 0;
+    for (const long at : test::shard_calls(year.calls, GetParam())) {
         for (const bool crash : {false, true}) {
             SCOPED_TRACE((crash ? "process ended at call " : "failure of call ") +
                          std::to_string(at));
+            ++runs;
             const fs::path dir = year.root / "run";
             copy_tree(year.base, dir);
             const child_run first = run_in_child(dir, at, crash);
@@ -214,10 +226,12 @@ TEST(SecondYear, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
             }
         }
     }
-    // The table covers every kind of outcome.
-    EXPECT_GT(stopped, 50);
-    EXPECT_GT(recovered, 10);
-    EXPECT_GT(letters_remade, 0);
+    test::save_shard_counts("SecondYearSweep", GetParam(),
+                            {{"calls", year.calls},
+                             {"runs", runs},
+                             {"stopped", stopped},
+                             {"recovered", recovered},
+                             {"letters_remade", letters_remade}});
 }
 
 // The smallest case of the fault: the month cut short while it renamed its files.
@@ -441,7 +455,7 @@ namespace {
 
 // The run that puts a month back can itself fail or be cut short at any call: the next turn
 // still ends in the uninterrupted month.
-TEST(SecondYear, ARecoveryFailedOrCutShortAtAnyCallIsFinishedByTheNextTurn) {
+TEST_P(SecondYearSweep, ARecoveryFailedOrCutShortAtAnyCallIsFinishedByTheNextTurn) {
     second_year year;
     // A month cut short among its renames, last year's archives half set aside.
     const fs::path cut = year.root / "cut";
@@ -486,7 +500,7 @@ TEST(SecondYear, ARecoveryFailedOrCutShortAtAnyCallIsFinishedByTheNextTurn) {
     EXPECT_TRUE(same_tree(test::whole_folder(cut), year.complete));
     // The putting back and a few calls past it; the month played after is the sweep above's.
     calls = std::min(calls, static_cast<long>(record_back - trace.begin()) + 8);
-    for (long k = 1; k <= calls; ++k) {
+    for (const long k : test::shard_calls(calls, GetParam())) {
         for (const bool crash : {false, true}) {
             SCOPED_TRACE((crash ? "recovery ended at call " : "recovery failed at call ") +
                          std::to_string(k));
@@ -501,6 +515,23 @@ TEST(SecondYear, ARecoveryFailedOrCutShortAtAnyCallIsFinishedByTheNextTurn) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, SecondYearSweep, testing::Range(0, test::sweep_shards));
+
+// Run after the shards (CTest waits for them; gtest runs them first, in this order).
+class SecondYearSweepTotals : public testing::TestWithParam<int> {};
+
+TEST_P(SecondYearSweepTotals, EveryKindOfOutcomeWasSeen) {
+    const std::vector<test::sweep_counts> shards = test::shard_counts("SecondYearSweep");
+    test::expect_every_call_swept(shards);
+    // The table covers every kind of outcome.
+    EXPECT_GT(test::total(shards, "stopped"), 50);
+    EXPECT_GT(test::total(shards, "recovered"), 10);
+    EXPECT_GT(test::total(shards, "letters_remade"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheShards, SecondYearSweepTotals,
+                         testing::Values(test::sweep_shards));
 
 // Only a campaign's folder gets a history/: a program run elsewhere makes none.
 TEST(SecondYear, NoProgramMakesHistoryOutsideACampaign) {

@@ -3,11 +3,9 @@
 // short at any call is finished by the next turn-undo or by turn.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <functional>
 #include <map>
 #include <set>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,107 +16,18 @@
 #include "history/undo.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
+#include "support/scratch.hpp"
+#include "support/sweep.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using folder_files = std::map<std::string, std::string>;
-
-// What stands at one name under a folder.
-struct seen {
-    char kind = 'o';     // 'd' folder, 'f' file, 'l' link, 'o' anything else
-    std::string text;    // a link's target; a file's bytes, or its base name when `linked`
-    bool linked = false; // a hard link of a file of the base folder (not read again)
-};
-using scan_map = std::map<std::string, seen>;
-
-// The files of a base folder by their inode, so that a copy made of hard links is read only
-// where a run changed it.
-struct base_files {
-    std::map<ino_t, std::string> names;
-    scan_map items;
-};
-
-// Every name under dir ("CTRL.TQF", "history/1633-MAR/char1.tqf"), links never followed.
-void walk(const std::string& dir, const std::string& prefix, const base_files* base,
-          scan_map& out) {
-    DIR* folder = ::opendir(dir.c_str());
-    if (folder == nullptr) {
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    ::closedir(folder);
-    for (const auto& name : names) {
-        const std::string path = dir + "/" + name;
-        const std::string rel = prefix + name;
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) {
-            continue;
-        }
-        seen s;
-        if (S_ISDIR(info.st_mode)) {
-            s.kind = 'd';
-            out[rel] = s;
-            walk(path, rel + "/", base, out);
-            continue;
-        }
-        if (S_ISLNK(info.st_mode)) {
-            s.kind = 'l';
-            s.text = fs::read_symlink(path).string();
-        } else if (S_ISREG(info.st_mode)) {
-            s.kind = 'f';
-            const auto known = base == nullptr ? std::map<ino_t, std::string>::const_iterator()
-                                               : base->names.find(info.st_ino);
-            if (base != nullptr && known != base->names.end()) {
-                s.linked = true;
-                s.text = known->second;
-            } else {
-                s.text = test::read_file(path);
-            }
-        }
-        out[rel] = s;
-    }
-}
-
-scan_map scan(const fs::path& dir, const base_files* base = nullptr) {
-    scan_map out;
-    walk(dir.string(), "", base, out);
-    return out;
-}
-
-bool left_out_of_history(const std::string& rel) {
-    return rel == "lock" || rel == "month.txt" || rel == "index.html" || rel.ends_with(".new");
-}
-
-// The game folder's files, and what history/ keeps as "history/...": the months of the record
-// and their folders (not the lock, the record of the run under way, the page, nor the temporary
-// name of a write cut short).
-folder_files view(const scan_map& items, const base_files* base = nullptr) {
-    folder_files files;
-    for (const auto& [path, s] : items) {
-        const bool in_history = path.rfind("history/", 0) == 0;
-        if (path == "history" || (!in_history && path.find('/') != std::string::npos) ||
-            (in_history && left_out_of_history(path.substr(8)))) {
-            continue;
-        }
-        if (s.kind == 'l') {
-            files[path] = "link to " + s.text;
-        } else if (s.kind == 'f') {
-            files[path] = s.linked ? base->items.at(s.text).text : s.text;
-        } else if (in_history && s.kind == 'd') {
-            files[path + "/"] = "";
-        } else {
-            files[path] = "not a file";
-        }
-    }
-    return files;
-}
+using test::linked_copy;
+using test::scan;
+using test::scan_map;
+using test::scratch;
+using test::view;
 
 folder_files whole(const fs::path& dir) {
     return view(scan(dir));
@@ -316,161 +225,6 @@ std::vector<std::string> second_year() {
 // The smallest folder with last year's archives set aside: MAR 1632, then MAR 1633.
 const std::vector<std::string> a_year_apart{"1632-MAR", "1633-MAR"};
 
-// A scratch folder in memory when the system has one: the sweep below runs thousands of undos,
-// each syncing its files, and a disk makes that slow.
-struct scratch {
-    fs::path path;
-    scratch() {
-        static int made = 0;
-        const fs::path memory = "/dev/shm";
-        const fs::path base = fs::is_directory(memory) && ::access(memory.c_str(), W_OK) == 0
-                                  ? memory
-                                  : fs::temp_directory_path();
-        path =
-            base / ("turn-undo-test-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
-        fs::remove_all(path);
-        fs::create_directory(path);
-    }
-    ~scratch() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    scratch(const scratch&) = delete;
-    scratch& operator=(const scratch&) = delete;
-};
-
-// A copy of a base folder made of hard links, put back to the base after each run by making
-// again only the names that changed. The files a run may change in place (the log and the
-// record of months, which are cut or appended to, and the lock) are copies, so the base never
-// changes.
-class linked_copy {
-  public:
-    linked_copy(const fs::path& base, const fs::path& work) : base_dir_(base), work_(work) {
-        const scan_map items = scan(base);
-        for (const auto& [path, s] : items) {
-            struct stat info {};
-            if (s.kind == 'f' && copied_.count(path) == 0 &&
-                ::lstat((base / path).c_str(), &info) == 0) {
-                base_.names[info.st_ino] = path;
-            }
-        }
-        base_.items = items;
-        fs::create_directory(work_);
-        reset();
-    }
-
-    const fs::path& dir() const { return work_; }
-    scan_map now() const { return scan(work_, &base_); }
-    folder_files contents() const { return view(now(), &base_); }
-    folder_files contents(const scan_map& items) const { return view(items, &base_); }
-
-    // One word for what the copy holds now; the same folder gives the same word.
-    std::string state(const scan_map& items) const {
-        running_fingerprint print;
-        for (const auto& [path, s] : items) {
-            std::string text = s.text;
-            if (path.starts_with("history/month.txt")) {
-                // Less the time it was written, and the end line's fingerprint that covers it.
-                for (const char* key : {"\nwritten ", "\nend "}) {
-                    const auto at = text.find(key);
-                    if (at != std::string::npos) {
-                        text.erase(at, text.find('\n', at + 1) - at);
-                    }
-                }
-            }
-            print.add(path);
-            print.add(std::string(1, '\0') + s.kind + (s.linked ? "=" : "-"));
-            print.add(text);
-            print.add(std::string(1, '\0'));
-        }
-        return print.text();
-    }
-
-    void reset() { reset(now()); }
-
-    // items: what the copy holds now.
-    void reset(const scan_map& items) {
-        std::set<std::string> kept;
-        for (auto it = items.rbegin(); it != items.rend(); ++it) {
-            const auto& [path, s] = *it;
-            const auto b = base_.items.find(path);
-            const bool same =
-                b != base_.items.end() && b->second.kind == s.kind &&
-                (s.kind == 'd' ||
-                 (s.kind == 'f' && (copied_.count(path) != 0 ? s.text == b->second.text
-                                                             : s.linked && s.text == path)));
-            if (same) {
-                kept.insert(path);
-            } else if (s.kind == 'd') {
-                fs::remove_all(work_ / path);
-            } else {
-                fs::remove(work_ / path);
-            }
-        }
-        for (const auto& [path, b] : base_.items) {
-            if (kept.count(path) != 0) {
-                continue;
-            }
-            if (b.kind == 'd') {
-                fs::create_directory(work_ / path);
-            } else if (copied_.count(path) != 0) {
-                fs::copy_file(base_dir_ / path, work_ / path);
-            } else {
-                fs::create_hard_link(base_dir_ / path, work_ / path);
-            }
-        }
-    }
-
-  private:
-    fs::path base_dir_;
-    fs::path work_;
-    base_files base_;
-    const std::set<std::string> copied_{"duels.tqf", "history/months.txt", "history/lock"};
-};
-
-// Runs part(k) for k = 0 .. parts-1 in as many processes at once, each on its own folders; the
-// failures each part finds are reported here.
-void in_parallel(int parts, const fs::path& notes, const std::function<void(int)>& part) {
-    // Records a child process's failures for its parent.
-    class failure_log : public testing::EmptyTestEventListener {
-      public:
-        explicit failure_log(std::string* text) : text_(text) {}
-        void OnTestPartResult(const testing::TestPartResult& result) override {
-            if (result.failed() && text_->size() < 20000) {
-                *text_ += std::string(result.file_name() ? result.file_name() : "") + ":" +
-                          std::to_string(result.line_number()) + ": " + result.message() + "\n";
-            }
-        }
-
-      private:
-        std::string* text_;
-    };
-    std::vector<pid_t> children;
-    std::fflush(nullptr);
-    for (int k = 0; k < parts; ++k) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::string failures;
-            testing::UnitTest::GetInstance()->listeners().Append(new failure_log(&failures));
-            part(k);
-            test::write_file(notes / ("part" + std::to_string(k)), failures);
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }
-        children.push_back(pid);
-    }
-    for (int k = 0; k < parts; ++k) {
-        int status = 0;
-        ::waitpid(children[static_cast<std::size_t>(k)], &status, 0);
-        const fs::path note = notes / ("part" + std::to_string(k));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(note))
-            << "part " << k << " did not finish";
-        if (fs::exists(note) && !test::read_file(note).empty()) {
-            ADD_FAILURE() << "part " << k << ":\n" << test::read_file(note);
-        }
-    }
-}
-
 // One share of the sweep below: the calls from..to of the undo, each made to fail and each the
 // end of the process, in a copy of its own.
 struct sweep_part {
@@ -595,9 +349,11 @@ struct sweep_part {
 };
 
 // Every call of the undo of the thirteenth month made to fail, and the process ended at every
-// call; each folder so left is then finished once by turn-undo and once by turn. Two processes
-// share the calls.
-TEST(Undo, EveryCallFailedOrCutShortInTheSecondYearIsFinishedByTurnUndoAndByTurn) {
+// call; each folder so left is then finished once by turn-undo and once by turn. The calls are
+// cut into shards that run side by side, each on a campaign played for itself.
+class UndoSweep : public testing::TestWithParam<int> {};
+
+TEST_P(UndoSweep, EveryCallFailedOrCutShortInTheSecondYearIsFinishedByTurnUndoAndByTurn) {
     scratch root;
     const played_folder f(root.path, second_year(), 2);
     ASSERT_EQ(f.ids.size(), 13u);
@@ -614,38 +370,43 @@ TEST(Undo, EveryCallFailedOrCutShortInTheSecondYearIsFinishedByTurnUndoAndByTurn
     }
     ASSERT_GT(calls, 500);
 
-    const int parts = 2;
-    in_parallel(parts, root.path, [&](int k) {
-        sweep_part part(f, root.path / ("work" + std::to_string(k)));
-        for (long at = 1 + k * calls / parts; at <= (k + 1) * calls / parts; ++at) {
-            for (const bool crash : {false, true}) {
-                part.run(at, crash);
-            }
-        }
-        test::write_file(root.path / ("counts" + std::to_string(k)),
-                         std::to_string(part.counts[sweep_part::left_as::refused]) + " " +
-                             std::to_string(part.counts[sweep_part::left_as::cut_short]) + " " +
-                             std::to_string(part.counts[sweep_part::left_as::taken_back]) + " " +
-                             std::to_string(part.states.size()) + "\n");
-    });
-    // Every kind of folder the undo can leave was seen and finished.
-    std::vector<long> totals(4, 0);
-    for (int k = 0; k < parts; ++k) {
-        std::istringstream in(test::read_file(root.path / ("counts" + std::to_string(k))));
-        for (long& total : totals) {
-            long n = 0;
-            in >> n;
-            total += n;
+    sweep_part part(f, root.path / "work");
+    for (const long at : test::shard_calls(calls, GetParam())) {
+        for (const bool crash : {false, true}) {
+            part.run(at, crash);
         }
     }
-    EXPECT_EQ(totals[0] + totals[1] + totals[2], 2 * calls);
-    EXPECT_GT(totals[0], 100); // refused, nothing changed
-    EXPECT_GT(totals[1], 200); // cut short
-    EXPECT_GT(totals[2], 0);   // taken back all the same (a failure after the record went)
-    EXPECT_GT(totals[3], 50);  // different folders
+    const long refused = part.counts[sweep_part::left_as::refused];
+    const long cut_short = part.counts[sweep_part::left_as::cut_short];
+    const long taken_back = part.counts[sweep_part::left_as::taken_back];
+    test::save_shard_counts("UndoSweep", GetParam(),
+                            {{"calls", calls},
+                             {"runs", refused + cut_short + taken_back},
+                             {"refused", refused},
+                             {"cut_short", cut_short},
+                             {"taken_back", taken_back},
+                             {"states", static_cast<long>(part.states.size())}});
     // The base was never written through its links.
     EXPECT_EQ(whole(f.dir), played);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, UndoSweep, testing::Range(0, test::sweep_shards));
+
+// Run after the shards (CTest waits for them; gtest runs them first, in this order).
+class UndoSweepTotals : public testing::TestWithParam<int> {};
+
+// Every kind of folder the undo can leave was seen and finished.
+TEST_P(UndoSweepTotals, EveryKindOfFolderLeftWasSeen) {
+    const std::vector<test::sweep_counts> shards = test::shard_counts("UndoSweep");
+    test::expect_every_call_swept(shards);
+    EXPECT_GT(test::total(shards, "refused"), 100);   // refused, nothing changed
+    EXPECT_GT(test::total(shards, "cut_short"), 200); // cut short
+    // taken back all the same (a failure after the record went)
+    EXPECT_GT(test::total(shards, "taken_back"), 0);
+    EXPECT_GT(test::total(shards, "states"), 50); // different folders
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheShards, UndoSweepTotals, testing::Values(test::sweep_shards));
 
 // The first word of physical line n (1-based) of a file.
 std::string value_on(const fs::path& file, int n) {

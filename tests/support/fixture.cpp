@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/console.hpp"
 #include "base/dice.hpp"
@@ -15,9 +16,22 @@ namespace fs = std::filesystem;
 
 namespace test {
 
+fs::path scratch_root() {
+    static const fs::path root = [] {
+        const fs::path memory = "/dev/shm";
+        std::error_code failed;
+        if (std::getenv("TMPDIR") == nullptr && fs::is_directory(memory, failed) &&
+            ::access(memory.c_str(), W_OK) == 0) {
+            return memory;
+        }
+        return fs::temp_directory_path();
+    }();
+    return root;
+}
+
 temp_dir::temp_dir() {
     static std::mt19937_64 names{std::random_device{}()};
-    const fs::path base = fs::temp_directory_path();
+    const fs::path base = scratch_root();
     for (;;) {
         path_ = base / ("turn-test-" + std::to_string(names()));
         if (fs::create_directory(path_)) {

@@ -13,6 +13,11 @@
 
 namespace test {
 
+// Where the tests' scratch folders go: in memory (/dev/shm) when the system has it and TMPDIR
+// names no other place. The programs sync every file they write, and on a disk the suite's
+// thousands of runs spend most of their time waiting for that.
+std::filesystem::path scratch_root();
+
 // A scratch folder removed at the end of the test.
 class temp_dir {
   public:

@@ -3,7 +3,6 @@
 // passes, and it never changes a file.
 #include <gtest/gtest.h>
 
-
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
 
