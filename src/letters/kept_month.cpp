@@ -8,8 +8,8 @@
 #include "data/charfile.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
-#include "data/tables.hpp"
 #include "data/months.hpp"
+#include "data/tables.hpp"
 
 namespace letters {
 

@@ -11,8 +11,8 @@
 
 #include "base/console.hpp"
 #include "data/disk.hpp"
-#include "history/month_record.hpp"
 #include "data/months.hpp"
+#include "history/month_record.hpp"
 #include "history/undo.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"

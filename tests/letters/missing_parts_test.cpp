@@ -10,8 +10,8 @@
 
 #include "data/disk.hpp"
 #include "history/month_record.hpp"
-#include "turn/report_run.hpp"
 #include "support/fixture.hpp"
+#include "turn/report_run.hpp"
 
 namespace fs = std::filesystem;
 

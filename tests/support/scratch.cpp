@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "history/months.hpp"
+#include "data/months.hpp"
 #include "support/fixture.hpp"
 
 namespace test {
