@@ -36,9 +36,9 @@ const char* action_words(int code) {
 // More of one action in a week than a player means: the same code three times or more.
 constexpr int most_repeats = 2;
 
-problem warning_at(int i, int value_line, std::string message) {
+problem warning_at(int i, value_line line, std::string message) {
     return {char_file_name(i + 1),
-            char_layouts[static_cast<std::size_t>(i)].line[static_cast<std::size_t>(value_line)],
+            char_layouts[static_cast<std::size_t>(i)].line[static_cast<std::size_t>(line)],
             std::move(message), severity::warning};
 }
 
@@ -238,9 +238,6 @@ void mistress_and_lover(int i, std::vector<problem>& found) {
     }
 }
 
-// The label turn gives the SL line of every file it writes for the next month.
-constexpr std::string_view played_sl_label = ":Current SL";
-
 // A character who has been through a month: the folder keeps an archive of his file, or turn
 // wrote the file (the example campaign and a folder copied without its archives are played
 // campaigns too). A file made from a template or by hand, never yet played, has neither.
@@ -257,10 +254,11 @@ bool has_played_a_month(int i) {
         return false;
     }
     std::string_view text = lines[static_cast<std::size_t>(sl_line - 1)].text;
-    while (!text.empty() && (is_space(text.back()) || text.back() == '\r')) {
+    while (!text.empty() && is_space(text.back())) {
         text.remove_suffix(1);
     }
-    return text.ends_with(played_sl_label);
+    // The comment turn gives the SL line of every file it writes for the next month.
+    return text.ends_with(schema_row(line_sl).comment);
 }
 
 // A new character's values outside the ranges he may start with.
@@ -275,11 +273,10 @@ void starting_ranges(int i, std::vector<problem>& found) {
                     [endurance_at](const read_problem& read) { return read.line == endurance_at; });
     for (const range_problem& p : new_character_problems(character(i))) {
         // An endurance above the maximum is the reader's warning for every character already.
-        if (p.value_line == line_endurance + 1 && endurance_warned) {
+        if (p.line == line_endurance && endurance_warned) {
             continue;
         }
-        found.push_back(
-            warning_at(i, p.value_line - 1, p.message + "; the month plays it as written"));
+        found.push_back(warning_at(i, p.line, p.message + "; the month plays it as written"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "base/console.hpp"
 #include "base/dice.hpp"
 #include "base/exit_status.hpp"
+#include "data/duel_log_lines.hpp"
 #include "data/files.hpp"
 #include "data/lookup.hpp"
 #include "data/records.hpp"
@@ -101,7 +102,7 @@ void court(int& week_cost, int& week_sp, int i, int w, const std::string& action
         const std::string rival_order = wk_act(rival, w);
         const std::string_view code = std::string_view(rival_order).substr(0, 3);
         if (code == "TDM" || code == "CAM" || code == "COU") {
-            write_duel_heading(strf("Duel on %s's doorstep in week#%d\n\n", name.c_str(), w),
+            write_duel_heading(duel_log_text::doorstep_occasion(name.c_str(), w),
                                "ERROR writing to duels.tqf\n", "a doorstep duel");
             const int before = week_sp;
             do_duel(week_sp, i, rival, w);

@@ -103,23 +103,37 @@ read_outcome read_whole(const std::string& path, std::string& content) {
 
 } // namespace
 
-std::vector<text_line> split_lines(const std::string& content) {
+std::vector<text_line> split_lines(std::string_view content) {
     std::vector<text_line> lines;
     std::size_t start = 0;
     while (start < content.size()) {
         const auto end = content.find('\n', start);
         text_line line;
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             line.text = content.substr(start);
             line.has_end = false;
             lines.push_back(std::move(line));
             break;
         }
-        line.text = content.substr(start, end - start);
+        std::string_view text = content.substr(start, end - start);
+        if (text.ends_with('\r')) {
+            text.remove_suffix(1);
+            line.crlf = true;
+        }
+        line.text = text;
         lines.push_back(std::move(line));
         start = end + 1;
     }
     return lines;
+}
+
+std::string joined_lines(const std::vector<text_line>& lines) {
+    std::string text;
+    for (const text_line& line : lines) {
+        text += line.text;
+        text += line.end();
+    }
+    return text;
 }
 
 read_outcome read_text_file(const std::string& path, std::string& content) {

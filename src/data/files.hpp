@@ -7,11 +7,17 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+// A line and its line end: LF, CR LF (a file saved the Windows way), or none for a last line
+// that has none. Whoever writes a line back writes its own end with it.
 struct text_line {
     std::string text; // without its line end
     bool has_end = true;
+    bool crlf = false; // the line end was CR LF
+    const char* end() const { return !has_end ? "" : crlf ? "\r\n" : "\n"; }
+    bool operator==(const text_line&) const = default;
 };
 
 // The outcome of reading an input file. A missing file (or a folder of its name) is `missing`;
@@ -25,8 +31,11 @@ struct read_outcome {
 // Reads a text file line by line, lines of any length. Never waits on a FIFO or a device.
 read_outcome read_text_lines(const std::string& path, std::vector<text_line>& lines);
 read_outcome read_text_file(const std::string& path, std::string& content);
-// Splits a file's text into lines as the readers see them.
-std::vector<text_line> split_lines(const std::string& content);
+// Splits a file's text into lines as the readers see them: every reader of lines uses it, and
+// none strips a carriage return of its own. A CR before LF belongs to the line end.
+std::vector<text_line> split_lines(std::string_view content);
+// The text of the lines again, each with its own line end.
+std::string joined_lines(const std::vector<text_line>& lines);
 
 // True when the name is taken in the folder, also by a link that leads nowhere.
 bool file_exists(const std::string& path);

@@ -1,6 +1,8 @@
 #include "data/ladies.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "base/console.hpp"
@@ -76,17 +78,20 @@ int refuse(int line, std::string message) {
 std::vector<problem> ladies_problems;
 std::array<lady_place, max_entries> lady_places;
 
-int read_ladies(const std::string& content, bool say_refusal) {
-    name_refusal = say_refusal;
-    ladies_problems.clear();
-    lady_places.fill(lady_place{});
-    const std::vector<placed_word> words = words_of(content);
-    const int last_line = line_count(content);
-    const char* const value_names[4] = {"social level", "no-upkeep flag", "fourth value",
-                                        "extra-SP flag"};
-    std::size_t at = 0;
-    int count = 0;
-    while (count < ladynum) {
+namespace {
+
+// What stopped the reading of the records: the line and the message, or an empty message.
+struct lady_fault {
+    int line = 0;
+    std::string message;
+};
+
+// Reads records from words[at] on until END, the end of the words or `most` records; `at` ends
+// on the word after the last record read. A malformed record stops it with the fault.
+lady_fault read_records(const std::vector<placed_word>& words, int last_line, int most,
+                        std::size_t& at, std::vector<lady_rec>& ladies,
+                        std::vector<lady_place>& places) {
+    while (static_cast<int>(ladies.size()) < most) {
         if (at >= words.size() || words[at].text == "END") {
             break;
         }
@@ -94,54 +99,84 @@ int read_ladies(const std::string& content, bool say_refusal) {
         const placed_word& name = words[at++];
         lady.lname = name.text;
         if (lady.lname.size() > lady_name_limit) {
-            return refuse(name.line, strf("lady's name \"%s\" is longer than %zu characters",
-                                          lady.lname.c_str(), lady_name_limit));
+            return {name.line, strf("lady's name \"%s\" is longer than %zu characters",
+                                    lady.lname.c_str(), lady_name_limit)};
         }
         // The rewritten file would end the name at the NUL, so it would not read back.
         if (holds_nul(lady.lname)) {
-            return refuse(name.line,
-                          strf("lady's name \"%s...\" holds a NUL byte", lady.lname.c_str()));
+            return {name.line, strf("lady's name \"%s...\" holds a NUL byte", lady.lname.c_str())};
         }
-        int* values[4] = {&lady.lady_sl, &lady.no_upkeep, &lady.col4, &lady.extra_sp};
-        for (int v = 0; v < 4; ++v) {
+        for (const lady_number& value : lady_numbers) {
             if (at >= words.size()) {
-                return refuse(last_line, strf("the file ends inside the record of %s: her %s and "
-                                              "the values after it are missing",
-                                              lady.lname.c_str(), value_names[v]));
+                return {last_line, strf("the file ends inside the record of %s: her %s and "
+                                        "the values after it are missing",
+                                        lady.lname.c_str(), value.label)};
             }
             const placed_word& word = words[at++];
             const scanned_int number = scan_int(word.text);
             if (!number.ok || number.end != word.text.size() || !number.in_range) {
-                return refuse(word.line,
-                              strf("%s's %s \"%s\" is not a whole number", lady.lname.c_str(),
-                                   value_names[v], word.text.c_str()));
+                return {word.line, strf("%s's %s \"%s\" is not a whole number", lady.lname.c_str(),
+                                        value.label, word.text.c_str())};
             }
             if (number.value < lady_value_low || number.value > lady_value_high) {
-                return refuse(word.line, strf("%s's %s %s is outside %d..%d", lady.lname.c_str(),
-                                              value_names[v], word.text.c_str(), lady_value_low,
-                                              lady_value_high));
+                return {word.line,
+                        strf("%s's %s %s is outside %d..%d", lady.lname.c_str(), value.label,
+                             word.text.c_str(), lady_value_low, lady_value_high)};
             }
-            *values[v] = number.value;
+            lady.*value.field = number.value;
         }
         if (at >= words.size()) {
-            return refuse(last_line,
-                          strf("the file ends before the lover of %s (NONE or a character's name)",
-                               lady.lname.c_str()));
+            return {last_line,
+                    strf("the file ends before the lover of %s (NONE or a character's name)",
+                         lady.lname.c_str())};
         }
         const placed_word& suitor = words[at++];
         lady.suitor = suitor.text;
         if (lady.suitor.size() > suitor_limit) {
-            return refuse(suitor.line, strf("%s's lover \"%s\" is longer than %zu characters",
-                                            lady.lname.c_str(), lady.suitor.c_str(), suitor_limit));
+            return {suitor.line, strf("%s's lover \"%s\" is longer than %zu characters",
+                                      lady.lname.c_str(), lady.suitor.c_str(), suitor_limit)};
         }
         if (holds_nul(lady.suitor)) {
-            return refuse(suitor.line, strf("%s's lover \"%s...\" holds a NUL byte",
-                                            lady.lname.c_str(), lady.suitor.c_str()));
+            return {suitor.line, strf("%s's lover \"%s...\" holds a NUL byte", lady.lname.c_str(),
+                                      lady.suitor.c_str())};
         }
-        lady_places[static_cast<std::size_t>(count)] = {name.line, suitor.line};
-        misses[static_cast<std::size_t>(count)] = std::move(lady);
-        ++count;
+        places.push_back({name.line, suitor.line});
+        ladies.push_back(std::move(lady));
     }
+    return {};
+}
+
+} // namespace
+
+std::vector<lady_rec> ladies_listed(const std::string& content) {
+    const std::vector<placed_word> words = words_of(content);
+    std::size_t at = 0;
+    std::vector<lady_rec> ladies;
+    std::vector<lady_place> places;
+    read_records(words, line_count(content), std::numeric_limits<int>::max(), at, ladies, places);
+    return ladies;
+}
+
+int read_ladies(const std::string& content, bool say_refusal) {
+    name_refusal = say_refusal;
+    ladies_problems.clear();
+    lady_places.fill(lady_place{});
+    const std::vector<placed_word> words = words_of(content);
+    const int last_line = line_count(content);
+    std::size_t at = 0;
+    std::vector<lady_rec> ladies;
+    std::vector<lady_place> places;
+    const lady_fault fault =
+        read_records(words, last_line, std::min(ladynum, max_entries), at, ladies, places);
+    // The ladies before a malformed record are in play as read so far.
+    for (std::size_t k = 0; k < ladies.size(); ++k) {
+        lady_places[k] = places[k];
+        misses[k] = std::move(ladies[k]);
+    }
+    if (!fault.message.empty()) {
+        return refuse(fault.line, fault.message);
+    }
+    const int count = static_cast<int>(ladies.size());
     if (count != ladynum) {
         const std::string named = strf("line 3 of CTRL.TQF names %d", ladynum);
         const char* ladies = count == 1 ? "lady" : "ladies";
@@ -177,8 +212,8 @@ int getladies() {
             strf("ERROR cannot read ladies.tqf: %s; nothing was written", read.reason.c_str()));
         stop_run(exit_missing_file);
     }
-    const std::size_t first_end = content.find('\n');
-    ladies_crlf = first_end != std::string::npos && first_end > 0 && content[first_end - 1] == '\r';
+    const std::vector<text_line> lines = split_lines(content);
+    ladies_crlf = !lines.empty() && lines.front().crlf;
     return read_ladies(content);
 }
 

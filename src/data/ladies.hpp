@@ -14,6 +14,19 @@ constexpr int lady_value_high = 9999;
 constexpr std::size_t lady_name_limit = 19;
 constexpr std::size_t suitor_limit = 39;
 
+// A lady's record: her name, four numbers, her lover (NONE for none). The numbers in the order of
+// the file, as the reader names them.
+struct lady_number {
+    const char* label;
+    int lady_rec::*field;
+};
+constexpr std::array<lady_number, 4> lady_numbers{{
+    {"social level", &lady_rec::lady_sl},
+    {"no-upkeep flag", &lady_rec::no_upkeep},
+    {"fourth value", &lady_rec::col4},
+    {"extra-SP flag", &lady_rec::extra_sp},
+}};
+
 // Where a lady's record stands in ladies.tqf: the lines of her name and of her lover.
 struct lady_place {
     int name_line = 0;
@@ -29,6 +42,10 @@ extern std::array<lady_place, max_entries> lady_places;
 // read, -1 otherwise (the malformed value is recorded in ladies_problems and named on standard
 // error unless `say_refusal` is false).
 int read_ladies(const std::string& content, bool say_refusal = true);
+
+// The ladies of the text of a ladies file up to END, as many as there are: the records before
+// the first malformed one (the letters read the files a month kept with it).
+std::vector<lady_rec> ladies_listed(const std::string& content);
 
 // Reads ladies.tqf into misses. A missing file stops the run.
 int getladies();

@@ -6,42 +6,23 @@
 #include "base/console.hpp"
 
 const std::array<start_range, 7> new_character_ranges{{
-    {"social level", 10, 1, 8},
-    {"strength", 13, 8, 16},
-    {"constitution", 14, 8, 16},
-    {"endurance", 15, 1, 0, true},
-    {"expertise", 18, 0, 5},
-    {"wealth", 20, 0, 1000},
-    {"house level", 22, 0, 2},
+    {"social level", line_sl, 1, 8},
+    {"strength", line_strength, 8, 16},
+    {"constitution", line_constitution, 8, 16},
+    {"endurance", line_endurance, 1, 0, true},
+    {"expertise", line_expertise, 0, 5},
+    {"wealth", line_wealth, 0, 1000},
+    {"house level", line_house, 0, 2},
 }};
 
 namespace {
 
 bool is_real(const start_range& range) {
-    return range.what == "expertise";
+    return schema_row(range.line).kind == value_kind::real;
 }
 
 std::string number_text(const start_range& range, double value) {
     return is_real(range) ? strf("%.2f", value) : strf("%.0f", value);
-}
-
-double value_of(const char_rec& rec, int value_line) {
-    switch (value_line) {
-    case 10:
-        return rec.sl;
-    case 13:
-        return rec.strength;
-    case 14:
-        return rec.constitution;
-    case 15:
-        return rec.endurance;
-    case 18:
-        return static_cast<double>(rec.expertise);
-    case 20:
-        return rec.wealth;
-    default:
-        return rec.house;
-    }
 }
 
 } // namespace
@@ -57,7 +38,7 @@ std::string range_text(const start_range& range) {
 std::vector<range_problem> new_character_problems(const char_rec& rec) {
     std::vector<range_problem> found;
     for (const start_range& range : new_character_ranges) {
-        const double value = value_of(rec, range.value_line);
+        const double value = numeric_value(rec, schema_row(range.line));
         // The product of two file numbers of two characters each cannot overflow a double.
         const double high =
             range.up_to_maximum ? static_cast<double>(rec.strength) * rec.constitution : range.high;
@@ -69,7 +50,7 @@ std::vector<range_problem> new_character_problems(const char_rec& rec) {
             if (range.up_to_maximum) {
                 message += strf(" (%.0f)", high);
             }
-            found.push_back({range.value_line, message});
+            found.push_back({range.line, message});
         }
     }
     return found;

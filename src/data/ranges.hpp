@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "data/char_schema.hpp"
 #include "data/records.hpp"
 
 struct start_range {
     std::string_view what; // as the guide and the warnings name it
-    int value_line;        // 1..30, the value line of the character file
+    value_line line;       // the value line of the character file
     double low;
     double high;
     // The endurance: its top is the character's own strength x constitution, not `high`.
@@ -24,7 +25,7 @@ extern const std::array<start_range, 7> new_character_ranges;
 
 // One value of a new character outside its range.
 struct range_problem {
-    int value_line = 0;  // 1..30
+    value_line line = line_player;
     std::string message; // the value, its range and what it is
 };
 

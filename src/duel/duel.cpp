@@ -7,6 +7,7 @@
 #include "base/console.hpp"
 #include "base/dice.hpp"
 #include "base/exit_status.hpp"
+#include "data/duel_log_lines.hpp"
 #include "data/records.hpp"
 #include "data/rules.hpp"
 #include "data/saturating.hpp"
@@ -67,7 +68,7 @@ void blow(char_rec& x, int chance_x, char_rec& y, int chance_y, duel_log& log) {
         log.put(strf("%-12s misses %-12s\n", x.name.c_str(), y.name.c_str()));
         return;
     }
-    log.put(strf("%-12s has hit ", x.name.c_str()));
+    log.put(strf("%-12s", x.name.c_str()) + std::string(duel_log_text::hit_mark));
     const int parry = die(duel_hit_die);
     if (parry <= attack && parry <= chance_y) {
         log.put(strf("but %-12s has parried \n", y.name.c_str()));
@@ -75,7 +76,9 @@ void blow(char_rec& x, int chance_x, char_rec& y, int chance_y, duel_log& log) {
     }
     const long long damage = static_cast<long long>(die(duel_damage_die)) * x.strength;
     y.endurance = clamp_to_int(static_cast<long long>(y.endurance) - damage);
-    log.put(strf("doing %lld pts of damage on %-12s's", damage, y.name.c_str()));
+    log.put(std::string(duel_log_text::damage_head) + std::to_string(damage) +
+            std::string(duel_log_text::damage_mark) + strf("%-12s", y.name.c_str()) +
+            std::string(duel_log_text::owner_mark));
     if (log.file.is_open()) {
         where_damage(attack, log.file);
     }
@@ -120,7 +123,7 @@ void write_duel_heading(const std::string& occasion, std::string_view console_er
         say(std::string(console_error));
         stop_run(exit_stop);
     }
-    log.write("--------========= ** =======--------\n");
+    log.write(std::string(duel_log_text::heading_rule) + "\n");
     log.write(occasion);
     if (!log.close()) {
         say(std::string(console_error));
@@ -141,10 +144,12 @@ void do_duel(int& sp_a, int a, int b, int w) {
 
     const int chance_a = chance_of_a(fighter_a.expertise, fighter_b.expertise);
     const int chance_b = 100 - chance_a;
-    log.put("--------======== NEW DUEL ========--------\n");
-    log.put(strf("--------======== WEEK #%d ========--------\n\n", w));
-    log.put(strf("%-12s has a %d%% chance to hit/parry\n", fighter_a.name.c_str(), chance_a));
-    log.put(strf("%-12s has a %d%% chance to hit/parry\n", fighter_b.name.c_str(), chance_b));
+    log.put(std::string(duel_log_text::new_duel) + "\n");
+    log.put(duel_log_text::week_line(w));
+    log.put(strf("%-12s has a %d%%", fighter_a.name.c_str(), chance_a) +
+            std::string(duel_log_text::chance_tail) + "\n");
+    log.put(strf("%-12s has a %d%%", fighter_b.name.c_str(), chance_b) +
+            std::string(duel_log_text::chance_tail) + "\n");
     log.put("\n\n");
 
     const bool enemies = is_enemy_duel(fighter_a, fighter_b);
@@ -162,12 +167,14 @@ void do_duel(int& sp_a, int a, int b, int w) {
     while (round < duel_round_limit && fighter_a.endurance > threshold_a &&
            fighter_b.endurance > threshold_b) {
         ++round;
-        log.put(strf("Starting round %3d\n", round));
+        log.put(std::string(duel_log_text::round_head) + strf("%3d\n", round));
         blow(fighter_a, chance_a, fighter_b, chance_b, log);
         blow(fighter_b, chance_b, fighter_a, chance_a, log);
-        log.put(strf("At end of round %-3d, %-12s end= %-3d : %-12s end= %d\n", round,
-                     fighter_a.name.c_str(), fighter_a.endurance, fighter_b.name.c_str(),
-                     fighter_b.endurance));
+        log.put(std::string(duel_log_text::round_end_head) +
+                strf("%-3d, %-12s ", round, fighter_a.name.c_str()) +
+                std::string(duel_log_text::endurance_mark) +
+                strf("%-3d : %-12s ", fighter_a.endurance, fighter_b.name.c_str()) +
+                std::string(duel_log_text::endurance_mark) + strf("%d\n", fighter_b.endurance));
         log.put("\n");
     }
 
@@ -189,7 +196,7 @@ void do_duel(int& sp_a, int a, int b, int w) {
     }
     winner.expertise += duel_expertise_gain;
 
-    log.put(strf("%-12s has yielded\n", loser.name.c_str()));
+    log.put(strf("%-12s", loser.name.c_str()) + std::string(duel_log_text::yielded_tail) + "\n");
     if (log.file.is_open() && !log.file.close()) {
         complain("ERROR writing the duel log duels.tqf failed; the duel still counts");
     }

@@ -6,6 +6,7 @@
 
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
+#include "data/duel_log_lines.hpp"
 #include "data/files.hpp"
 #include "data/records.hpp"
 #include "data/tables.hpp"
@@ -49,8 +50,8 @@ void enemy_chk(int& sp, int i, int w) {
             meets = k >= 0 && k < count && me.club == charlist[static_cast<std::size_t>(k)].club;
         }
         if (meets) {
-            write_duel_heading(strf("Enemies meet and duel in week#%d\n\n", w),
-                               "ERROR writing to duels.tqf", "an enemy meeting");
+            write_duel_heading(duel_log_text::enemies_occasion(w), "ERROR writing to duels.tqf",
+                               "an enemy meeting");
             do_duel(sp, i, j, w);
         }
     }

@@ -60,13 +60,15 @@ bool only_next_months_orders(const std::string& now, const std::string& then) {
         return false;
     }
     std::vector<bool> typed(b.size(), false);
-    for (std::size_t v = 2; v <= 7 && v < at.size(); ++v) {
-        if (at[v] >= 0 && static_cast<std::size_t>(at[v]) < typed.size()) {
-            typed[static_cast<std::size_t>(at[v])] = true;
+    for (const value_line_row& row : char_schema) {
+        const int place = at[static_cast<std::size_t>(row.line)];
+        if (filled_in_each_month(row.line) && place >= 0 &&
+            static_cast<std::size_t>(place) < typed.size()) {
+            typed[static_cast<std::size_t>(place)] = true;
         }
     }
     for (std::size_t k = 0; k < a.size(); ++k) {
-        if (!typed[k] && (a[k].text != b[k].text || a[k].has_end != b[k].has_end)) {
+        if (!typed[k] && a[k] != b[k]) {
             return false;
         }
     }

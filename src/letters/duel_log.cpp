@@ -5,16 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "data/duel_log_lines.hpp"
+#include "data/files.hpp"
+
 namespace letters {
 
 namespace {
 
-constexpr std::string_view heading_line = "--------========= ** =======--------";
-constexpr std::string_view new_duel_line = "--------======== NEW DUEL ========--------";
-constexpr std::string_view week_head = "--------======== WEEK #";
-constexpr std::string_view enemies_head = "Enemies meet and duel in week#";
-constexpr std::string_view doorstep_head = "Duel on ";
-constexpr std::string_view doorstep_tail = "'s doorstep in week#";
+using namespace duel_log_text;
 
 bool starts_with(std::string_view text, std::string_view head) {
     return text.substr(0, head.size()) == head;
@@ -48,21 +46,21 @@ std::string trimmed(std::string_view text) {
 
 // "NAME has hit doing 6 pts of damage on OTHER      's chest"
 bool read_wound(std::string_view line, wound& w) {
-    const std::size_t hit = line.find(" has hit ");
-    const std::size_t doing = line.find("doing ");
-    const std::size_t on = line.find(" pts of damage on ");
-    const std::size_t owner = line.rfind("'s");
+    const std::size_t hit = line.find(hit_mark);
+    const std::size_t doing = line.find(damage_head);
+    const std::size_t on = line.find(damage_mark);
+    const std::size_t owner = line.rfind(owner_mark);
     if (hit == std::string_view::npos || doing == std::string_view::npos ||
         on == std::string_view::npos || owner == std::string_view::npos || owner < on) {
         return false;
     }
     w.attacker = trimmed(line.substr(0, hit));
-    if (!number_at(line.substr(doing + 6), w.damage)) {
+    if (!number_at(line.substr(doing + damage_head.size()), w.damage)) {
         return false;
     }
-    const std::size_t defender_at = on + std::string_view(" pts of damage on ").size();
+    const std::size_t defender_at = on + damage_mark.size();
     w.defender = trimmed(line.substr(defender_at, owner - defender_at));
-    std::string where = trimmed(line.substr(owner + 2));
+    std::string where = trimmed(line.substr(owner + owner_mark.size()));
     if (!where.empty() && where.back() == '!') {
         where.pop_back();
     }
@@ -85,37 +83,30 @@ std::vector<logged_duel> read_duels(const std::string& log) {
     // A duel opened by a heading of its own, still waiting for its NEW DUEL line.
     bool heading_open = false;
     int chances_read = 0;
-    std::size_t at = 0;
-    while (at < log.size()) {
-        std::size_t end = log.find('\n', at);
-        end = end == std::string::npos ? log.size() : end + 1;
-        const std::string_view raw(log.data() + at, end - at);
-        std::string_view line = raw;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-            line.remove_suffix(1);
-        }
-        at = end;
+    for (const text_line& read : split_lines(log)) {
+        const std::string raw = read.text + read.end();
+        const std::string_view line = read.text;
 
-        if (line == heading_line) {
+        if (line == heading_rule) {
             duels.emplace_back();
-            duels.back().text = std::string(raw);
+            duels.back().text = raw;
             heading_open = true;
             continue;
         }
-        if (line == new_duel_line) {
+        if (line == new_duel) {
             if (!heading_open) {
                 duels.emplace_back();
             }
             heading_open = false;
             chances_read = 0;
-            duels.back().text += std::string(raw);
+            duels.back().text += raw;
             continue;
         }
         if (duels.empty()) {
             continue; // before the first duel: not ours
         }
         logged_duel& d = duels.back();
-        d.text += std::string(raw);
+        d.text += raw;
         if (heading_open) {
             if (starts_with(line, enemies_head)) {
                 d.why = logged_duel::cause::enemies;
@@ -133,27 +124,27 @@ std::vector<logged_duel> read_duels(const std::string& log) {
         }
         if (starts_with(line, week_head)) {
             number_at(line.substr(week_head.size()), d.week);
-        } else if (line.find(" chance to hit/parry") != std::string_view::npos &&
-                   chances_read < 2) {
+        } else if (line.find(chance_tail) != std::string_view::npos && chances_read < 2) {
             (chances_read == 0 ? d.a : d.b) = first_word(line);
             ++chances_read;
-        } else if (starts_with(line, "Starting round ")) {
-            number_at(line.substr(15), d.rounds);
-        } else if (starts_with(line, "At end of round ")) {
-            const std::size_t first = line.find("end= ");
+        } else if (starts_with(line, round_head)) {
+            number_at(line.substr(round_head.size()), d.rounds);
+        } else if (starts_with(line, round_end_head)) {
+            const std::size_t mark = endurance_mark.size();
+            const std::size_t first = line.find(endurance_mark);
             const std::size_t second =
-                first == std::string_view::npos ? first : line.find("end= ", first + 5);
-            if (second != std::string_view::npos && number_at(line.substr(first + 5), d.end_a) &&
-                number_at(line.substr(second + 5), d.end_b)) {
+                first == std::string_view::npos ? first : line.find(endurance_mark, first + mark);
+            if (second != std::string_view::npos && number_at(line.substr(first + mark), d.end_a) &&
+                number_at(line.substr(second + mark), d.end_b)) {
                 d.have_end = true;
             }
-        } else if (line.find(" pts of damage on ") != std::string_view::npos) {
+        } else if (line.find(damage_mark) != std::string_view::npos) {
             wound w;
             if (read_wound(line, w)) {
                 d.wounds.push_back(w);
             }
-        } else if (line.size() > 12 && line.substr(line.size() - 12) == " has yielded") {
-            d.loser = trimmed(line.substr(0, line.size() - 12));
+        } else if (line.size() > yielded_tail.size() && line.ends_with(yielded_tail)) {
+            d.loser = trimmed(line.substr(0, line.size() - yielded_tail.size()));
         }
     }
     // A heading whose duel never reached the log tells of no duel.

@@ -2,12 +2,12 @@
 
 #include <array>
 #include <charconv>
-#include <sstream>
 
 #include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
+#include "data/ladies.hpp"
 #include "data/months.hpp"
 #include "data/tables.hpp"
 
@@ -44,11 +44,9 @@ bool read_text(const std::string& path, std::string& content, std::string& why) 
     }
     if (disk_text("\n") != "\n") {
         std::string plain;
-        plain.reserve(content.size());
-        for (std::size_t k = 0; k < content.size(); ++k) {
-            if (!(content[k] == '\r' && k + 1 < content.size() && content[k + 1] == '\n')) {
-                plain += content[k];
-            }
+        for (const text_line& line : split_lines(content)) {
+            plain += line.text;
+            plain += line.has_end ? "\n" : "";
         }
         content = std::move(plain);
     }
@@ -150,23 +148,6 @@ bool kept_months(std::vector<month_id>& months, std::string& why) {
     return complete;
 }
 
-std::vector<kept_lady> parse_ladies(const std::string& content) {
-    std::vector<kept_lady> ladies;
-    std::istringstream in(content);
-    std::string name;
-    while (in >> name && name != "END") {
-        kept_lady lady;
-        lady.name = name;
-        std::array<std::string, 4> values;
-        if (!(in >> values[0] >> values[1] >> values[2] >> values[3] >> lady.suitor) ||
-            !read_int(values[0], lady.sl)) {
-            break;
-        }
-        ladies.push_back(lady);
-    }
-    return ladies;
-}
-
 bool read_kept_month(const month_id& id, detail level, kept_month& month, std::string& why) {
     month = kept_month{};
     month.id = id;
@@ -218,12 +199,12 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
     }
     if (level == detail::letters) {
         if (read_bytes(folder + "/ladies.tqf", text, reason)) {
-            month.ladies_before = parse_ladies(text);
+            month.ladies_before = ladies_listed(text);
         } else {
             note(reason);
         }
         if (read_bytes(folder + "/next/ladies.tqf", text, reason)) {
-            month.ladies_after = parse_ladies(text);
+            month.ladies_after = ladies_listed(text);
         } else {
             note(reason);
         }

@@ -24,12 +24,6 @@ std::string month_words(const month_id& id);
 // months; an unreadable one gives false with the reason.
 bool kept_months(std::vector<month_id>& months, std::string& why);
 
-struct kept_lady {
-    std::string name;
-    int sl = 0;
-    std::string suitor;
-};
-
 struct kept_character {
     int number = 0;  // K of charK
     char_rec before; // as the month read him
@@ -43,8 +37,8 @@ struct kept_character {
 struct kept_month {
     month_id id;
     std::vector<kept_character> characters; // character K at K-1
-    std::vector<kept_lady> ladies_before;
-    std::vector<kept_lady> ladies_after;
+    std::vector<lady_rec> ladies_before;
+    std::vector<lady_rec> ladies_after;
     std::string log; // the month's own duels, byte for byte
     std::string gossip;
     std::string summary;
@@ -64,8 +58,5 @@ std::string month_folder_name(const month_id& id);
 
 // A file's bytes as they are on disk. False when it is missing or unreadable.
 bool read_bytes(const std::string& path, std::string& content, std::string& why);
-
-// The ladies of a ladies file: six values a record up to END (a broken record ends the list).
-std::vector<kept_lady> parse_ladies(const std::string& content);
 
 } // namespace letters

@@ -35,9 +35,9 @@ const kept_character* by_number(const kept_month& m, int number) {
     return &m.characters[static_cast<std::size_t>(number - 1)];
 }
 
-const kept_lady* lady_named(const std::vector<kept_lady>& ladies, const std::string& name) {
+const lady_rec* lady_named(const std::vector<lady_rec>& ladies, const std::string& name) {
     for (const auto& lady : ladies) {
-        if (lady.name == name) {
+        if (lady.lname == name) {
             return &lady;
         }
     }
@@ -194,7 +194,7 @@ std::string lady_lines(const context& c) {
         if (!text.empty()) {
             text += " ";
         }
-        const kept_lady* lady = lady_named(c.month.ladies_after, before);
+        const lady_rec* lady = lady_named(c.month.ladies_after, before);
         const bool taken = lady != nullptr && lady->suitor != "NONE" && lady->suitor != c.name;
         text += after != "NONE" ? strf("%s is no longer your mistress", who(before).c_str())
                                 : strf("You lost %s", who(before).c_str());

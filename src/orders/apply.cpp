@@ -73,8 +73,7 @@ std::vector<int> characters_named(std::string_view text, const std::vector<roste
 }
 
 std::string order_line_text(const std::string& order, int w) {
-    // "%-24s: week#1 actions" for every order that leaves a blank before the colon.
-    return strf("%-23s : week#%d actions", order.c_str(), w);
+    return typed_order_line(order, w);
 }
 
 bool with_orders(const std::vector<text_line>& lines, const week_orders& orders,
@@ -87,7 +86,8 @@ bool with_orders(const std::vector<text_line>& lines, const week_orders& orders,
         if (!order) {
             continue;
         }
-        const int at = positions[static_cast<std::size_t>(2 + w)];
+        const value_line line = order_line(w);
+        const int at = positions[static_cast<std::size_t>(line)];
         if (at < 0) {
             int values = 0;
             while (values < char_value_lines && positions[static_cast<std::size_t>(values)] >= 0) {
@@ -95,7 +95,7 @@ bool with_orders(const std::vector<text_line>& lines, const week_orders& orders,
             }
             why = strf("the file has only %d value lines, so the order of week %d (value line "
                        "%d) has no line to go on",
-                       values, w, 3 + w);
+                       values, w, value_line_number(line));
             return false;
         }
         replaced[static_cast<std::size_t>(at)] = &*order;
@@ -104,18 +104,8 @@ bool with_orders(const std::vector<text_line>& lines, const week_orders& orders,
     content.clear();
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const text_line& line = lines[n];
-        if (replaced[n] == nullptr) {
-            content += line.text;
-        } else {
-            content += order_line_text(*replaced[n], week_of[n]);
-            // Where a line end is LF alone, a CRLF file's CR is the last character of the text.
-            if (!line.text.empty() && line.text.back() == '\r') {
-                content += '\r';
-            }
-        }
-        if (line.has_end) {
-            content += '\n';
-        }
+        content += replaced[n] == nullptr ? line.text : order_line_text(*replaced[n], week_of[n]);
+        content += line.end();
     }
     return true;
 }

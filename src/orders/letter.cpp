@@ -10,30 +10,18 @@
 
 #include "base/console.hpp"
 #include "data/charfile.hpp"
+#include "data/files.hpp"
 #include "data/scan.hpp"
 
 namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-std::vector<std::string_view> lines_of(std::string_view text) {
+std::vector<text_line> lines_of(std::string_view text) {
     if (text.substr(0, byte_order_mark.size()) == byte_order_mark) {
         text.remove_prefix(byte_order_mark.size());
     }
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.push_back(line);
-        if (end == std::string_view::npos) {
-            break;
-        }
-        text.remove_prefix(end + 1);
-    }
-    return lines;
+    return split_lines(text);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -161,12 +149,13 @@ std::string order_fault(int w, std::string_view order) {
 
 order_letter read_letter(std::string_view text) {
     order_letter letter;
-    const std::vector<std::string_view> lines = lines_of(text);
+    // The views below look into these lines.
+    const std::vector<text_line> lines = lines_of(text);
 
     // The letter ends at a signature mark of its own ("-- "); a quoted one is only a line.
     std::size_t end = lines.size();
     for (std::size_t n = 0; n < lines.size(); ++n) {
-        if (trimmed(lines[n]) == "--" && lines[n].substr(0, 2) == "--") {
+        if (trimmed(lines[n].text) == "--" && lines[n].text.starts_with("--")) {
             end = n;
             break;
         }
@@ -178,7 +167,7 @@ order_letter read_letter(std::string_view text) {
     std::size_t last = 0;
     for (std::size_t n = 0; n < end; ++n) {
         bool quoted = false;
-        bodies[n] = unquoted(lines[n], quoted);
+        bodies[n] = unquoted(lines[n].text, quoted);
         keys[n] = key_of(bodies[n]);
         if (keys[n].kind != key_kind::none) {
             first = first == end ? n : first;

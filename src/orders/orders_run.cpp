@@ -432,7 +432,7 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         for (std::size_t k = 0; k < 4; ++k) {
             facts.orders[k] = rec.week_act[k];
             facts.given[k] = orders[k].has_value();
-            const int at = positions[3 + k];
+            const int at = positions[static_cast<std::size_t>(order_line(static_cast<int>(k) + 1))];
             facts.order_lines[k] = at < 0 ? 0 : at + 1;
         }
     }

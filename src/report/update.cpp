@@ -10,51 +10,12 @@
 
 namespace {
 
-// The line that replaces value line k (0-based) in next month's file, or an empty text for a
-// line that is copied as the game master wrote it.
-std::string replacement_line(int k, const char_rec& rec) {
-    switch (k) {
-    case 2:
-        return strf("%-24d:Conspicious consumption [1/0]\n", 0);
-    case 3:
-        return strf("%-24s: week#1 actions\n", "DUT");
-    case 4:
-        return strf("%-24s: week#2 actions\n", "DUT");
-    case 5:
-        return strf("%-24s: week#3 actions\n", "DUT");
-    case 6:
-        return strf("%-24s: week#4 actions\n", "DUT");
-    case 7:
-        return strf("%-24d:Purchase .. out of pocket etc\n", 0);
-    case 9:
-        return strf("%-24d:Current SL\n", rec.sl);
-    case 14:
-        return strf("%-24d:Current endurance <= strength x constitution\n", rec.endurance);
-    case 17:
-        return strf("%-24.2f:Current expertise\n", static_cast<double>(rec.expertise));
-    case 19:
-        return strf("%-24d:Current wealth\n", rec.wealth);
-    case 20:
-        return strf("%-24s:Mistress\n", rec.mistress.c_str());
-    case 24:
-        return strf("%-24d:Mention in despatches\n", rec.mid);
-    case 25:
-        return strf("%-24d:MiD's last month\n", rec.mid1);
-    case 26:
-        return strf("%-24d:MiD's 2 months ago \n", rec.mid2);
-    case 27:
-        return strf("%-24d:MiD's 3 months ago\n", rec.mid3);
-    default:
-        return {};
-    }
-}
-
-// A file that came with CRLF line ends (read where a line end is LF alone, so the CR stays in
-// the text) is written back with CRLF on every line, not only on the copied ones.
+// A file that came with CRLF line ends is written back with CRLF on every line, not only on the
+// copied ones.
 bool read_with_crlf(const std::vector<text_line>& lines) {
     for (const text_line& line : lines) {
         if (line.has_end) {
-            return !line.text.empty() && line.text.back() == '\r';
+            return line.crlf;
         }
     }
     return false;
@@ -86,18 +47,11 @@ void update() {
         // are copied, so each replacement lands on the line the reader took the value from.
         std::vector<std::string> replaced(lines.size());
         const std::vector<int> positions = value_line_positions(lines);
-        for (int v = 0; v < char_value_lines; ++v) {
-            const int at = positions[static_cast<std::size_t>(v)];
+        const char* const end = read_with_crlf(lines) ? "\r\n" : "\n";
+        for (const value_line_row& row : char_schema) {
+            const int at = positions[static_cast<std::size_t>(row.line)];
             if (at >= 0) {
-                replaced[static_cast<std::size_t>(at)] = replacement_line(v, rec);
-            }
-        }
-        if (read_with_crlf(lines)) {
-            for (std::string& line : replaced) {
-                if (!line.empty()) {
-                    line.back() = '\r';
-                    line += '\n';
-                }
+                replaced[static_cast<std::size_t>(at)] = next_month_line(rec, row.line, end);
             }
         }
 
@@ -110,9 +64,7 @@ void update() {
                 out.write(replaced[n]);
             } else {
                 out.write(lines[n].text);
-                if (lines[n].has_end) {
-                    out.write("\n");
-                }
+                out.write(lines[n].end());
             }
         }
         if (!out.close()) {

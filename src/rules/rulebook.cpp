@@ -362,7 +362,7 @@ std::string courting_block() {
 std::string new_character_block() {
     std::vector<row> rows;
     for (const start_range& r : new_character_ranges) {
-        rows.push_back({num(r.value_line), std::string(r.what), range_text(r)});
+        rows.push_back({num(value_line_number(r.line)), std::string(r.what), range_text(r)});
     }
     return table({"Line", "Value", "A new character"}, rows);
 }

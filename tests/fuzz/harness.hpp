@@ -166,7 +166,13 @@ inline std::vector<text_line> lines_of(std::string_view text) {
             lines.push_back({std::string(text.substr(start)), false});
             break;
         }
-        lines.push_back({std::string(text.substr(start, end - start)), true});
+        std::string_view line = text.substr(start, end - start);
+        // A CR before the LF is part of the line end.
+        const bool crlf = line.ends_with('\r');
+        if (crlf) {
+            line.remove_suffix(1);
+        }
+        lines.push_back({std::string(line), true, crlf});
         start = end + 1;
     }
     return lines;
@@ -179,10 +185,10 @@ inline std::string compare_lines(const std::vector<text_line>& got,
                std::to_string(want.size());
     }
     for (std::size_t n = 0; n < got.size(); ++n) {
-        if (got[n].text != want[n].text || got[n].has_end != want[n].has_end) {
-            return "line " + std::to_string(n + 1) + " read as " + shown(got[n].text) +
-                   (got[n].has_end ? " with" : " without") + " a line end, the text holds " +
-                   shown(want[n].text) + (want[n].has_end ? " with" : " without") + " a line end";
+        if (got[n] != want[n]) {
+            return "line " + std::to_string(n + 1) + " read as " + shown(got[n].text) + " + " +
+                   shown(got[n].end()) + ", the text holds " + shown(want[n].text) + " + " +
+                   shown(want[n].end());
         }
     }
     return {};

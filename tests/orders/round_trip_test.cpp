@@ -44,16 +44,10 @@ std::string with_order_lines(const std::string& content, const std::array<std::s
     std::vector<text_line> lines = split_lines(content);
     const std::vector<int> positions = value_line_positions(lines);
     for (int w = 1; w <= 4; ++w) {
-        std::string& text =
-            lines[static_cast<std::size_t>(positions[static_cast<std::size_t>(2 + w)])].text;
-        const bool crlf = !text.empty() && text.back() == '\r';
-        text = test::order_line(orders[static_cast<std::size_t>(w - 1)], w) + (crlf ? "\r" : "");
+        lines[static_cast<std::size_t>(positions[static_cast<std::size_t>(order_line(w))])].text =
+            test::order_line(orders[static_cast<std::size_t>(w - 1)], w);
     }
-    std::string text;
-    for (const text_line& line : lines) {
-        text += line.text + (line.has_end ? "\n" : "");
-    }
-    return text;
+    return joined_lines(lines);
 }
 
 void set_all_orders(const fs::path& dir, const std::string& order) {

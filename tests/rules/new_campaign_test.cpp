@@ -36,7 +36,7 @@ TEST(NewCampaign, EveryTemplateIsANewCharacterAndSaysItsRanges) {
         const char_rec rec = read_template(kind, problems);
         EXPECT_TRUE(problems.empty()) << kind;
         for (const range_problem& p : new_character_problems(rec)) {
-            ADD_FAILURE() << kind << ":" << p.value_line << ": " << p.message;
+            ADD_FAILURE() << kind << ":" << value_line_number(p.line) << ": " << p.message;
         }
         const std::vector<std::string> lines =
             test::string_lines(test::read_file(templates() / kind));
@@ -45,9 +45,10 @@ TEST(NewCampaign, EveryTemplateIsANewCharacterAndSaysItsRanges) {
             EXPECT_NE(line.find(':'), std::string::npos) << kind << ": a line without a comment";
         }
         for (const start_range& range : new_character_ranges) {
-            const std::string& line = lines[static_cast<std::size_t>(range.value_line - 1)];
+            const std::string& line = lines[static_cast<std::size_t>(range.line)];
             EXPECT_NE(line.find(range_text(range)), std::string::npos)
-                << kind << ":" << range.value_line << " does not give " << range_text(range);
+                << kind << ":" << value_line_number(range.line) << " does not give "
+                << range_text(range);
         }
     }
 }
@@ -106,7 +107,7 @@ TEST(NewCampaign, ValuesOutsideTheStartingRangesAreNamed) {
         }
         const std::vector<range_problem> found = new_character_problems(rec);
         ASSERT_GE(found.size(), 1u) << r.value;
-        EXPECT_EQ(found[0].value_line, r.line) << r.value;
+        EXPECT_EQ(value_line_number(found[0].line), r.line) << r.value;
         EXPECT_EQ(found[0].message, r.message);
     }
 }

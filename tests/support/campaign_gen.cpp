@@ -122,9 +122,7 @@ std::string text_of(const std::vector<text_line>& lines) {
     std::string text;
     for (const text_line& line : lines) {
         text += line.text;
-        if (line.has_end) {
-            text += "\n";
-        }
+        text += line.end();
     }
     return text;
 }
