@@ -1,5 +1,6 @@
 #include "history/recovery.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/console.hpp"
@@ -40,13 +41,22 @@ bool reports_missing(const month_record& r, std::string& what) {
 // Writes the record of a complete month with the letters and page it names, then them.
 bool record_and_write_reports(month_record& r, const std::vector<report_file>& files,
                               std::string& why) {
-    r.reports.clear();
+    std::vector<record_report> made;
     for (const auto& file : files) {
-        r.reports.push_back({file.path, fingerprint(file.bytes)});
+        made.push_back({file.path, fingerprint(file.bytes)});
     }
-    r.reports_pending = false;
-    if (!write_record(r)) {
-        return failed(std::string("cannot write ") + month_record_file, why);
+    const bool as_recorded =
+        !r.reports_pending && made.size() == r.reports.size() &&
+        std::equal(made.begin(), made.end(), r.reports.begin(), [](const auto& a, const auto& b) {
+            return a.path == b.path && a.print == b.print;
+        });
+    // Made again as the record names them (lost after the month): the record stays as it is.
+    if (!as_recorded) {
+        r.reports = std::move(made);
+        r.reports_pending = false;
+        if (!write_record(r)) {
+            return failed(std::string("cannot write ") + month_record_file, why);
+        }
     }
     return write_reports(files, why);
 }
