@@ -28,10 +28,6 @@ std::vector<std::string> month_entry::names(const std::string& key) const {
     return list;
 }
 
-std::string month_id(const std::string& month_name, int year) {
-    return std::to_string(year) + "-" + month_name;
-}
-
 std::string month_folder_of(const std::string& id) {
     return "history/" + id;
 }

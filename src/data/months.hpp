@@ -19,8 +19,7 @@ struct month_entry {
     std::vector<std::string> names(const std::string& key) const;
 };
 
-// "1633-MAR", and the folder that keeps that month: "history/1633-MAR".
-std::string month_id(const std::string& month_name, int year);
+// The folder that keeps a month: "history/1633-MAR" for "1633-MAR".
 std::string month_folder_of(const std::string& id);
 
 // The months of the record; false, with the reason, when the file is there but not whole as

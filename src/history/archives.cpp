@@ -1,6 +1,7 @@
 #include "history/archives.hpp"
 
 #include "base/console.hpp"
+#include "base/month_key.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
 
@@ -12,7 +13,7 @@ archive_verdict judge_month_archives(const std::string& month_name, int year, in
         return verdict;
     }
     for (const auto& entry : months) {
-        if (entry.id == month_id(month_name, year)) {
+        if (entry.id == month_key{month_name, year}.id()) {
             verdict.what = archive_verdict::played;
             return verdict;
         }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/console.hpp"
+#include "base/month_key.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/months.hpp"
@@ -29,7 +30,7 @@ void month_folder::commit(const std::string& month_name, int year, int character
     month_record r;
     r.month = month_name + " " + std::to_string(year);
     r.state = record_state::committing;
-    r.keep = month_id(month_name, year);
+    r.keep = month_key{month_name, year}.id();
     const std::string what = "; nothing of " + r.month + " was applied";
     const std::string kept_month = month_folder_of(r.keep);
     // Every look-up the record rests on: a failed one is no "missing", it stops the month.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "base/month_key.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/months.hpp"
@@ -43,10 +44,6 @@ bool history_path(const std::string& path) {
 
 bool is_print(const std::string& text) {
     return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
-
-bool is_month_name(const std::string& name) {
-    return std::find(month.begin(), month.end(), name) != month.end();
 }
 
 const char* const state_words[] = {"committing", "complete", "undoing"};
@@ -149,11 +146,11 @@ bool parse_record(const std::string& raw, month_record& r, std::string& why) {
             std::string mon;
             std::string year;
             words >> mon >> year;
-            if (!is_month_name(mon) || year.empty() || year.size() > 9 ||
-                year.find_first_not_of("0123456789") != std::string::npos) {
+            month_key month;
+            if (!month_key::from_words(mon + " " + year, month)) {
                 return refuse("no month such as MAR 1633");
             }
-            r.month = mon + " " + year;
+            r.month = month.words();
         } else if (key == "written") {
             continue;
         } else if (key == "state") {
@@ -238,12 +235,10 @@ bool parse_record(const std::string& raw, month_record& r, std::string& why) {
         why = "it has no end line: it was cut short";
         return false;
     }
-    if (!r.keep.empty() && !r.month.empty()) {
-        const auto blank = r.month.find(' ');
-        if (r.keep != r.month.substr(blank + 1) + "-" + r.month.substr(0, blank)) {
-            why = "the kept month " + r.keep + " is not the month " + r.month;
-            return false;
-        }
+    month_key month;
+    if (!r.keep.empty() && month_key::from_words(r.month, month) && r.keep != month.id()) {
+        why = "the kept month " + r.keep + " is not the month " + r.month;
+        return false;
     }
     return true;
 }

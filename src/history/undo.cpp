@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/console.hpp"
+#include "base/month_key.hpp"
 #include "data/charfile.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
@@ -77,21 +78,8 @@ bool only_next_months_orders(const std::string& now, const std::string& then) {
 
 // The month after a kept month: "1633-APR" after "1633-MAR", "1634-JAN" after "1633-DEC".
 std::string next_month_id(const std::string& id) {
-    const auto dash = id.find('-');
-    int year = 0;
-    const auto [end, error] =
-        std::from_chars(id.data(), id.data() + std::min(dash, id.size()), year);
-    const bool year_read = error == std::errc() && end == id.data() + dash && year < 100000;
-    const std::string name = dash == std::string::npos ? std::string() : id.substr(dash + 1);
-    for (std::size_t k = 0; year_read && k < month.size(); ++k) {
-        if (month[k] == name) {
-            if (k + 1 == month.size()) {
-                ++year;
-            }
-            return std::to_string(year) + "-" + std::string(month[(k + 1) % month.size()]);
-        }
-    }
-    return id + "-next";
+    month_key key;
+    return month_key::from_id(id, key) ? key.next().id() : id + "-next";
 }
 
 // Where orders typed for the month after an undone month are kept.

@@ -2,6 +2,7 @@
 
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
+#include "base/month_key.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
 #include "history/lock.hpp"
@@ -98,10 +99,8 @@ int run_undo(const std::vector<std::string>& args) {
             complain("NOTE " + note);
         }
         month_record r;
-        const auto dash = last.id.find('-');
-        r.month = dash == std::string::npos
-                      ? last.id
-                      : last.id.substr(dash + 1) + " " + last.id.substr(0, dash);
+        month_key key;
+        r.month = month_key::from_id(last.id, key) ? key.words() : last.id;
         r.state = record_state::undoing;
         r.keep = last.id;
         r.phase = 1;

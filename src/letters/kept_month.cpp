@@ -19,13 +19,6 @@ const std::array<const char*, 12> month_names{"January",   "February", "March", 
                                               "May",       "June",     "July",     "August",
                                               "September", "October",  "November", "December"};
 
-bool read_int(const std::string& text, int& value) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    const auto [end, error] = std::from_chars(first, last, value);
-    return error == std::errc() && end == last;
-}
-
 bool read_character_file(const std::string& path, char_rec& rec, std::string& why) {
     std::string content;
     if (!read_bytes(path, content, why)) {
@@ -59,7 +52,7 @@ bool month_wrote(const month_id& id, const std::string& name) {
     std::vector<month_entry> entries;
     read_months(entries);
     for (const month_entry& entry : entries) {
-        if (entry.id != id.text) {
+        if (entry.id != id.id()) {
             continue;
         }
         for (const char* key : {"created", "replaced"}) {
@@ -76,30 +69,6 @@ bool month_wrote(const month_id& id, const std::string& name) {
 
 } // namespace
 
-bool parse_month_id(const std::string& text, month_id& id) {
-    const std::size_t dash = text.find('-');
-    if (dash == std::string::npos || dash == 0 || dash > 6 || text.size() != dash + 4) {
-        return false;
-    }
-    const std::string year = text.substr(0, dash);
-    const std::string mon = text.substr(dash + 1);
-    for (char c : year) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    bool known = false;
-    for (const auto& m : month) {
-        known = known || m == mon;
-    }
-    if (!known || !read_int(year, id.year)) {
-        return false;
-    }
-    id.text = text;
-    id.mon = mon;
-    return true;
-}
-
 std::string month_words(const month_id& id) {
     for (std::size_t m = 0; m < month.size(); ++m) {
         if (month[m] == id.mon) {
@@ -110,7 +79,7 @@ std::string month_words(const month_id& id) {
 }
 
 std::string month_folder_name(const month_id& id) {
-    return "history/" + id.text;
+    return "history/" + id.id();
 }
 
 bool read_bytes(const std::string& path, std::string& content, std::string& why) {
@@ -138,7 +107,7 @@ bool kept_months(std::vector<month_id>& months, std::string& why) {
     }
     for (const month_entry& entry : entries) {
         month_id id;
-        if (!parse_month_id(entry.id, id)) {
+        if (!month_key::from_id(entry.id, id)) {
             why = std::string(months_file) + ": \"" + entry.id +
                   "\" is no month of the form 1633-MAR";
             return false;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+
+#include "base/month_key.hpp"
 #include <vector>
 
 #include "data/records.hpp"
@@ -10,13 +12,8 @@
 namespace letters {
 
 // "1633-MAR": the year, a dash and the month's three letters as the control file names them.
-struct month_id {
-    std::string text;
-    std::string mon; // "MAR"
-    int year = 0;
-};
-// False for anything else, so that an id never reaches outside history/.
-bool parse_month_id(const std::string& text, month_id& id);
+// A kept month: "1633-MAR" names its folder under history/.
+using month_id = month_key;
 // "March 1633"
 std::string month_words(const month_id& id);
 

@@ -69,11 +69,11 @@ bool is_listed(const month_id& id, std::string& why) {
         return false;
     }
     for (const month_id& m : months) {
-        if (m.text == id.text) {
+        if (m.id() == id.id()) {
             return true;
         }
     }
-    why = "history/months.txt lists no completed month " + id.text;
+    why = "history/months.txt lists no completed month " + id.id();
     return false;
 }
 
@@ -152,7 +152,7 @@ bool month_reports(const std::string& month_id, std::vector<report_file>& files,
     files.clear();
     try {
         letters::month_id id;
-        if (!letters::parse_month_id(month_id, id)) {
+        if (!month_key::from_id(month_id, id)) {
             why = "\"" + month_id + "\" is no month such as 1633-MAR";
             return false;
         }

@@ -55,7 +55,7 @@ int run_report(const std::vector<std::string>& args) {
     std::vector<letters::month_id> months;
     if (args.size() == 1) {
         letters::month_id id;
-        if (!letters::parse_month_id(args[0], id)) {
+        if (!month_key::from_id(args[0], id)) {
             std::cerr << report_usage;
             return fail("turn-report: \"" + args[0] + "\" is no month such as 1633-MAR",
                         exit_report_argument);
@@ -96,11 +96,11 @@ int run_report(const std::vector<std::string>& args) {
     for (const letters::month_id& id : months) {
         int made = 0;
         if (letters::make_month_letters(id, made, why)) {
-            std::cout << id.text << ": " << made << " letters in history/" << id.text
+            std::cout << id.id() << ": " << made << " letters in history/" << id.id()
                       << "/letters/\n";
         } else {
-            std::cout << id.text << ": " << made << " letters made\n";
-            fail(id.text + ": " + why, exit_report_failed);
+            std::cout << id.id() << ": " << made << " letters made\n";
+            fail(id.id() + ": " + why, exit_report_failed);
             status = exit_report_failed;
         }
     }

@@ -427,7 +427,7 @@ TEST(CampaignPage, EscapesEveryTextFromTheFiles) {
     EXPECT_EQ(letters::html_escape("A&B <i>\"x\" 'y'</i>"),
               "A&amp;B &lt;i&gt;&quot;x&quot; &#39;y&#39;&lt;/i&gt;");
     letters::kept_month month;
-    ASSERT_TRUE(letters::parse_month_id("1633-JAN", month.id));
+    ASSERT_TRUE(month_key::from_id("1633-JAN", month.id));
     letters::kept_character c;
     c.number = 1;
     c.has_after = true;

@@ -25,7 +25,7 @@ struct man {
 letters::kept_month month_of(const std::string& id, const std::vector<man>& men,
                              const std::string& log = "") {
     letters::kept_month month;
-    EXPECT_TRUE(letters::parse_month_id(id, month.id)) << id;
+    EXPECT_TRUE(month_key::from_id(id, month.id)) << id;
     for (std::size_t k = 0; k < men.size(); ++k) {
         letters::kept_character c;
         c.number = static_cast<int>(k) + 1;
