@@ -119,17 +119,25 @@ bool same_bytes(const std::string& a, const std::string& b) {
     return read_bytes(a, x) && read_bytes(b, y) && x == y;
 }
 
-bool write_file_durably(const std::string& path, std::string_view content,
-                        const std::string& temporary_name) {
+namespace {
+
+// A whole file written beside its name and renamed over it, so that a reader never sees half of
+// it; synced, with its folder, when it must survive a power cut.
+bool write_beside(const std::string& path, std::string_view content,
+                  const std::string& temporary_name, bool durable) {
     const std::string temporary = temporary_name.empty() ? path + ".new" : temporary_name;
-    if (kind_of(temporary) == kind::regular) {
+    const kind left = kind_of(temporary);
+    if (left == kind::unknown) {
+        return false;
+    }
+    if (left == kind::regular) {
         remove_file(temporary); // left by an earlier attempt that was cut short
     }
     file out;
     if (!out.create_new(temporary, mode_of(path))) {
         return false;
     }
-    if (!out.write_all(content) || !out.sync() || !out.close()) {
+    if (!out.write_all(content) || (durable && !out.sync()) || !out.close()) {
         const std::string why = last_error();
         out.close();
         remove_file(temporary);
@@ -142,11 +150,26 @@ bool write_file_durably(const std::string& path, std::string_view content,
         set_error(why);
         return false;
     }
+    if (!durable) {
+        return true;
+    }
     if (folder_of(temporary) != folder_of(path) && !sync_folder(folder_of(temporary))) {
         return false;
     }
     return sync_folder(folder_of(path));
 }
+
+} // namespace
+
+bool write_file_durably(const std::string& path, std::string_view content,
+                        const std::string& temporary_name) {
+    return write_beside(path, content, temporary_name, true);
+}
+
+bool write_file_whole(const std::string& path, std::string_view content) {
+    return write_beside(path, content, {}, false);
+}
+
 bool remove_tree(const std::string& path) {
     // A link where a folder was is removed itself, never listed through.
     switch (kind_of(path)) {

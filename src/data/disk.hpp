@@ -89,6 +89,9 @@ bool same_bytes(const std::string& a, const std::string& b);
 // given, is the temporary name (on the same disk); otherwise it is the name with ".new".
 bool write_file_durably(const std::string& path, std::string_view content,
                         const std::string& temporary = {});
+// The same, neither synced nor its folder: for a file that can always be made again (a letter,
+// the campaign page), which the record of the month knows by its fingerprint.
+bool write_file_whole(const std::string& path, std::string_view content);
 
 // Tests only: make call number `at` (counted from 1 after this call) fail, or end the process
 // there when `crash` is set; 0 turns it off. Returns the calls counted so far.

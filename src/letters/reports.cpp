@@ -15,28 +15,10 @@ const char* const page_file = "history/index.html";
 
 namespace {
 
-// A file that can always be made again: written beside its name and renamed over it, so a
-// reader never sees half a letter, but not synced (a lost letter is remade).
+// A file that can always be made again: whole, but not synced (a lost letter is made again).
 bool write_remakeable(const std::string& path, const std::string& bytes, std::string& why) {
-    const std::string temporary = path + ".new";
-    const disk::kind left = disk::kind_of(temporary);
-    if (left == disk::kind::unknown) {
-        why = "cannot look at " + temporary + ": " + disk::last_error();
-        return false;
-    }
-    if (left != disk::kind::none && !disk::remove_file(temporary)) {
-        why = "cannot remove " + temporary + ": " + disk::last_error();
-        return false;
-    }
-    disk::file out;
-    if (!out.create_new(temporary) || !out.write_all(bytes) || !out.close()) {
-        why = "cannot write " + temporary + ": " + disk::last_error();
-        disk::remove_file(temporary);
-        return false;
-    }
-    if (!disk::rename_replace(temporary, path)) {
-        why = "cannot rename " + temporary + " to " + path + ": " + disk::last_error();
-        disk::remove_file(temporary);
+    if (!disk::write_file_whole(path, bytes)) {
+        why = "cannot write " + path + ": " + disk::last_error();
         return false;
     }
     return true;
