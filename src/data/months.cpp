@@ -53,8 +53,6 @@ bool read_months(std::vector<month_entry>& months, std::string& why) {
         why = "its last line is cut short";
         return false;
     }
-    std::istringstream in(text);
-    std::string line;
     month_entry* open = nullptr;
     std::string block; // the open block's lines, as its end line's fingerprint covers them
     int number = 0;
@@ -62,11 +60,9 @@ bool read_months(std::vector<month_entry>& months, std::string& why) {
         why = "line " + std::to_string(number) + ": " + what;
         return false;
     };
-    while (std::getline(in, line)) {
+    for (const text_line& read : split_lines(text)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
+        const std::string& line = read.text;
         if (line.empty() || line[0] == '#') {
             continue;
         }

@@ -110,28 +110,19 @@ bool parse_length(std::istringstream& words, bool& existed, std::uint64_t& lengt
 // Reads a record as record_text writes it, and nothing else: a line cut short, a key it does not
 // know, a name that reaches out of the folder or a missing or wrong end line refuse it whole.
 bool parse_record(const std::string& raw, month_record& r, std::string& why) {
-    std::string text;
-    text.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
-            continue;
-        }
-        text += raw[i];
-    }
-    std::istringstream in(text);
-    std::string line;
     bool have_state = false;
     bool ended = false;
-    std::size_t read_up_to = 0; // the length of the text before the current line
+    std::string before; // the lines before the current one, with plain line feeds
     int number = 0;
     auto refuse = [&](const std::string& what) {
         why = "line " + std::to_string(number) + ": " + what;
         return false;
     };
-    while (std::getline(in, line)) {
+    for (const text_line& read : split_lines(raw)) {
         ++number;
-        const std::size_t line_start = read_up_to;
-        read_up_to += line.size() + 1;
+        const std::string& line = read.text;
+        const std::string text_before = before;
+        before += line + "\n";
         if (ended) {
             return refuse("text after the end line");
         }
@@ -214,7 +205,7 @@ bool parse_record(const std::string& raw, month_record& r, std::string& why) {
         } else if (key == "end") {
             std::string print;
             words >> print;
-            if (print != fingerprint(std::string_view(text).substr(0, line_start))) {
+            if (print != fingerprint(text_before)) {
                 return refuse("the end line does not match the lines before it");
             }
             ended = true;

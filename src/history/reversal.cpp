@@ -249,31 +249,14 @@ class reversal {
     }
 
     // Last year's archive taken out of the way, back under its name once that name is free.
-    bool aside(const std::string& name) {
-        const std::string earlier = replaced_folder + "/" + name;
-        disk::kind kept{};
-        disk::kind at_name{};
-        if (!look(earlier, kept, why_) || !look(name, at_name, why_)) {
-            return false;
-        }
-        if (kept == disk::kind::none) {
-            return true;
-        }
-        if (at_name == disk::kind::none) {
-            return disk::rename_no_replace(earlier, name) ||
-                   failed("cannot put back " + name, why_);
-        }
-        if (same_or_equal(name, earlier)) {
-            return disk::remove_file(earlier) || failed("cannot remove " + earlier, why_);
-        }
-        return unproven(name + " stands in the folder, and the earlier " + name +
-                            " that the month set aside is in " + earlier +
-                            ": cannot tell which to keep",
-                        why_);
-    }
+    bool aside(const std::string& name) { return earlier_back(name, false); }
 
     // A sheet or list that replaced an earlier one: the earlier one back over it.
-    bool replace(const std::string& name) {
+    bool replace(const std::string& name) { return earlier_back(name, true); }
+
+    // A file the month moved into replaced/, back under its name. `replaced`: the month put a
+    // file of its own under that name, which the earlier one goes back over once proven.
+    bool earlier_back(const std::string& name, bool replaced) {
         const std::string earlier = replaced_folder + "/" + name;
         disk::kind kept{};
         disk::kind at_name{};
@@ -289,6 +272,12 @@ class reversal {
         }
         if (same_or_equal(name, earlier)) {
             return disk::remove_file(earlier) || failed("cannot remove " + earlier, why_);
+        }
+        if (!replaced) {
+            return unproven(name + " stands in the folder, and the earlier " + name +
+                                " that the month set aside is in " + earlier +
+                                ": cannot tell which to keep",
+                            why_);
         }
         if (!made_by_month(name)) {
             return false;

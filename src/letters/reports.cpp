@@ -72,7 +72,8 @@ bool month_letters(const month_id& id, std::vector<report_file>& files, std::str
     const std::vector<logged_duel> duels = read_duels(month.log);
     for (const kept_character& c : month.characters) {
         files.push_back({folder + strf("/char%d.txt", c.number),
-                         disk_text(make_letter(month, duels, c.number))});
+                         disk_text(make_letter(month, duels, c.number)),
+                         "the letters of " + id.id() + " are not all made"});
     }
     return true;
 }
@@ -95,7 +96,7 @@ bool campaign_page(report_file& page, std::string& why) {
         why = "history is no folder";
         return false;
     }
-    page = {page_file, disk_text(make_page(months))};
+    page = {page_file, disk_text(make_page(months)), "the campaign page is not made"};
     return true;
 }
 
@@ -166,10 +167,7 @@ bool write_reports(const std::vector<report_file>& files, std::string& why) {
         if (!letters::folder_for(file.path, reason) ||
             !letters::write_remakeable(file.path, file.bytes, reason)) {
             if (all) {
-                why = (file.path == letters::page_file
-                           ? std::string("the campaign page is not made: ")
-                           : "not every letter is written: ") +
-                      reason;
+                why = file.unmade + ": " + reason;
             }
             all = false;
         }
@@ -182,12 +180,5 @@ bool make_month_reports(const std::string& month_id, std::string& why) {
     if (!month_reports(month_id, files, why)) {
         return false;
     }
-    if (!write_reports(files, why)) {
-        if (why.starts_with("not every letter")) {
-            why = "the letters of " + month_id + " are not all made: " +
-                  why.substr(std::string("not every letter is written: ").size());
-        }
-        return false;
-    }
-    return true;
+    return write_reports(files, why);
 }

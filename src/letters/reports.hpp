@@ -10,6 +10,8 @@
 struct report_file {
     std::string path;
     std::string bytes;
+    std::string
+        unmade; // what is missing when it cannot be written ("the campaign page is not made")
 };
 
 // The letters of a kept month (month_id "1633-MAR") and the campaign page, made in memory. All or

@@ -11,6 +11,7 @@
 #include "data/disk.hpp"
 #include "history/undo.hpp"
 #include "support/campaign_gen.hpp"
+#include "support/child_run.hpp"
 #include "support/fixture.hpp"
 #include "support/scratch.hpp"
 #include "support/sweep.hpp"
@@ -23,23 +24,6 @@ using folder_files = std::map<std::string, std::string>;
 
 folder_files take(const fs::path& dir) {
     return test::folder_contents(dir);
-}
-
-// The names whose content differs between two folders (a short message when a test fails).
-std::vector<std::string> differences(const folder_files& a, const folder_files& b,
-                                     const std::string& leave_out = {}) {
-    std::vector<std::string> names;
-    for (const auto& [name, content] : a) {
-        if (name != leave_out && (b.count(name) == 0 || b.at(name) != content)) {
-            names.push_back(name);
-        }
-    }
-    for (const auto& [name, content] : b) {
-        if (name != leave_out && a.count(name) == 0) {
-            names.push_back(name);
-        }
-    }
-    return names;
 }
 
 void put(const fs::path& dir, const folder_files& files) {
@@ -178,7 +162,8 @@ TEST(CampaignYears, UndoOfOneTwoAndTwelveMonthsGivesBackTheEarlierFoldersAndRepl
             // has it: untouched.
             const std::string control = c.after[last].at("CTRL.TQF");
             const folder_files now = take(c.dir);
-            EXPECT_EQ(differences(now, c.before[last - k], "CTRL.TQF"), std::vector<std::string>{});
+            EXPECT_EQ(test::differences(now, c.before[last - k], "CTRL.TQF"),
+                      std::vector<std::string>{});
             EXPECT_EQ(now.at("CTRL.TQF"), control);
             EXPECT_FALSE(fs::exists(c.dir / "history" / c.ids[last - k]));
             // The campaign page is made again without the month taken back.
@@ -192,7 +177,8 @@ TEST(CampaignYears, UndoOfOneTwoAndTwelveMonthsGivesBackTheEarlierFoldersAndRepl
             const console_run run = test::play_month(c.dir);
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.out, c.runs[m].out);
-            EXPECT_EQ(differences(take(c.dir), c.after[m]), std::vector<std::string>{}) << c.ids[m];
+            EXPECT_EQ(test::differences(take(c.dir), c.after[m]), std::vector<std::string>{})
+                << c.ids[m];
         }
     }
 }
@@ -233,26 +219,6 @@ TEST(CampaignYears, UndoRefusesChangingNothingWhenAFileHasChangedSince) {
     EXPECT_EQ(take(c.dir), c.before[1]);
 }
 
-// Runs turn-undo in a child process with one call made to fail or to end the process.
-int undo_in_child(const fs::path& dir, long fault_at, bool crash) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 0;
-        {
-            test::state_guard guard;
-            test::enter(dir);
-            disk::set_fault(fault_at, crash);
-            status = run_undo({});
-            disk::set_fault(0, false);
-        }
-        std::_Exit(status & 0xff);
-    }
-    int wait_status = 0;
-    ::waitpid(pid, &wait_status, 0);
-    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-}
-
 // The calls are cut into shards that run side by side, each on a campaign played for itself;
 // every run starts from a copy made of hard links in memory, put back after the run.
 class CampaignYearsSweep : public testing::TestWithParam<int> {};
@@ -284,7 +250,7 @@ TEST_P(CampaignYearsSweep, AnUndoCutShortAtAnyCallIsFinishedByTheNextUndoOrTurn)
             SCOPED_TRACE((crash ? "ended at call " : "failure of call ") + std::to_string(at));
             ++runs;
             work.reset();
-            const int first = undo_in_child(dir, at, crash);
+            const int first = test::undo_in_child(dir, at, crash);
             const bool under_way =
                 fs::exists(dir / "history" / "month.txt") &&
                 test::read_file(dir / "history" / "month.txt").find("state undoing") !=
@@ -299,17 +265,18 @@ TEST_P(CampaignYearsSweep, AnUndoCutShortAtAnyCallIsFinishedByTheNextUndoOrTurn)
                 } else {
                     const console_run again = test::play_month(dir);
                     EXPECT_EQ(again.status, 0) << again.err;
-                    EXPECT_EQ(differences(take(dir), c.after.back()), std::vector<std::string>{});
+                    EXPECT_EQ(test::differences(take(dir), c.after.back()),
+                              std::vector<std::string>{});
                     continue;
                 }
             } else if (first != 0 && fs::exists(dir / "history" / c.ids.back())) {
                 // Stopped before it changed anything: the folder is as the month left it.
-                EXPECT_EQ(differences(take(dir), c.after.back()), std::vector<std::string>{});
+                EXPECT_EQ(test::differences(take(dir), c.after.back()), std::vector<std::string>{});
                 ++refused;
                 const console_run again = undo(dir);
                 EXPECT_EQ(again.status, 0);
             }
-            EXPECT_EQ(differences(take(dir), c.before.back()), std::vector<std::string>{});
+            EXPECT_EQ(test::differences(take(dir), c.before.back()), std::vector<std::string>{});
             EXPECT_FALSE(fs::exists(dir / "history" / "month.txt"));
             EXPECT_FALSE(fs::exists(dir / "history" / c.ids.back()));
         }

@@ -15,6 +15,7 @@
 #include "data/disk.hpp"
 #include "history/month_record.hpp"
 #include "support/campaign_gen.hpp"
+#include "support/child_run.hpp"
 #include "support/fixture.hpp"
 #include "support/scratch.hpp"
 #include "support/sweep.hpp"
@@ -38,46 +39,6 @@ void copy_files(const fs::path& from, const fs::path& to) {
     }
 }
 
-struct child_run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Plays the month in dir in a child process, with the given call made to fail or to end the
-// process; the child's globals are its own, so every run starts as a fresh process does.
-child_run run_in_child(const fs::path& dir, long fault_at, bool crash) {
-    const fs::path out_file = dir.parent_path() / (dir.filename().string() + ".out");
-    const fs::path err_file = dir.parent_path() / (dir.filename().string() + ".err");
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 0;
-        {
-            test::state_guard guard;
-            set_dice(nullptr);
-            test::enter(dir);
-            disk::set_fault(fault_at, crash);
-            status = run_turn();
-            disk::set_fault(0, false);
-            test::write_file(out_file, guard.out.str());
-            test::write_file(err_file, guard.err.str());
-        }
-        std::_Exit(status & 0xff);
-    }
-    int wait_status = 0;
-    ::waitpid(pid, &wait_status, 0);
-    child_run result;
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    if (fs::exists(out_file)) {
-        result.out = test::read_file(out_file);
-        result.err = test::read_file(err_file);
-        fs::remove(out_file);
-        fs::remove(err_file);
-    }
-    return result;
-}
-
 // A second month of a generated campaign: the log, the sheets and last month's archives exist,
 // and the orders bring challenges, enemies, courting and gambling.
 void make_busy_month(const fs::path& dir) {
@@ -87,7 +48,7 @@ void make_busy_month(const fs::path& dir) {
     options.ladies = 4;
     test::generate_campaign(dir, options);
     test::enter_random_orders(dir, 98);
-    ASSERT_EQ(run_in_child(dir, 0, false).status, 0);
+    ASSERT_EQ(test::turn_in_child(dir, 0, false).status, 0);
     fs::remove_all(dir / "history");
     test::advance_month(dir);
     test::enter_random_orders(dir, 99);
@@ -148,7 +109,7 @@ TEST_P(MonthRecordSweep, EveryCallOfABusyMonthFailedOrCutShort) {
             const fs::path dir = month.root / ("run" + std::to_string(at) + (crash ? "c" : "f"));
             fs::create_directory(dir);
             copy_files(month.base, dir);
-            const child_run first = run_in_child(dir, at, crash);
+            const test::child_run first = test::turn_in_child(dir, at, crash);
             const folder_files after = take(dir);
             if (!crash) {
                 if (after == month.before) {
@@ -174,7 +135,7 @@ TEST_P(MonthRecordSweep, EveryCallOfABusyMonthFailedOrCutShort) {
             }
             // The next turn puts back what was cut short and plays the same month again, or
             // finds it complete and refuses to play it twice.
-            const child_run again = run_in_child(dir, 0, false);
+            const test::child_run again = test::turn_in_child(dir, 0, false);
             const folder_files replayed = take(dir);
             EXPECT_EQ(replayed, month.complete) << first.err << again.err;
             // history/ too: the kept month, the record of months, the letters and the page.
@@ -485,7 +446,7 @@ TEST(MonthRecord, TheCheckSaysThatTurnWillPutBackAMonthCutShort) {
         fs::remove_all(dir);
         fs::create_directory(dir);
         copy_files(month.base, dir);
-        run_in_child(dir, k, true);
+        test::turn_in_child(dir, k, true);
         if (take(dir).at("duels.tqf") != month.before.at("duels.tqf")) {
             at = k;
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "data/disk.hpp"
 #include "history/month_record.hpp"
 #include "support/campaign_gen.hpp"
+#include "support/child_run.hpp"
 #include "support/fixture.hpp"
 #include "support/scratch.hpp"
 #include "support/sweep.hpp"
@@ -23,49 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using tree_files = std::map<std::string, std::string>;
-
-struct child_run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Plays the month of dir in a forked child, with the given call failed or ending the process,
-// or with every look-up of one name failing.
-child_run run_in_child(const fs::path& dir, long fault_at, bool crash,
-                       const std::string& lookup_fault = {}) {
-    const fs::path out_file = dir.parent_path() / (dir.filename().string() + ".out");
-    const fs::path err_file = dir.parent_path() / (dir.filename().string() + ".err");
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 0;
-        {
-            test::state_guard guard;
-            set_dice(nullptr);
-            test::enter(dir);
-            disk::set_fault(fault_at, crash);
-            disk::set_lookup_fault(lookup_fault);
-            status = run_turn();
-            disk::set_lookup_fault({});
-            disk::set_fault(0, false);
-            test::write_file(out_file, guard.out.str());
-            test::write_file(err_file, guard.err.str());
-        }
-        std::_Exit(status & 0xff);
-    }
-    int wait_status = 0;
-    ::waitpid(pid, &wait_status, 0);
-    child_run result;
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    if (fs::exists(out_file)) {
-        result.out = test::read_file(out_file);
-        result.err = test::read_file(err_file);
-        fs::remove(out_file);
-        fs::remove(err_file);
-    }
-    return result;
-}
 
 // A copy of a whole game folder, history/ and all.
 void copy_tree(const fs::path& from, const fs::path& to) {
@@ -128,21 +87,6 @@ struct second_year {
     }
 };
 
-std::vector<std::string> differences(const tree_files& a, const tree_files& b) {
-    std::vector<std::string> names;
-    for (const auto& [name, content] : a) {
-        if (b.count(name) == 0 || b.at(name) != content) {
-            names.push_back(name);
-        }
-    }
-    for (const auto& [name, content] : b) {
-        if (a.count(name) == 0) {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
 std::string joined(const std::vector<std::string>& names) {
     std::string text;
     for (const auto& name : names) {
@@ -151,12 +95,30 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
+// The first call from the middle of the month on at which the process, ended there, leaves the
+// record in state committing and the folder as `wanted` says (0: none); cut holds that folder.
+long cut_short_where(const second_year& year, const fs::path& cut,
+                     const std::function<bool(const tree_files&)>& wanted) {
+    for (long k = year.calls / 2; k <= year.calls; ++k) {
+        copy_tree(year.base, cut);
+        test::turn_in_child(cut, k, true);
+        const tree_files now = test::whole_folder(cut);
+        if (now.count("history/month.txt") != 0 &&
+            now.at("history/month.txt").find("state committing") != std::string::npos &&
+            wanted(now)) {
+            return k;
+        }
+    }
+    return 0;
+}
+
 // Two folders alike, or the names in which they differ.
 testing::AssertionResult same_tree(const tree_files& a, const tree_files& b) {
     if (a == b) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "the folders differ in" << joined(differences(a, b));
+    return testing::AssertionFailure()
+           << "the folders differ in" << joined(test::differences(a, b));
 }
 
 TEST(SecondYear, TheMonthSetsLastYearsArchivesAsideAndKeepsThem) {
@@ -190,7 +152,7 @@ TEST_P(SecondYearSweep, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
             ++runs;
             const fs::path dir = year.root / "run";
             copy_tree(year.base, dir);
-            const child_run first = run_in_child(dir, at, crash);
+            const test::child_run first = test::turn_in_child(dir, at, crash);
             const tree_files after = test::whole_folder(dir);
             if (!crash) {
                 if (after == year.before) {
@@ -205,7 +167,7 @@ TEST_P(SecondYearSweep, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
                     EXPECT_NE(first.err.find("NOTE"), std::string::npos);
                 } else {
                     ADD_FAILURE() << "a stop that changed"
-                                  << joined(differences(after, year.before)) << "\n"
+                                  << joined(test::differences(after, year.before)) << "\n"
                                   << first.err;
                 }
             } else {
@@ -213,7 +175,7 @@ TEST_P(SecondYearSweep, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
             }
             // The next turn puts back what was cut short and plays the same month again, or
             // finds it complete, makes its letters again if need be, and refuses to play it twice.
-            const child_run again = run_in_child(dir, 0, false);
+            const test::child_run again = test::turn_in_child(dir, 0, false);
             const tree_files replayed = test::whole_folder(dir);
             EXPECT_TRUE(same_tree(replayed, year.complete)) << first.err << again.err;
             if (again.status == 0) {
@@ -267,8 +229,8 @@ TEST(SecondYear, AMonthCutShortAtItsFourteenthUnlinkPlaysThisYearsFiles) {
     ASSERT_NE(at, 0);
     const fs::path dir = root / "cut";
     copy_tree(base, dir);
-    EXPECT_EQ(run_in_child(dir, at, true).status, 86);
-    const child_run again = run_in_child(dir, 0, false);
+    EXPECT_EQ(test::turn_in_child(dir, at, true).status, 86);
+    const test::child_run again = test::turn_in_child(dir, 0, false);
     EXPECT_EQ(again.status, 0) << again.err;
     const tree_files played = test::whole_folder(dir);
     EXPECT_EQ(played.at("history/1633-MAR/char1.tqf"), before.at("char1.tqf"));
@@ -285,7 +247,7 @@ TEST(SecondYear, AFailedLookUpStopsTheMonthBeforeAnythingIsWritten) {
         SCOPED_TRACE(name);
         const fs::path dir = year.root / "looked";
         copy_tree(year.base, dir);
-        const child_run run = run_in_child(dir, 0, false, name);
+        const test::child_run run = test::turn_in_child(dir, 0, false, name);
         EXPECT_NE(run.status, 0);
         const auto error = run.err.find("ERROR ");
         ASSERT_NE(error, std::string::npos) << run.err;
@@ -293,7 +255,7 @@ TEST(SecondYear, AFailedLookUpStopsTheMonthBeforeAnythingIsWritten) {
         EXPECT_NE(line.find(name), std::string::npos) << line;
         EXPECT_NE(line.find("look"), std::string::npos) << line;
         EXPECT_TRUE(same_tree(test::whole_folder(dir), year.before));
-        const child_run again = run_in_child(dir, 0, false);
+        const test::child_run again = test::turn_in_child(dir, 0, false);
         EXPECT_EQ(again.status, 0) << again.err;
         EXPECT_TRUE(same_tree(test::whole_folder(dir), year.complete));
     }
@@ -305,17 +267,9 @@ TEST(SecondYear, ARecordCutShortOrDamagedIsRefusedAndNothingIsTouched) {
     second_year year;
     // A month cut short once its files were half in place: the record is in state committing.
     const fs::path cut = year.root / "cut";
-    long at = 0;
-    for (long k = year.calls / 2; k <= year.calls && at == 0; ++k) {
-        copy_tree(year.base, cut);
-        run_in_child(cut, k, true);
-        const tree_files now = test::whole_folder(cut);
-        if (now.count("history/month.txt") != 0 &&
-            now.at("history/month.txt").find("state committing") != std::string::npos &&
-            now.count("char1.MAR") != 0 && now.at("char1.MAR") == year.before.at("char1.tqf")) {
-            at = k;
-        }
-    }
+    const long at = cut_short_where(year, cut, [&](const tree_files& now) {
+        return now.count("char1.MAR") != 0 && now.at("char1.MAR") == year.before.at("char1.tqf");
+    });
     ASSERT_NE(at, 0);
     const std::string record = test::read_file(cut / "history" / "month.txt");
     const fs::path saved = year.root / "saved";
@@ -347,7 +301,7 @@ TEST(SecondYear, ARecordCutShortOrDamagedIsRefusedAndNothingIsTouched) {
         copy_tree(saved, cut);
         test::write_file(cut / "history" / "month.txt", d.text);
         const tree_files damaged = test::whole_folder(cut);
-        const child_run run = run_in_child(cut, 0, false);
+        const test::child_run run = test::turn_in_child(cut, 0, false);
         EXPECT_NE(run.status, 0);
         EXPECT_EQ(run.err.rfind("ERROR history/month.txt", 0), 0u) << run.err;
         EXPECT_TRUE(same_tree(test::whole_folder(cut), damaged));
@@ -357,7 +311,7 @@ TEST(SecondYear, ARecordCutShortOrDamagedIsRefusedAndNothingIsTouched) {
     }
     // The whole record puts it back, and the month plays.
     copy_tree(saved, cut);
-    const child_run run = run_in_child(cut, 0, false);
+    const test::child_run run = test::turn_in_child(cut, 0, false);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(same_tree(test::whole_folder(cut), year.complete));
 }
@@ -374,7 +328,7 @@ TEST(SecondYear, ARecordOfMonthsCutShortIsRefused) {
         copy_tree(year.base, dir);
         test::write_file(dir / "history" / "months.txt", months.substr(0, length));
         const tree_files damaged = test::whole_folder(dir);
-        const child_run run = run_in_child(dir, 0, false);
+        const test::child_run run = test::turn_in_child(dir, 0, false);
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.err.find("history/months.txt"), std::string::npos) << run.err;
         EXPECT_TRUE(same_tree(test::whole_folder(dir), damaged));
@@ -385,7 +339,7 @@ TEST(SecondYear, ARecordOfMonthsCutShortIsRefused) {
     std::string edited = months;
     edited.replace(edited.find("characters 3"), 12, "characters 4");
     test::write_file(dir / "history" / "months.txt", edited);
-    EXPECT_NE(run_in_child(dir, 0, false).status, 0);
+    EXPECT_NE(test::turn_in_child(dir, 0, false).status, 0);
 }
 
 // Letters lost after the month (a power cut after a clean exit leaves them empty) are known by
@@ -394,7 +348,7 @@ TEST(SecondYear, LettersLostAfterTheMonthAreMadeAgain) {
     second_year year;
     const fs::path dir = year.root / "letters";
     copy_tree(year.base, dir);
-    ASSERT_EQ(run_in_child(dir, 0, false).status, 0);
+    ASSERT_EQ(test::turn_in_child(dir, 0, false).status, 0);
     test::write_file(dir / "history/1633-MAR/letters/char2.txt", "");
     fs::remove(dir / "history/index.html");
     const tree_files lost = test::whole_folder(dir);
@@ -403,7 +357,7 @@ TEST(SecondYear, LettersLostAfterTheMonthAreMadeAgain) {
         << check.err;
     EXPECT_TRUE(same_tree(test::whole_folder(dir), lost));
     // turn makes them again before it refuses to play the month twice.
-    const child_run again = run_in_child(dir, 0, false);
+    const test::child_run again = test::turn_in_child(dir, 0, false);
     EXPECT_NE(again.status, 0);
     EXPECT_NE(again.err.find("made again"), std::string::npos) << again.err;
     EXPECT_TRUE(same_tree(test::whole_folder(dir), year.complete));
@@ -435,7 +389,8 @@ TEST(SecondYear, ALetterWithoutItsGossipSheetIsNeverMade) {
     const auto read = std::find(trace.begin(), trace.end(), "read history/1633-MAR/gossip.MAR");
     ASSERT_NE(read, trace.end());
     copy_tree(year.base, dir);
-    const child_run run = run_in_child(dir, static_cast<long>(read - trace.begin()) + 1, false);
+    const test::child_run run =
+        test::turn_in_child(dir, static_cast<long>(read - trace.begin()) + 1, false);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("NOTE the month is complete, but its letters"), std::string::npos)
         << run.err;
@@ -459,17 +414,9 @@ TEST_P(SecondYearSweep, ARecoveryFailedOrCutShortAtAnyCallIsFinishedByTheNextTur
     second_year year;
     // A month cut short among its renames, last year's archives half set aside.
     const fs::path cut = year.root / "cut";
-    long at = 0;
-    for (long k = year.calls / 2; k <= year.calls && at == 0; ++k) {
-        copy_tree(year.base, cut);
-        run_in_child(cut, k, true);
-        const tree_files now = test::whole_folder(cut);
-        if (now.count("history/month.txt") != 0 &&
-            now.at("history/month.txt").find("state committing") != std::string::npos &&
-            now.count("history/work/keep/replaced/char1.MAR") != 0) {
-            at = k;
-        }
-    }
+    const long at = cut_short_where(year, cut, [](const tree_files& now) {
+        return now.count("history/work/keep/replaced/char1.MAR") != 0;
+    });
     ASSERT_NE(at, 0);
     const fs::path saved = year.root / "saved";
     copy_tree(cut, saved);
@@ -505,8 +452,8 @@ TEST_P(SecondYearSweep, ARecoveryFailedOrCutShortAtAnyCallIsFinishedByTheNextTur
             SCOPED_TRACE((crash ? "recovery ended at call " : "recovery failed at call ") +
                          std::to_string(k));
             copy_tree(saved, cut);
-            const child_run first = run_in_child(cut, k, crash);
-            const child_run again = run_in_child(cut, 0, false);
+            const test::child_run first = test::turn_in_child(cut, k, crash);
+            const test::child_run again = test::turn_in_child(cut, 0, false);
             EXPECT_TRUE(same_tree(test::whole_folder(cut), year.complete))
                 << first.err << again.err;
             EXPECT_TRUE(again.status == 0 ||

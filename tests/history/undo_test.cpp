@@ -15,6 +15,7 @@
 #include "history/month_record.hpp"
 #include "history/undo.hpp"
 #include "support/campaign_gen.hpp"
+#include "support/child_run.hpp"
 #include "support/fixture.hpp"
 #include "support/scratch.hpp"
 #include "support/sweep.hpp"
@@ -40,22 +41,6 @@ folder_files scan_contents(const fs::path& dir) {
         files[path] = std::string(1, s.kind) + s.text;
     }
     return files;
-}
-
-// The names whose content differs between two maps (a short message when a test fails).
-std::vector<std::string> differences(const folder_files& a, const folder_files& b) {
-    std::vector<std::string> names;
-    for (const auto& [name, content] : a) {
-        if (b.count(name) == 0 || b.at(name) != content) {
-            names.push_back(name);
-        }
-    }
-    for (const auto& [name, content] : b) {
-        if (a.count(name) == 0) {
-            names.push_back(name);
-        }
-    }
-    return names;
 }
 
 // The names two scans see differently.
@@ -137,33 +122,6 @@ long call_number(const std::vector<std::string>& trace, const std::string& call)
     }
     ADD_FAILURE() << "no call " << call;
     return 0;
-}
-
-// Runs turn-undo in a child process with call `at` made to fail or to end the process; its
-// standard error goes to err_file.
-int undo_in_child(const fs::path& dir, long at, bool crash, const fs::path& err_file = {}) {
-    if (!err_file.empty()) {
-        fs::remove(err_file);
-    }
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 0;
-        {
-            test::state_guard guard;
-            test::enter(dir);
-            disk::set_fault(at, crash);
-            status = run_undo({});
-            disk::set_fault(0, false);
-            if (!err_file.empty()) {
-                test::write_file(err_file, guard.err.str());
-            }
-        }
-        std::_Exit(status & 0xff);
-    }
-    int wait_status = 0;
-    ::waitpid(pid, &wait_status, 0);
-    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
 // The example campaign played month after month, with new orders from the second month on;
@@ -268,7 +226,7 @@ struct sweep_part {
             }
         }
         const scan_map now = work.now();
-        EXPECT_EQ(differences(work.contents(now), before_month), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(work.contents(now), before_month), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(work.dir() / "history" / "month.txt"));
         EXPECT_FALSE(page_shows(work.dir(), "1633-MAR"));
         EXPECT_TRUE(page_shows(work.dir(), "1633-FEB"));
@@ -276,7 +234,7 @@ struct sweep_part {
             const test::console_run next = undo(work.dir());
             EXPECT_EQ(next.status, 0) << next.err;
             EXPECT_EQ(next.out.rfind("took back 1633-FEB", 0), 0u) << next.out;
-            EXPECT_EQ(differences(work.contents(), before_two), std::vector<std::string>{});
+            EXPECT_EQ(test::differences(work.contents(), before_two), std::vector<std::string>{});
         }
     }
 
@@ -288,7 +246,7 @@ struct sweep_part {
             EXPECT_EQ(again.status, -1);
             EXPECT_NE(again.err.find("MAR 1633 has already been processed"), std::string::npos)
                 << again.err;
-            EXPECT_EQ(differences(work.contents(), played), std::vector<std::string>{});
+            EXPECT_EQ(test::differences(work.contents(), played), std::vector<std::string>{});
             return;
         }
         EXPECT_EQ(again.status, 0) << again.err;
@@ -297,14 +255,14 @@ struct sweep_part {
                       std::string::npos)
                 << again.err;
         }
-        EXPECT_EQ(differences(without_times(work.contents()), without_times(played)),
+        EXPECT_EQ(test::differences(without_times(work.contents()), without_times(played)),
                   std::vector<std::string>{});
         EXPECT_TRUE(page_shows(work.dir(), "1633-MAR"));
     }
 
     void run(long at, bool crash) {
         SCOPED_TRACE((crash ? "ended at call " : "failure of call ") + std::to_string(at));
-        const int status = undo_in_child(work.dir(), at, crash, err_file);
+        const int status = test::undo_in_child(work.dir(), at, crash, err_file);
         const std::string err = crash ? std::string() : test::read_file(err_file);
         const scan_map left = work.now();
         const std::string state = work.state(left);
@@ -318,11 +276,11 @@ struct sweep_part {
                 what = left_as::taken_back;
             } else {
                 // Stopped before it changed anything: the folder is as the month left it.
-                EXPECT_EQ(differences(contents, played), std::vector<std::string>{});
+                EXPECT_EQ(test::differences(contents, played), std::vector<std::string>{});
             }
             finish_by_undo(what);
             work.reset();
-            undo_in_child(work.dir(), at, crash);
+            test::undo_in_child(work.dir(), at, crash);
             const scan_map again = work.now();
             EXPECT_EQ(work.state(again), state)
                 << "the same run, the same folder: "
@@ -364,7 +322,7 @@ TEST_P(UndoSweep, EveryCallFailedOrCutShortInTheSecondYearIsFinishedByTurnUndoAn
     {
         linked_copy work(f.dir, root.path / "traced");
         calls = static_cast<long>(traced_undo(work.dir()).size());
-        EXPECT_EQ(differences(work.contents(), f.before[12]), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(work.contents(), f.before[12]), std::vector<std::string>{});
         work.reset();
         ASSERT_EQ(work.contents(), played);
     }
@@ -449,7 +407,7 @@ TEST(Undo, AFailedLookUpStopsItBeforeItChangesAnything) {
                   0u)
             << run.err;
         EXPECT_NE(run.err.find("nothing was changed"), std::string::npos) << run.err;
-        EXPECT_EQ(differences(whole(dir), before), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(whole(dir), before), std::vector<std::string>{});
         EXPECT_EQ(record_of(dir), record);
     }
 }
@@ -464,7 +422,7 @@ fs::path cut_short_at(const played_folder& f, const std::string& call,
         fs::remove_all(traced);
     }
     const fs::path dir = f.copy(name);
-    EXPECT_EQ(undo_in_child(dir, at, true), 86);
+    EXPECT_EQ(test::undo_in_child(dir, at, true), 86);
     EXPECT_TRUE(undoing(dir)) << record_of(dir);
     return dir;
 }
@@ -488,12 +446,12 @@ TEST(Undo, AFailedLookUpStopsAnUndoThatIsFinishedAndChangesNothingMore) {
         const test::console_run run = undo_with_lookup_fault(dir, name);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("cannot tell what is at " + name), std::string::npos) << run.err;
-        EXPECT_EQ(differences(whole(dir), cut), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(whole(dir), cut), std::vector<std::string>{});
         EXPECT_EQ(record_of(dir), record);
         // The look-up mended, it is finished.
         const test::console_run again = undo(dir);
         EXPECT_EQ(again.status, 0) << again.err;
-        EXPECT_EQ(differences(whole(dir), f.before[1]), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(whole(dir), f.before[1]), std::vector<std::string>{});
     }
 }
 
@@ -564,14 +522,14 @@ TEST(Undo, AnUndoThatIsFinishedTakesBackOnlyWhatItCanProve) {
         const test::console_run run = undo(dir);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
-        EXPECT_EQ(differences(whole(dir), changed), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(whole(dir), changed), std::vector<std::string>{});
         EXPECT_TRUE(undoing(dir));
         if (c.mend) {
             c.mend(dir);
-            EXPECT_EQ(differences(whole(dir), cut), std::vector<std::string>{});
+            EXPECT_EQ(test::differences(whole(dir), cut), std::vector<std::string>{});
             const test::console_run again = undo(dir);
             EXPECT_EQ(again.status, 0) << again.err;
-            EXPECT_EQ(differences(whole(dir), f.before[1]), std::vector<std::string>{});
+            EXPECT_EQ(test::differences(whole(dir), f.before[1]), std::vector<std::string>{});
         }
     }
 }
@@ -644,7 +602,7 @@ TEST(Undo, NothingInHistoryIsFollowedThroughALink) {
         }
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err.rfind("ERROR turn-undo: " + c.error, 0), 0u) << run.err;
-        EXPECT_EQ(differences(whole(dir), before), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(whole(dir), before), std::vector<std::string>{});
     }
 }
 
@@ -659,7 +617,7 @@ TEST(Undo, AKeptMonthThatBecameALinkIsRemovedItselfNeverFollowed) {
     }
     const long forgotten = call_number(trace, "rename history/months.txt.new history/months.txt");
     const fs::path cut = f.copy("forgotten");
-    EXPECT_EQ(undo_in_child(cut, forgotten + 1, true), 86);
+    EXPECT_EQ(test::undo_in_child(cut, forgotten + 1, true), 86);
     ASSERT_TRUE(undoing(cut));
     ASSERT_EQ(test::read_file(cut / "history/months.txt").find("month 1633-MAR"),
               std::string::npos);
@@ -673,7 +631,7 @@ TEST(Undo, AKeptMonthThatBecameALinkIsRemovedItselfNeverFollowed) {
     EXPECT_FALSE(fs::exists(cut / "history/1633-MAR"));
     EXPECT_FALSE(fs::is_symlink(cut / "history/1633-MAR"));
     EXPECT_EQ(scan_contents(outside), kept);
-    EXPECT_EQ(differences(whole(cut), f.before[1]), std::vector<std::string>{});
+    EXPECT_EQ(test::differences(whole(cut), f.before[1]), std::vector<std::string>{});
 }
 
 TEST(Undo, TheRecordStaysUntilThePageIsMadeSoTheNextUndoTakesBackNoMore) {
@@ -689,10 +647,10 @@ TEST(Undo, TheRecordStaysUntilThePageIsMadeSoTheNextUndoTakesBackNoMore) {
         }
         const fs::path dir = f.copy("undo");
         const fs::path err_file = root / "err";
-        const int status = undo_in_child(dir, at, crash, err_file);
+        const int status = test::undo_in_child(dir, at, crash, err_file);
         EXPECT_TRUE(undoing(dir)) << record_of(dir);
         EXPECT_TRUE(page_shows(dir, "1632-APR"));
-        EXPECT_EQ(differences(whole(dir), f.before[1]), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(whole(dir), f.before[1]), std::vector<std::string>{});
         if (!crash) {
             EXPECT_EQ(status, 1);
             EXPECT_NE(test::read_file(err_file).find(
@@ -709,7 +667,7 @@ TEST(Undo, TheRecordStaysUntilThePageIsMadeSoTheNextUndoTakesBackNoMore) {
         EXPECT_FALSE(fs::exists(dir / "history/month.txt"));
         EXPECT_FALSE(page_shows(dir, "1632-APR"));
         EXPECT_TRUE(page_shows(dir, "1632-MAR"));
-        EXPECT_EQ(differences(whole(dir), f.before[1]), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(whole(dir), f.before[1]), std::vector<std::string>{});
     }
 }
 
@@ -752,14 +710,14 @@ TEST(Undo, RefusedChangingNothingWhileAnotherProgramHoldsTheLock) {
                                 0),
               0u)
         << refused.err;
-    EXPECT_EQ(differences(whole(f.dir), before), std::vector<std::string>{});
+    EXPECT_EQ(test::differences(whole(f.dir), before), std::vector<std::string>{});
     EXPECT_EQ(record_of(f.dir), record);
     (void)!::write(release[1], "x", 1);
     ::waitpid(holder, nullptr, 0);
     // The holder has ended: the month is taken back.
     const test::run_result undone = test::run_program(f.dir, TURN_UNDO_EXE);
     EXPECT_EQ(undone.status, 0) << undone.err;
-    EXPECT_EQ(differences(whole(f.dir), before_first(f)), std::vector<std::string>{});
+    EXPECT_EQ(test::differences(whole(f.dir), before_first(f)), std::vector<std::string>{});
 }
 
 TEST(Undo, TurnOrdersTurnReportAndADryRunChangeNothingWhileAnUndoIsCutShort) {
@@ -779,11 +737,11 @@ TEST(Undo, TurnOrdersTurnReportAndADryRunChangeNothingWhileAnUndoIsCutShort) {
     EXPECT_EQ(dry.status, 0) << dry.err;
     EXPECT_EQ(dry.out, "turn-undo would finish taking back 1632-MAR, which was cut short\n"
                        "nothing was changed (--dry-run)\n");
-    EXPECT_EQ(differences(whole(dir), cut), std::vector<std::string>{});
+    EXPECT_EQ(test::differences(whole(dir), cut), std::vector<std::string>{});
     EXPECT_EQ(record_of(dir), record);
     const test::run_result undone = test::run_program(dir, TURN_UNDO_EXE);
     EXPECT_EQ(undone.status, 0) << undone.err;
-    EXPECT_EQ(differences(whole(dir), before_first(f)), std::vector<std::string>{});
+    EXPECT_EQ(test::differences(whole(dir), before_first(f)), std::vector<std::string>{});
 }
 
 struct typed_case {
@@ -810,7 +768,7 @@ TEST(Undo, OrdersTypedForTheNextMonthOnLinesThreeToEightAreKeptAside) {
                                     0),
                       0u)
                 << run.err;
-            EXPECT_EQ(differences(whole(dir), before), std::vector<std::string>{});
+            EXPECT_EQ(test::differences(whole(dir), before), std::vector<std::string>{});
             continue;
         }
         EXPECT_EQ(run.status, 0) << run.err;
@@ -820,7 +778,7 @@ TEST(Undo, OrdersTypedForTheNextMonthOnLinesThreeToEightAreKeptAside) {
         folder_files expected = before_first(f);
         expected["history/typed-1632-APR/"] = "";
         expected["history/typed-1632-APR/char3.tqf"] = typed;
-        EXPECT_EQ(differences(whole(dir), expected), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(whole(dir), expected), std::vector<std::string>{});
     }
     // After a December, the orders are January's of the next year.
     test::temp_dir december_root;
@@ -835,7 +793,7 @@ TEST(Undo, OrdersTypedForTheNextMonthOnLinesThreeToEightAreKeptAside) {
     folder_files expected = before_first(december);
     expected["history/typed-1633-JAN/"] = "";
     expected["history/typed-1633-JAN/char3.tqf"] = typed;
-    EXPECT_EQ(differences(whole(december.dir), expected), std::vector<std::string>{});
+    EXPECT_EQ(test::differences(whole(december.dir), expected), std::vector<std::string>{});
 }
 
 TEST(Undo, ASameLengthEditOfTheLogIsRefused) {
@@ -858,7 +816,7 @@ TEST(Undo, ASameLengthEditOfTheLogIsRefused) {
                                 0),
                   0u)
             << run.err;
-        EXPECT_EQ(differences(whole(dir), before), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(whole(dir), before), std::vector<std::string>{});
         EXPECT_EQ(test::read_file(dir / "duels.tqf").size(), log.size());
     }
 }

@@ -130,6 +130,23 @@ std::map<std::string, std::string> whole_folder(const fs::path& dir) {
     return files;
 }
 
+std::vector<std::string> differences(const std::map<std::string, std::string>& a,
+                                     const std::map<std::string, std::string>& b,
+                                     const std::string& leave_out) {
+    std::vector<std::string> names;
+    for (const auto& [name, content] : a) {
+        if (name != leave_out && (b.count(name) == 0 || b.at(name) != content)) {
+            names.push_back(name);
+        }
+    }
+    for (const auto& [name, content] : b) {
+        if (name != leave_out && a.count(name) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 std::vector<std::string> list_files(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {

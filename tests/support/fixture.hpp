@@ -46,6 +46,11 @@ std::map<std::string, std::string> folder_contents(const std::filesystem::path& 
 // their end lines, which cover the times) left out, so that two
 // folders that played the same months compare equal. A link is shown by its target.
 std::map<std::string, std::string> whole_folder(const std::filesystem::path& dir);
+// The names whose content differs between two maps of files, leave_out left out (a short message
+// when a test fails).
+std::vector<std::string> differences(const std::map<std::string, std::string>& a,
+                                     const std::map<std::string, std::string>& b,
+                                     const std::string& leave_out = {});
 // The names of the files in a folder, sorted.
 std::vector<std::string> list_files(const std::filesystem::path& dir);
 // Copies every file of the example campaign into dir.

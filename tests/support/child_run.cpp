@@ -1,0 +1,84 @@
+#include "support/child_run.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/dice.hpp"
+#include "data/disk.hpp"
+#include "history/undo.hpp"
+#include "support/fixture.hpp"
+#include "turn/run.hpp"
+
+namespace fs = std::filesystem;
+
+namespace test {
+
+namespace {
+
+int wait_for(pid_t pid) {
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+} // namespace
+
+child_run turn_in_child(const fs::path& dir, long fault_at, bool crash,
+                        const std::string& lookup_fault) {
+    const fs::path out_file = dir.parent_path() / (dir.filename().string() + ".out");
+    const fs::path err_file = dir.parent_path() / (dir.filename().string() + ".err");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 0;
+        {
+            state_guard guard;
+            set_dice(nullptr);
+            enter(dir);
+            disk::set_fault(fault_at, crash);
+            disk::set_lookup_fault(lookup_fault);
+            status = run_turn();
+            disk::set_lookup_fault({});
+            disk::set_fault(0, false);
+            write_file(out_file, guard.out.str());
+            write_file(err_file, guard.err.str());
+        }
+        std::_Exit(status & 0xff);
+    }
+    child_run result;
+    result.status = wait_for(pid);
+    if (fs::exists(out_file)) {
+        result.out = read_file(out_file);
+        result.err = read_file(err_file);
+        fs::remove(out_file);
+        fs::remove(err_file);
+    }
+    return result;
+}
+
+int undo_in_child(const fs::path& dir, long fault_at, bool crash, const fs::path& err_file) {
+    if (!err_file.empty()) {
+        fs::remove(err_file);
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 0;
+        {
+            state_guard guard;
+            enter(dir);
+            disk::set_fault(fault_at, crash);
+            status = run_undo({});
+            disk::set_fault(0, false);
+            if (!err_file.empty()) {
+                write_file(err_file, guard.err.str());
+            }
+        }
+        std::_Exit(status & 0xff);
+    }
+    return wait_for(pid);
+}
+
+} // namespace test
