@@ -136,7 +136,7 @@ using history_work::previous_record;
 
 // A month cut short while it was put in place, taken back from its record: its copies are in
 // history/work/keep, or already in the kept month, which goes back there first.
-class commit_reversal : public step_reversal {
+class commit_reversal final : public step_reversal {
   public:
     explicit commit_reversal(const month_record& r)
         : step_reversal(keep_folder, new_folder, proof::commit_voice), r_(r) {}

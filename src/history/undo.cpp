@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <optional>
 
 #include "base/console.hpp"
@@ -209,7 +208,7 @@ bool find_entry(const std::string& id, month_entry& entry, const std::vector<mon
 
 // A kept month taken back, in turn-undo's words: proven from the record of months and the copies
 // in history/<year>-<MON>/, each phase whole before it changes anything.
-class kept_month_reversal : public step_reversal {
+class kept_month_reversal final : public step_reversal {
   public:
     kept_month_reversal(const month_entry& entry,
                         const std::vector<std::pair<std::string, std::string>>& typed)
