@@ -9,17 +9,43 @@ namespace proof {
     throw cannot_prove{why};
 }
 
+void must(bool done, const std::string& what) {
+    if (!done) {
+        stop(what + ": " + disk::last_error());
+    }
+}
+
+namespace {
+
+// A kept name that is not a regular file, in a voice that follows no link in history/.
+void refuse_link(const std::string& path, disk::kind k, const voice& v) {
+    if (v.follows_no_link != nullptr && k != disk::kind::none && k != disk::kind::regular) {
+        stop(path + " is " + disk::kind_words(k) + ", not a file turn kept there; " +
+             v.follows_no_link + " follows nothing in history/ through a link");
+    }
+}
+
+} // namespace
+
 // What stands at a name. A look-up that failed says nothing: it is neither missing nor there.
-disk::kind kind_at(const std::string& path) {
+disk::kind kind_at(const std::string& path, const voice& v) {
     const disk::kind k = disk::kind_of(path);
     if (k == disk::kind::unknown) {
-        stop("cannot tell what is at " + path + ": " + disk::last_error());
+        stop(v.cannot_look + path + ": " + disk::last_error());
     }
     return k;
 }
 
-bool there(const std::string& path) {
-    return kind_at(path) != disk::kind::none;
+bool there(const std::string& path, const voice& v) {
+    return kind_at(path, v) != disk::kind::none;
+}
+
+std::string read(const std::string& path) {
+    std::string content;
+    if (!disk::read_bytes(path, content)) {
+        stop("cannot read " + path + ": " + disk::last_error());
+    }
+    return content;
 }
 
 bool same(const bytes& a, const bytes& b) {
@@ -28,32 +54,22 @@ bool same(const bytes& a, const bytes& b) {
 
 // A file of the game folder: nothing when the name is free. An input may be a link to a file,
 // and its archive then is that link, so links are read through here.
-bytes file_bytes(const std::string& path) {
-    if (!there(path)) {
+bytes file_bytes(const std::string& path, const voice& v) {
+    if (!there(path, v)) {
         return std::nullopt;
     }
-    std::string content;
-    if (!disk::read_bytes(path, content)) {
-        stop("cannot read " + path + ": " + disk::last_error());
-    }
-    return content;
+    return read(path);
 }
 
-// A file under history/: read only when it is a regular file there, never through a link.
-bytes kept_bytes(const std::string& path) {
-    const disk::kind k = kind_at(path);
+// A file under history/. A kept copy may be a hard link of a file of the folder: only its bytes
+// are compared, never whether it is a file of its own.
+bytes kept_bytes(const std::string& path, const voice& v) {
+    const disk::kind k = kind_at(path, v);
     if (k == disk::kind::none) {
         return std::nullopt;
     }
-    if (k != disk::kind::regular) {
-        stop(path + " is " + disk::kind_words(k) +
-             ", not a file turn kept there; turn-undo follows nothing in history/ through a link");
-    }
-    std::string content;
-    if (!disk::read_bytes(path, content)) {
-        stop("cannot read " + path + ": " + disk::last_error());
-    }
-    return content;
+    refuse_link(path, k, v);
+    return read(path);
 }
 
 // A folder under history/: false when missing; anything but a folder (a link above all) stops.
@@ -69,14 +85,11 @@ bool kept_folder(const std::string& path) {
     return true;
 }
 
-// Whether a file is kept under history/: a regular file there, never a link.
-bool kept_file_there(const std::string& path) {
-    const disk::kind k = kind_at(path);
-    if (k != disk::kind::none && k != disk::kind::regular) {
-        stop(path + " is " + disk::kind_words(k) +
-             ", not a file turn kept there; turn-undo follows nothing in history/ through a link");
-    }
-    return k == disk::kind::regular;
+// Whether a file is kept under history/.
+bool kept_file_there(const std::string& path, const voice& v) {
+    const disk::kind k = kind_at(path, v);
+    refuse_link(path, k, v);
+    return k != disk::kind::none;
 }
 
 // A name under history/ that the undo writes by renaming a new file over it, and the temporary
@@ -92,8 +105,8 @@ void check_writable(const std::string& path) {
 }
 
 // A kept copy that the undo needs to prove a step.
-std::string needed(const std::string& path) {
-    const bytes content = kept_bytes(path);
+std::string needed(const std::string& path, const voice& v) {
+    const bytes content = kept_bytes(path, v);
     if (!content) {
         stop(path + " is missing");
     }

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <optional>
 
 #include "base/console.hpp"
@@ -15,6 +14,7 @@
 #include "data/months.hpp"
 #include "data/tables.hpp"
 #include "history/proof.hpp"
+#include "history/reversal.hpp"
 #include "letters/reports.hpp"
 
 using namespace proof;
@@ -206,52 +206,98 @@ bool find_entry(const std::string& id, month_entry& entry, const std::vector<mon
     return false;
 }
 
-void must(bool done, const std::string& what) {
-    if (!done) {
-        stop(what + ": " + disk::last_error());
+// A kept month taken back, in turn-undo's words: proven from the record of months and the copies
+// in history/<year>-<MON>/, each phase whole before it changes anything.
+class kept_month_reversal final : public step_reversal {
+  public:
+    kept_month_reversal(const month_entry& entry,
+                        const std::vector<std::pair<std::string, std::string>>& typed)
+        : step_reversal(month_folder_of(entry.id), "", undo_voice), entry_(entry), typed_(typed),
+          played_(" has changed since " + entry.id + " was played") {}
+
+  private:
+    const month_entry& entry_;
+    const std::vector<std::pair<std::string, std::string>>& typed_;
+    const std::string played_;
+
+    std::string not_written(const std::string& name) const override { return name + played_; }
+    void both_missing(const std::string& name, const std::string& earlier,
+                      bool replaced) const override {
+        stop(replaced ? name + " and the earlier one kept in " + earlier + " are both missing"
+                      : name + " of an earlier year is neither in the folder nor in " + earlier);
     }
-}
+    std::string in_the_way(const std::string& name, const std::string& earlier) const override {
+        return name + " is in the folder, so the " + name + " of an earlier year (kept in " +
+               earlier + ") cannot be put back";
+    }
+    void archive_gone(const std::string& now, const std::string& archive,
+                      const std::string& input) const override {
+        if (!same(file_bytes(now), input)) {
+            stop(archive + " is missing, and " + now + " is not the " + now + " " + entry_.id +
+                 " read (kept in " + copy_of(now) + ")");
+        }
+    }
+    // Once the month is kept, last year's archives come back only after this month's files.
+    bool last_years_archive_stands(const std::string&, const std::string&, bool) const override {
+        return false;
+    }
+    std::string archive_not_read(const std::string& now,
+                                 const std::string& archive) const override {
+        return archive + played_ + " (it is not the " + now + " kept in " + kept() + ")";
+    }
+    // Next month's file as the month wrote it, or with orders typed for the next month (kept
+    // aside by this phase, or by an earlier run of it).
+    bool next_months(const std::string& now) const override {
+        const bytes next = file_bytes(now);
+        const bool typed_kept = std::any_of(typed_.begin(), typed_.end(), [&](const auto& t) {
+            return t.first == now && same(next, t.second);
+        });
+        return same(next, needed(next_of(now))) ||
+               (now != "ladies.tqf" &&
+                (typed_kept || same(next, kept_bytes(typed_folder(entry_) + "/" + now))));
+    }
+    std::string not_next_months(const std::string& now, const std::string&) const override {
+        return now + played_ + " (beyond the orders of the next month)";
+    }
+    // The log as the record of months fingerprints it after the month, or before it.
+    bool log_as_left(disk::kind k, bool existed, std::uint64_t before) const override {
+        const bytes log = k == disk::kind::none ? bytes() : bytes(proof::read("duels.tqf"));
+        const std::string not_left =
+            "duels.tqf" + played_ + " (it is not the log as that month left it)";
+        if (log_is(log, entry_, "log-after")) {
+            return !existed || log->size() > before;
+        }
+        if (existed ? !log_is(log, entry_, "log-before") &&
+                          (log || length_field(entry_, "log-after") != 0)
+                    : log.has_value()) {
+            stop(not_left);
+        }
+        return false;
+    }
+    std::string cannot_cut_log(std::uint64_t) const override { return "cannot cut duels.tqf back"; }
+};
 
 // One phase of taking the month back. Each first looks at what is there and proves every step
 // it will take, stopping before it changes anything at whatever is not as the month (or the
 // undo so far) left it; only then does it act. So it can be run again after it was cut short.
 void undo_phase(int phase, const month_entry& entry) {
     const std::string kept = month_folder_of(entry.id);
-    const std::string played = " has changed since " + entry.id + " was played";
-    std::vector<std::function<void()>> steps;
+    std::vector<std::pair<std::string, std::string>> typed;
+    reversal_plan steps;
     switch (phase) {
-    case 1: // the month's sheets, gossip sheet and list: removed, or the earlier ones back
+    case 1: { // the month's sheets, gossip sheet and list: removed, or the earlier ones back
+        const kept_month_reversal back(entry, typed);
         for (const auto& name : entry.names("created")) {
-            if (!there(name)) {
-                continue;
-            }
-            if (!same(file_bytes(name), kept_bytes(kept + "/" + name))) {
-                stop(name + played);
-            }
-            steps.push_back([name] { must(disk::remove_file(name), "cannot remove " + name); });
+            back.created(name, steps);
         }
         for (const auto& name : entry.names("replaced")) {
-            const std::string earlier = kept + "/replaced/" + name;
-            if (!kept_file_there(earlier)) {
-                if (!there(name)) {
-                    stop(name + " and the earlier one kept in " + earlier + " are both missing");
-                }
-                continue; // put back already
-            }
-            const bool month_file_there = there(name);
-            if (month_file_there && !same(file_bytes(name), kept_bytes(kept + "/" + name))) {
-                stop(name + played);
-            }
-            steps.push_back([name, earlier, month_file_there] {
-                must(month_file_there ? disk::rename_replace(earlier, name)
-                                      : disk::rename_no_replace(earlier, name),
-                     "cannot put back " + name);
-            });
+            back.replaced(name, steps);
         }
         break;
+    }
     case 2: { // this month's files back under their names
         // Orders typed for the next month are kept, and synced, before their file goes.
-        const auto typed = typed_orders(entry);
+        typed = typed_orders(entry);
         check_typed_place(entry, typed);
         const std::string folder = typed_folder(entry);
         for (const auto& orders : typed) {
@@ -271,43 +317,9 @@ void undo_phase(int phase, const month_entry& entry) {
                      "cannot keep the orders of " + name + " in " + folder);
             });
         }
-        for (const auto& pair : moved_pairs(entry)) {
-            const std::string now = pair.first;
-            const std::string archive = pair.second;
-            const std::string input = needed(kept + "/" + now);
-            if (!there(archive)) {
-                if (!same(file_bytes(now), input)) {
-                    stop(archive + " is missing, and " + now + " is not the " + now + " " +
-                         entry.id + " read (kept in " + kept + "/" + now + ")");
-                }
-                continue; // renamed back already
-            }
-            if (!same(file_bytes(archive), input)) {
-                stop(archive + played + " (it is not the " + now + " kept in " + kept + ")");
-            }
-            if (there(now) && disk::same_file(now, archive)) {
-                // Cut short between the two halves of a rename.
-                steps.push_back(
-                    [archive] { must(disk::remove_file(archive), "cannot remove " + archive); });
-                continue;
-            }
-            const bytes next = file_bytes(now);
-            const bool typed_kept = std::any_of(typed.begin(), typed.end(), [&](const auto& t) {
-                return t.first == now && same(next, t.second);
-            });
-            if (next && !same(next, needed(kept + "/next/" + now)) &&
-                (now == "ladies.tqf" ||
-                 (!typed_kept && !same(next, kept_bytes(folder + "/" + now))))) {
-                stop(now + played + " (beyond the orders of the next month)");
-            }
-            const bool next_there = next.has_value();
-            steps.push_back([now, archive, next_there] {
-                if (next_there) {
-                    must(disk::remove_file(now), "cannot remove " + now);
-                }
-                must(disk::rename_no_replace(archive, now),
-                     "cannot rename " + archive + " back to " + now);
-            });
+        const kept_month_reversal back(entry, typed);
+        for (const auto& [now, archive] : moved_pairs(entry)) {
+            back.moved(now, archive, steps);
         }
         break;
     }
@@ -325,64 +337,21 @@ void undo_phase(int phase, const month_entry& entry) {
                      " read it, so the archives of an earlier year cannot be put back yet");
             }
         }
+        const kept_month_reversal back(entry, typed);
         for (const auto& name : aside) {
-            const std::string earlier = kept + "/replaced/" + name;
-            if (!kept_file_there(earlier)) {
-                if (!there(name)) {
-                    stop(name + " of an earlier year is neither in the folder nor in " + earlier);
-                }
-                continue; // put back already
-            }
-            if (there(name)) {
-                if (!disk::same_file(earlier, name)) {
-                    stop(name + " is in the folder, so the " + name +
-                         " of an earlier year (kept in " + earlier + ") cannot be put back");
-                }
-                // Cut short between the two halves of a rename.
-                steps.push_back(
-                    [earlier] { must(disk::remove_file(earlier), "cannot remove " + earlier); });
-                continue;
-            }
-            steps.push_back([name, earlier] {
-                must(disk::rename_no_replace(earlier, name), "cannot put back " + name);
-            });
+            back.set_aside(name, steps);
         }
         break;
     }
     case 4: { // the log cut back to its length before the month
-        const bytes log = file_bytes("duels.tqf");
-        const std::string not_left =
-            "duels.tqf" + played + " (it is not the log as that month left it)";
-        if (entry.value("log-existed") == "no") {
-            if (log_is(log, entry, "log-after")) {
-                steps.push_back(
-                    [] { must(disk::remove_file("duels.tqf"), "cannot remove duels.tqf"); });
-            } else if (log) {
-                stop(not_left);
-            }
-        } else if (log_is(log, entry, "log-after")) {
-            std::uint64_t size = 0;
-            if (!disk::size_of("duels.tqf", size)) {
-                stop("cannot tell the length of duels.tqf: " + disk::last_error());
-            }
-            const std::uint64_t before = length_field(entry, "log-before");
-            if (size > before) {
-                steps.push_back([before] {
-                    must(disk::truncate_file("duels.tqf", before), "cannot cut duels.tqf back");
-                });
-            }
-        } else if (!log_is(log, entry, "log-before") &&
-                   (log || length_field(entry, "log-after") != 0)) {
-            stop(not_left);
-        }
+        const kept_month_reversal back(entry, typed);
+        back.log(entry.value("log-existed") != "no", length_field(entry, "log-before"), steps);
         break;
     }
     default:
         break;
     }
-    for (const auto& step : steps) {
-        step();
-    }
+    carry_out(steps);
     must(disk::sync_folder("."), "cannot sync the game folder");
 }
 

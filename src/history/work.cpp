@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/console.hpp"
+#include "history/proof.hpp"
 
 namespace history_work {
 
@@ -20,43 +21,19 @@ std::string now_text() {
     return text;
 }
 
-// What stands at a name; false, with the reason, when the look-up itself failed.
 bool look(const std::string& name, disk::kind& k, std::string& why) {
-    k = disk::kind_of(name);
-    if (k == disk::kind::unknown) {
-        why = "cannot look at " + name + ": " + disk::last_error();
+    try {
+        k = proof::kind_at(name, proof::commit_voice);
+        return true;
+    } catch (const proof::cannot_prove& unproven) {
+        why = unproven.why;
         return false;
     }
-    return true;
-}
-
-bool read_all(const std::string& name, std::string& bytes, std::string& why) {
-    if (!disk::read_bytes(name, bytes)) {
-        why = "cannot read " + name + ": " + disk::last_error();
-        return false;
-    }
-    return true;
 }
 
 bool failed(const std::string& what, std::string& why) {
     why = what + ": " + disk::last_error();
     return false;
-}
-
-bool unproven(const std::string& what, std::string& why) {
-    why = what;
-    return false;
-}
-
-// Whether a file holds the bytes of another (read failures are reasons, not answers).
-bool holds(const std::string& name, const std::string& copy, bool& same, std::string& why) {
-    std::string a;
-    std::string b;
-    if (!read_all(name, a, why) || !read_all(copy, b, why)) {
-        return false;
-    }
-    same = a == b;
-    return true;
 }
 
 } // namespace history_work

@@ -1,5 +1,5 @@
 // What the parts of the month's record share: the folder where a month is made ready and kept
-// while it is put in place, and the checked look-ups and reads they rest on.
+// while it is put in place, and the checked look-up the commit rests on.
 #pragma once
 
 #include <string>
@@ -21,14 +21,10 @@ inline const std::string previous_record = "history/work/month.txt";
 // "2026-12-24 13:00:00 UTC"
 std::string now_text();
 
-// What stands at a name; false, with the reason, when the look-up itself failed.
+// What stands at a name; false, with the reason, when the look-up itself failed. The commit's
+// form of the checked look-up in proof.hpp, in the same words as the recovery of a month.
 bool look(const std::string& name, disk::kind& k, std::string& why);
-bool read_all(const std::string& name, std::string& bytes, std::string& why);
 // Sets why to the text and the last error of the file layer; false.
 bool failed(const std::string& what, std::string& why);
-// Sets why to the text; false.
-bool unproven(const std::string& what, std::string& why);
-// Whether a file holds the bytes of another (read failures are reasons, not answers).
-bool holds(const std::string& name, const std::string& copy, bool& same, std::string& why);
 
 } // namespace history_work

@@ -480,6 +480,53 @@ TEST_P(SecondYearSweepTotals, EveryKindOfOutcomeWasSeen) {
 INSTANTIATE_TEST_SUITE_P(AfterTheShards, SecondYearSweepTotals,
                          testing::Values(test::sweep_shards));
 
+// The files turn-undo gives back byte for byte: the folder outside history/, and the months
+// kept before the one taken back.
+tree_files given_back(const tree_files& all) {
+    tree_files kept;
+    for (const auto& [name, bytes] : all) {
+        if (!name.starts_with("history/") || name.starts_with("history/1632-")) {
+            kept.emplace(name, bytes);
+        }
+    }
+    return kept;
+}
+
+// The recovery and turn-undo take a month back through the same steps: a month cut short among
+// its renames, put back by the next turn and played again, is then taken back by turn-undo. A
+// kept copy may be a hard link of the very file it copies; only its bytes prove the step.
+TEST(SecondYear, AMonthPutBackByTheRecoveryAndPlayedAgainIsTakenBackByTurnUndo) {
+    second_year year;
+    const fs::path cut = year.root / "cut";
+    // This month's char1.tqf renamed to its archive, last year's set aside.
+    const long at = cut_short_where(year, cut, [&](const tree_files& now) {
+        return now.count("char1.MAR") != 0 && now.at("char1.MAR") == year.before.at("char1.tqf") &&
+               now.count("history/work/keep/replaced/char1.MAR") != 0;
+    });
+    ASSERT_NE(at, 0);
+    const fs::path saved = year.root / "saved";
+    copy_tree(cut, saved);
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "the kept char1.tqf a hard link of char1.MAR" : "a copy of its own");
+        copy_tree(saved, cut);
+        if (linked) {
+            fs::remove(cut / "history/work/keep/char1.tqf");
+            fs::create_hard_link(cut / "char1.MAR", cut / "history/work/keep/char1.tqf");
+        }
+        const test::child_run played = test::turn_in_child(cut, 0, false);
+        EXPECT_EQ(played.status, 0) << played.err;
+        EXPECT_EQ(played.err.rfind("NOTE the month MAR 1633 was cut short", 0), 0u) << played.err;
+        EXPECT_TRUE(same_tree(test::whole_folder(cut), year.complete));
+        const test::run_result undone = test::run_program(cut, TURN_UNDO_EXE);
+        EXPECT_EQ(undone.status, 0) << undone.err;
+        EXPECT_EQ(undone.out.rfind("took back 1633-MAR", 0), 0u) << undone.out;
+        const tree_files now = test::whole_folder(cut);
+        EXPECT_TRUE(same_tree(given_back(now), given_back(year.before)));
+        EXPECT_EQ(now.at("char1.MAR"), year.before.at("history/1632-MAR/char1.tqf"));
+        EXPECT_EQ(now.count("history/1633-MAR/char1.tqf"), 0u);
+    }
+}
+
 // Only a campaign's folder gets a history/: a program run elsewhere makes none.
 TEST(SecondYear, NoProgramMakesHistoryOutsideACampaign) {
     test::temp_dir dir;
