@@ -216,8 +216,16 @@ TEST(MonthFiles, BothFoldersOpenWhereTheRealFileWould) {
             text_writer out;
             EXPECT_EQ(out.open(folder, name, r.append), r.opens);
             out.write("new\n");
+            const auto before = test::folder_contents(dir.path());
             EXPECT_EQ(out.close(), r.opens);
             disk::set_lookup_fault("");
+            if (staged || !r.opens) {
+                // Staged, or refused: the disk is as it was.
+                EXPECT_EQ(test::folder_contents(dir.path()), before);
+            } else {
+                EXPECT_EQ(test::read_file(name),
+                          what == "file" && r.append ? "before\nnew\n" : "new\n");
+            }
         }
     }
 }
