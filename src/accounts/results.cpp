@@ -92,14 +92,14 @@ void row_a(text_writer& out, const std::string& label, int money, int sp) {
 
 } // namespace
 
-void dump_results() {
+void dump_results(month_files& folder) {
     for (int i = 0; i < totnum && i < max_entries; ++i) {
         check_totals_fit(i);
     }
     for (int i = 0; i < totnum && i < max_entries; ++i) {
         const std::string name = strf("char%d.res", i + 1);
         text_writer out;
-        if (!out.open(name)) {
+        if (!out.open(folder, name)) {
             say(strf("ERROR cannot create char%d.res \n", i + 1));
             stop_run(exit_missing_file);
         }

@@ -8,6 +8,7 @@
 
 #include "base/console.hpp"
 #include "data/charfile.hpp"
+#include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/ladies.hpp"
 #include "data/lookup.hpp"
@@ -243,7 +244,9 @@ void mistress_and_lover(int i, std::vector<problem>& found) {
 // campaigns too). A file made from a template or by hand, never yet played, has neither.
 bool has_played_a_month(int i) {
     for (std::string_view mon : month) {
-        if (file_exists(strf("char%d.%.*s", i + 1, static_cast<int>(mon.size()), mon.data()))) {
+        const std::string archive =
+            strf("char%d.%.*s", i + 1, static_cast<int>(mon.size()), mon.data());
+        if (disk::kind_of(archive) != disk::kind::none) {
             return true;
         }
     }
@@ -320,7 +323,7 @@ std::vector<problem> folder_warnings(bool counts_as_meant) {
     }
     // A file typed in without raising the count is not read.
     for (int k = character_count() + 1; counts_as_meant && k <= max_entries; ++k) {
-        if (file_exists(char_file_name(k))) {
+        if (disk::kind_of(char_file_name(k)) != disk::kind::none) {
             found.push_back({char_file_name(k), 0,
                              strf("CTRL.TQF names %d character%s, so this file is not read and "
                                   "plays no part in the month",

@@ -60,7 +60,8 @@ void do_court(int i, int rival, int lady, int effort, int penalty) {
     }
 }
 
-void court(int& week_cost, int& week_sp, int i, int w, const std::string& action) {
+void court(month_files& folder, int& week_cost, int& week_sp, int i, int w,
+           const std::string& action) {
     // Without '_' the action names no lady at all; it is passed over rather than ending the
     // month on a slip of the pen.
     if (action.find('_') == std::string::npos) {
@@ -102,10 +103,10 @@ void court(int& week_cost, int& week_sp, int i, int w, const std::string& action
         const std::string rival_order = wk_act(rival, w);
         const std::string_view code = std::string_view(rival_order).substr(0, 3);
         if (code == "TDM" || code == "CAM" || code == "COU") {
-            write_duel_heading(duel_log_text::doorstep_occasion(name.c_str(), w),
+            write_duel_heading(folder, duel_log_text::doorstep_occasion(name.c_str(), w),
                                "ERROR writing to duels.tqf\n", "a doorstep duel");
             const int before = week_sp;
-            do_duel(week_sp, i, rival, w);
+            do_duel(folder, week_sp, i, rival, w);
             if (week_sp > before) {
                 do_court(i, rival, lady, effort, doorstep_penalty);
             } else {

@@ -1,57 +1,19 @@
 #include "data/files.hpp"
 
-#include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include "data/disk.hpp"
 
 namespace {
 
-struct staged_month {
-    bool on = false;
-    bool log_appendable = false;
-    std::vector<staged_file> files;
-    std::vector<staged_move> moves;
-    std::vector<std::string> set_aside;
-};
-staged_month stage;
 // Every input as it stood on disk when the run read it, byte for byte.
 std::map<std::string, std::string> inputs;
-
-staged_file* staged_named(const std::string& name, bool append) {
-    for (auto& file : stage.files) {
-        if (file.name == name && file.append == append) {
-            return &file;
-        }
-    }
-    return nullptr;
-}
 
 // Windows editors often save UTF-8 with a byte-order mark: it is no part of the first value.
 void skip_byte_order_mark(std::string& text) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.erase(0, 3);
     }
-}
-
-bool moved_away(const std::string& name) {
-    return std::any_of(stage.moves.begin(), stage.moves.end(),
-                       [&](const staged_move& move) { return move.from == name; }) ||
-           std::find(stage.set_aside.begin(), stage.set_aside.end(), name) != stage.set_aside.end();
-}
-
-// Whether the name is taken in the folder as it will be after the staged month.
-bool taken_after_month(const std::string& name) {
-    if (staged_named(name, false) != nullptr) {
-        return true;
-    }
-    for (const auto& move : stage.moves) {
-        if (move.to == name) {
-            return true;
-        }
-    }
-    return disk::kind_of(name) != disk::kind::none && !moved_away(name);
 }
 
 read_outcome read_whole(const std::string& path, std::string& content) {
@@ -147,70 +109,12 @@ read_outcome read_text_lines(const std::string& path, std::vector<text_line>& li
     return outcome;
 }
 
-bool file_exists(const std::string& path) {
-    if (stage.on) {
-        return taken_after_month(path);
-    }
-    return disk::kind_of(path) != disk::kind::none;
-}
-
-bool rename_no_replace(const std::string& from, const std::string& to) {
-    if (!stage.on) {
-        return disk::rename_no_replace(from, to);
-    }
-    if (taken_after_month(to)) {
-        return false;
-    }
-    if (staged_file* file = staged_named(from, false)) {
-        file->name = to;
-        return true;
-    }
-    if (disk::kind_of(from) == disk::kind::none || moved_away(from)) {
-        return false;
-    }
-    stage.moves.push_back({from, to});
-    return true;
-}
-
-void discard_output(const std::string& path) {
-    if (!stage.on) {
-        std::remove(path.c_str());
-        return;
-    }
-    stage.files.erase(std::remove_if(stage.files.begin(), stage.files.end(),
-                                     [&](const staged_file& f) { return f.name == path; }),
-                      stage.files.end());
-}
-
 const std::map<std::string, std::string>& inputs_read() {
     return inputs;
 }
 
 void forget_inputs() {
     inputs.clear();
-}
-
-void begin_staging(bool log_appendable, const std::vector<std::string>& set_aside) {
-    stage = staged_month{};
-    stage.on = true;
-    stage.log_appendable = log_appendable;
-    stage.set_aside = set_aside;
-}
-
-bool staging() {
-    return stage.on;
-}
-
-const std::vector<staged_file>& staged_files() {
-    return stage.files;
-}
-
-const std::vector<staged_move>& staged_moves() {
-    return stage.moves;
-}
-
-void end_staging() {
-    stage = staged_month{};
 }
 
 std::string disk_text(const std::string& content) {
@@ -227,89 +131,4 @@ std::string disk_text(const std::string& content) {
 #else
     return content;
 #endif
-}
-
-text_writer::~text_writer() {
-    close();
-}
-
-bool text_writer::open(const std::string& path, bool append) {
-    close();
-    path_ = path;
-    append_ = append;
-    buffer_.clear();
-    failed_ = false;
-    staged_ = stage.on;
-    if (staged_) {
-        // A staged file opens where the real one would: not where a folder stands, not over a
-        // file the game master made read-only, and the log only when it could be appended to.
-        if (append) {
-            if (!stage.log_appendable) {
-                return false;
-            }
-        } else if (!moved_away(path) && staged_named(path, false) == nullptr) {
-            const disk::kind k = disk::kind_of(path);
-            if (k == disk::kind::folder || (k != disk::kind::none && !disk::can_write(path))) {
-                return false;
-            }
-        }
-        open_ = true;
-        return true;
-    }
-    // Outside a staged month (single stages, tools): the file itself, created or truncated now.
-    std::FILE* file = std::fopen(path.c_str(), append ? "a" : "w");
-    if (file == nullptr) {
-        return false;
-    }
-    std::fclose(file);
-    open_ = true;
-    return true;
-}
-
-void text_writer::write(const std::string& text) {
-    if (!open_) {
-        failed_ = true;
-        return;
-    }
-    buffer_ += text;
-}
-
-bool text_writer::close() {
-    if (!open_) {
-        return !failed_;
-    }
-    open_ = false;
-    if (staged_) {
-        if (append_) {
-            staged_file* log = staged_named(path_, true);
-            if (log == nullptr) {
-                stage.files.push_back({path_, std::string(), true});
-                log = &stage.files.back();
-            }
-            log->content += buffer_;
-        } else if (staged_file* file = staged_named(path_, false)) {
-            file->content = std::move(buffer_);
-        } else {
-            stage.files.push_back({path_, std::move(buffer_), false});
-        }
-        buffer_.clear();
-        return !failed_;
-    }
-    std::FILE* file = std::fopen(path_.c_str(), append_ ? "a" : "w");
-    if (file == nullptr) {
-        failed_ = true;
-        return false;
-    }
-    if (!buffer_.empty() &&
-        std::fwrite(buffer_.data(), 1, buffer_.size(), file) != buffer_.size()) {
-        failed_ = true;
-    }
-    if (std::fflush(file) != 0 || std::ferror(file) != 0) {
-        failed_ = true;
-    }
-    if (std::fclose(file) != 0) {
-        failed_ = true;
-    }
-    buffer_.clear();
-    return !failed_;
 }

@@ -1,8 +1,5 @@
-// The files of a month: every file of a run is opened, read, written and renamed through here.
-//
-// While a month is staged (between begin_staging and end_staging) nothing reaches the folder:
-// the files written and the renames are kept in memory, as the folder will look after the month,
-// and the month's record puts them in place in one step at the end (history/month_record).
+// The files of a month as the run reads them: every input is read through here, and kept as it
+// stood on disk. What the month writes goes through the folder it is handed (month_files).
 #pragma once
 
 #include <map>
@@ -37,61 +34,9 @@ std::vector<text_line> split_lines(std::string_view content);
 // The text of the lines again, each with its own line end.
 std::string joined_lines(const std::vector<text_line>& lines);
 
-// True when the name is taken in the folder, also by a link that leads nowhere.
-bool file_exists(const std::string& path);
-
-// Renames a file but never replaces one: fails when the target name exists.
-bool rename_no_replace(const std::string& from, const std::string& to);
-
-// Drops a file the run wrote and must not leave behind (a staged one, or one on disk).
-void discard_output(const std::string& path);
-
-// A text file written from start (or appended to). Every write, the flush and the close are
-// checked, so a full disk or a vanished folder is seen rather than leaving a truncated file.
-class text_writer {
-  public:
-    text_writer() = default;
-    text_writer(const text_writer&) = delete;
-    text_writer& operator=(const text_writer&) = delete;
-    ~text_writer();
-
-    bool open(const std::string& path, bool append = false);
-    bool is_open() const { return open_; }
-    void write(const std::string& text);
-    // Writes out and closes; true when every write since open succeeded.
-    bool close();
-    bool failed() const { return failed_; }
-
-  private:
-    std::string path_;
-    std::string buffer_;
-    bool open_ = false;
-    bool append_ = false;
-    bool staged_ = false;
-    bool failed_ = false;
-};
-
 // Every input the run has read, by name, with its bytes as they stood on disk.
 const std::map<std::string, std::string>& inputs_read();
 void forget_inputs();
-
-// The staged month.
-struct staged_file {
-    std::string name;
-    std::string content; // as written, with plain line feeds
-    bool append = false; // the tail of a file that grows (the duel log)
-};
-struct staged_move {
-    std::string from; // a file of the folder
-    std::string to;   // its new name
-};
-// log_appendable: whether the duel log could be opened for appending now. set_aside: files of
-// the folder the month takes out of the way (last year's archives): gone from its view.
-void begin_staging(bool log_appendable, const std::vector<std::string>& set_aside = {});
-bool staging();
-const std::vector<staged_file>& staged_files();
-const std::vector<staged_move>& staged_moves();
-void end_staging();
 
 // The bytes a text file takes on disk: line ends as this platform writes text.
 std::string disk_text(const std::string& content);

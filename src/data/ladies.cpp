@@ -8,6 +8,7 @@
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
 #include "data/files.hpp"
+#include "data/month_files.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 
@@ -223,14 +224,14 @@ std::string lady_line(int index) {
                 lady.col4, lady.extra_sp, lady.suitor.c_str());
 }
 
-void up_ladies() {
+void up_ladies(month_files& folder) {
     const std::string backup = strf("ladies.%s", game_month.c_str());
-    if (!rename_no_replace("ladies.tqf", backup)) {
+    if (!folder.rename_no_replace("ladies.tqf", backup)) {
         say("ERROR in moving 'ladies.tqf' to 'ladies.old'\n");
         stop_run(exit_stop);
     }
     text_writer out;
-    if (!out.open("ladies.tqf")) {
+    if (!out.open(folder, "ladies.tqf")) {
         say("ERROR writing updated ladies.tqf\n");
         stop_run(exit_stop);
     }
@@ -247,7 +248,7 @@ void up_ladies() {
     out.write(written("END\n"));
     if (!out.close()) {
         // A truncated file must not stand in for the ladies: the backup is the good copy.
-        discard_output("ladies.tqf");
+        folder.discard("ladies.tqf");
         say("ERROR writing updated ladies.tqf\n");
         complain(strf("ERROR writing ladies.tqf failed; last month's ladies are kept in %s",
                       backup.c_str()));

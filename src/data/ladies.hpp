@@ -9,6 +9,8 @@
 #include "data/records.hpp"
 
 // Ladies' values must fit four columns so that a rewritten file reads back.
+class month_files;
+
 constexpr int lady_value_low = -999;
 constexpr int lady_value_high = 9999;
 constexpr std::size_t lady_name_limit = 19;
@@ -51,7 +53,7 @@ std::vector<lady_rec> ladies_listed(const std::string& content);
 int getladies();
 
 // Keeps ladies.tqf as ladies.<MON> and writes the ladies of misses into a new ladies.tqf.
-void up_ladies();
+void up_ladies(month_files& folder);
 
 // One record line as written.
 std::string lady_line(int index);

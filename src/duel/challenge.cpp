@@ -25,7 +25,7 @@ bool names_in_duel_action(const std::string& order, int n) {
 
 } // namespace
 
-void duel(int& week_sp, int i, int w, const std::string& action) {
+void duel(month_files& folder, int& week_sp, int i, int w, const std::string& action) {
     const std::optional<order_number> opponent = duel_opponent(action);
     if (!opponent) {
         say(strf("ERROR duel opponent not found for char%d.tqf\n", i + 1));
@@ -48,5 +48,5 @@ void duel(int& week_sp, int i, int w, const std::string& action) {
         say(strf("char%d.tqf in week %d opponent fails to turn up!", i + 1, w));
         return;
     }
-    do_duel(week_sp, i, j, w);
+    do_duel(folder, week_sp, i, j, w);
 }

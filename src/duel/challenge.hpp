@@ -2,5 +2,7 @@
 
 #include <string>
 
+class month_files;
+
 // A DUL action of character i in week w.
-void duel(int& week_sp, int i, int w, const std::string& action);
+void duel(month_files& folder, int& week_sp, int i, int w, const std::string& action);

@@ -116,10 +116,10 @@ void where_damage(int roll, text_writer& log) {
     }
 }
 
-void write_duel_heading(const std::string& occasion, std::string_view console_error,
-                        std::string_view heading) {
+void write_duel_heading(month_files& folder, const std::string& occasion,
+                        std::string_view console_error, std::string_view heading) {
     text_writer log;
-    if (!log.open("duels.tqf", true)) {
+    if (!log.open(folder, "duels.tqf", true)) {
         say(std::string(console_error));
         stop_run(exit_stop);
     }
@@ -133,12 +133,12 @@ void write_duel_heading(const std::string& occasion, std::string_view console_er
     }
 }
 
-void do_duel(int& sp_a, int a, int b, int w) {
+void do_duel(month_files& folder, int& sp_a, int a, int b, int w) {
     char_rec& fighter_a = charlist[static_cast<std::size_t>(a)];
     char_rec& fighter_b = charlist[static_cast<std::size_t>(b)];
 
     duel_log log;
-    if (!log.file.open("duels.tqf", true)) {
+    if (!log.file.open(folder, "duels.tqf", true)) {
         say("ERROR cannot open duels.tqf, continuing\n");
     }
 

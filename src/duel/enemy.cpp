@@ -22,7 +22,7 @@ bool begins_with(std::string_view text, std::string_view start) {
 
 } // namespace
 
-void enemy_chk(int& sp, int i, int w) {
+void enemy_chk(month_files& folder, int& sp, int i, int w) {
     const char_rec& me = charlist[static_cast<std::size_t>(i)];
     if (find_regiment_by_abbrev(me.regt) == nullptr) {
         say("ERROR in enemy_chk illegal regt\n");
@@ -50,9 +50,9 @@ void enemy_chk(int& sp, int i, int w) {
             meets = k >= 0 && k < count && me.club == charlist[static_cast<std::size_t>(k)].club;
         }
         if (meets) {
-            write_duel_heading(duel_log_text::enemies_occasion(w), "ERROR writing to duels.tqf",
-                               "an enemy meeting");
-            do_duel(sp, i, j, w);
+            write_duel_heading(folder, duel_log_text::enemies_occasion(w),
+                               "ERROR writing to duels.tqf", "an enemy meeting");
+            do_duel(folder, sp, i, j, w);
         }
     }
 }

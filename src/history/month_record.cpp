@@ -6,6 +6,7 @@
 #include "base/month_key.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
+#include "data/month_files.hpp"
 #include "data/months.hpp"
 #include "history/reversal.hpp"
 #include "history/work.hpp"
@@ -25,8 +26,8 @@ void month_folder::open() {
     recover_folder();
 }
 
-void month_folder::commit(const std::string& month_name, int year, int characters, int ladies,
-                          const std::vector<std::string>& aside) {
+void month_folder::commit(const staged_folder& staged, const std::string& month_name, int year,
+                          int characters, int ladies, const std::vector<std::string>& aside) {
     month_record r;
     r.month = month_name + " " + std::to_string(year);
     r.state = record_state::committing;
@@ -99,13 +100,13 @@ void month_folder::commit(const std::string& month_name, int year, int character
     month_entry entry{r.keep, {}};
     std::string created;
     std::string replaced;
-    for (const auto& file : staged_files()) {
+    for (const auto& file : staged.files()) {
         if (file.append) {
             log_tail += file.content;
             continue;
         }
         bool moved = false;
-        for (const auto& move : staged_moves()) {
+        for (const auto& move : staged.moves()) {
             moved = moved || move.from == file.name;
         }
         const bool exists = !moved && look_at(file.name) != disk::kind::none;
@@ -124,7 +125,7 @@ void month_folder::commit(const std::string& month_name, int year, int character
         r.steps.push_back({step_verb::aside, name, {}});
     }
     std::string moves;
-    for (const auto& move : staged_moves()) {
+    for (const auto& move : staged.moves()) {
         r.steps.push_back({step_verb::move, move.from, move.to});
         moves += " " + move.from + " " + move.to;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/month_files.hpp"
 #include "history/lock.hpp"
 #include "history/record.hpp"
 #include "history/recovery.hpp"
@@ -19,11 +20,12 @@ class month_folder {
     // Makes history/ if need be, takes the lock (a second turn is refused at once) and puts back
     // a month that was cut short, with a NOTE. Stops the run on failure.
     void open();
-    // Puts the staged month in place and keeps it under history/<year>-<MON>/: all of it or,
-    // after a failure, nothing. `aside`: last year's archives to take out of the way (kept
-    // with the month). Stops the run (status -1) when it cannot, with the folder as before.
-    void commit(const std::string& month, int year, int characters, int ladies,
-                const std::vector<std::string>& aside);
+    // Puts the staged month (its files and moves) in place and keeps it under
+    // history/<year>-<MON>/: all of it or, after a failure, nothing. `aside`: last year's
+    // archives to take out of the way (kept with the month). Stops the run (status -1) when it
+    // cannot, with the folder as before.
+    void commit(const staged_folder& staged, const std::string& month, int year, int characters,
+                int ladies, const std::vector<std::string>& aside);
 };
 
 // Refuses, before anything is written, a name the month would write that is a link, a FIFO or

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/console.hpp"
-#include "data/files.hpp"
+#include "data/month_files.hpp"
 #include "data/records.hpp"
 #include "data/tables.hpp"
 #include "week/orders.hpp"
@@ -73,10 +73,10 @@ void explain_wk(std::string& description, const std::string& action, int i) {
     description += " ";
 }
 
-void make_gossip() {
+void make_gossip(month_files& folder) {
     const std::string file_name = strf("gossip.%s", game_month.c_str());
     text_writer sheet;
-    if (!sheet.open(file_name)) {
+    if (!sheet.open(folder, file_name)) {
         say("ERROR unable to open gossip file, ignoring error\n");
         return;
     }

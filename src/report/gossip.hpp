@@ -3,5 +3,8 @@
 
 #include <string>
 
+class month_files;
+
 void explain_wk(std::string& description, const std::string& action, int i);
-void make_gossip();
+
+void make_gossip(month_files& folder);

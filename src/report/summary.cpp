@@ -2,7 +2,7 @@
 
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
-#include "data/files.hpp"
+#include "data/month_files.hpp"
 #include "data/records.hpp"
 
 void trim(std::string& text) {
@@ -23,10 +23,10 @@ void trim(std::string& text) {
     }
 }
 
-void summary(const std::string& month_name) {
+void summary(month_files& folder, const std::string& month_name) {
     const std::string file_name = strf("%s.LIS", month_name.c_str());
     text_writer out;
-    if (!out.open(file_name)) {
+    if (!out.open(folder, file_name)) {
         complain(strf("ERROR cannot create the summary list %s", file_name.c_str()));
         stop_run(exit_summary);
     }

@@ -3,5 +3,7 @@
 
 #include <string>
 
-void summary(const std::string& month_name);
+class month_files;
+
+void summary(month_files& folder, const std::string& month_name);
 void trim(std::string& text);

@@ -6,6 +6,7 @@
 #include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
+#include "data/month_files.hpp"
 #include "data/records.hpp"
 
 namespace {
@@ -28,7 +29,7 @@ bool read_with_crlf(const std::vector<text_line>& lines) {
 
 } // namespace
 
-void update() {
+void update(month_files& folder) {
     for (int k = 1; k <= totnum; ++k) {
         const char_rec& rec = charlist[static_cast<std::size_t>(k - 1)];
         const std::string current = char_file_name(k);
@@ -56,7 +57,7 @@ void update() {
         }
 
         text_writer out;
-        if (!out.open(next)) {
+        if (!out.open(folder, next)) {
             cannot_open(next);
         }
         for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -69,7 +70,7 @@ void update() {
         }
         if (!out.close()) {
             // A truncated file must not become next month's input by a later rotation.
-            discard_output(next);
+            folder.discard(next);
             complain(strf("ERROR writing %s failed; the run stops before any character file "
                           "is renamed",
                           next.c_str()));
@@ -78,13 +79,13 @@ void update() {
     }
 }
 
-void tidy_up(const std::string& month_name) {
+void tidy_up(month_files& folder, const std::string& month_name) {
     for (int k = 1; k <= totnum; ++k) {
         const std::string from = char_file_name(k);
         const std::string to = strf("char%d.%s", k, month_name.c_str());
-        if (!rename_no_replace(from, to)) {
+        if (!folder.rename_no_replace(from, to)) {
             complain(strf("ERROR cannot rename %s to %s%s", from.c_str(), to.c_str(),
-                          file_exists(to) ? " (it exists already)" : ""));
+                          folder.exists(to) ? " (it exists already)" : ""));
             say("Error renaming old *.tqf files. All stopped");
             stop_run(-1);
         }
@@ -92,9 +93,9 @@ void tidy_up(const std::string& month_name) {
     for (int k = 1; k <= totnum; ++k) {
         const std::string from = strf("char%d.upd", k);
         const std::string to = char_file_name(k);
-        if (!rename_no_replace(from, to)) {
+        if (!folder.rename_no_replace(from, to)) {
             complain(strf("ERROR cannot rename %s to %s%s", from.c_str(), to.c_str(),
-                          file_exists(to) ? " (it exists already)" : ""));
+                          folder.exists(to) ? " (it exists already)" : ""));
             say("Error renaming *.upd files. All stopped");
             stop_run(-1);
         }

@@ -3,5 +3,7 @@
 
 #include <string>
 
-void update();
-void tidy_up(const std::string& month_name);
+class month_files;
+
+void update(month_files& folder);
+void tidy_up(month_files& folder, const std::string& month_name);

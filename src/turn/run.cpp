@@ -8,9 +8,9 @@
 #include "check/order_check.hpp"
 #include "data/charfile.hpp"
 #include "data/control.hpp"
-#include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/ladies.hpp"
+#include "data/month_files.hpp"
 #include "data/months.hpp"
 #include "data/records.hpp"
 #include "history/archives.hpp"
@@ -50,18 +50,6 @@ std::vector<std::string> month_outputs() {
     return names;
 }
 
-// Whether each duel of the month could append to the log, as it could when opened now.
-bool log_appendable() {
-    switch (disk::kind_of("duels.tqf")) {
-    case disk::kind::none:
-        return true;
-    case disk::kind::regular:
-        return disk::can_write("duels.tqf");
-    default:
-        return false;
-    }
-}
-
 int run_turn() {
     month_folder folder;
     try {
@@ -94,29 +82,27 @@ int run_turn() {
         seed_dice(month_seed());
 
         // From here the month is staged: nothing reaches the folder until it is all done.
-        begin_staging(log_appendable(), last_year);
+        staged_folder month(last_year);
 
         init_proc();
         say("done init proc, starting proc week\n");
-        proc_week();
+        proc_week(month);
         say("done proc week, attempting to dump results\n");
-        dump_results();
-        make_gossip();
+        dump_results(month);
+        make_gossip(month);
         say("dumped results, attempting\t character updates \n");
-        update();
+        update(month);
         say("updates completed, attempting to update ladies\n");
-        up_ladies();
+        up_ladies(month);
         say("ladies updated, writing character summary list\n");
-        summary(game_month);
-        tidy_up(game_month);
+        summary(month, game_month);
+        tidy_up(month, game_month);
         // The month, then the players' letters and the page made from it; those never undo it.
-        folder.commit(game_month, game_year, totnum, ladynum, last_year);
-        end_staging();
+        folder.commit(month, game_month, game_year, totnum, ladynum, last_year);
         say("all done !!!, Hit any key to exit\n");
         console_out().flush();
         return 0;
     } catch (const run_stop& stop) {
-        end_staging();
         console_out().flush();
         return stop.status;
     }

@@ -24,7 +24,7 @@ int character_count() {
 
 } // namespace
 
-void proc_week() {
+void proc_week(month_files& folder) {
     const int count = character_count();
     for (int i = 0; i < count; ++i) {
         char_res[static_cast<std::size_t>(i)].miss_sp = -2;
@@ -32,7 +32,7 @@ void proc_week() {
     for (int w = 1; w <= 4; ++w) {
         say(strf("Processing week #%d\n", w));
         for (int i = 0; i < count; ++i) {
-            get_act(i, w);
+            get_act(folder, i, w);
             heal(i);
         }
     }
@@ -42,7 +42,7 @@ void proc_week() {
     }
 }
 
-void get_act(int i, int w) {
+void get_act(month_files& folder, int i, int w) {
     char_rec& rec = charlist[static_cast<std::size_t>(i)];
     const std::size_t week = static_cast<std::size_t>(w - 1);
     int week_cost = 0;
@@ -51,7 +51,7 @@ void get_act(int i, int w) {
     // Split a copy: courting his own mistress rewrites the order in the record mid-week.
     const std::string order = rec.week_act[week];
     for (const std::string& action : split_actions(order)) {
-        do_week(i, w, action, week_cost, week_sp);
+        do_week(folder, i, w, action, week_cost, week_sp);
         explain_wk(description, action, i);
     }
     res_rec& res = char_res[static_cast<std::size_t>(i)];
@@ -61,7 +61,7 @@ void get_act(int i, int w) {
     rec.week_act[week] = std::move(description);
 }
 
-void do_week(int i, int w, std::string action, int& week_cost, int& week_sp) {
+void do_week(month_files& folder, int i, int w, std::string action, int& week_cost, int& week_sp) {
     const int number = action_code_number(action);
     if (number < 0) {
         say(strf("ERROR in do_week() on char%d week%d", i + 1, w));
@@ -72,7 +72,7 @@ void do_week(int i, int w, std::string action, int& week_cost, int& week_sp) {
     // Points won at a chance meeting count on top of what the carousing itself sets.
     int met = 0;
     if (carousing) {
-        enemy_chk(met, i, w);
+        enemy_chk(folder, met, i, w);
     }
     switch (number) {
     case act_dut:
@@ -99,10 +99,10 @@ void do_week(int i, int w, std::string action, int& week_cost, int& week_sp) {
         toady(week_cost, week_sp, i, w, action);
         break;
     case act_dul:
-        duel(week_sp, i, w, action);
+        duel(folder, week_sp, i, w, action);
         break;
     case act_cou:
-        court(week_cost, week_sp, i, w, action);
+        court(folder, week_cost, week_sp, i, w, action);
         break;
     case act_gam:
         gamble(week_cost, week_sp, i, action);

@@ -3,6 +3,8 @@
 
 #include <string>
 
-void proc_week();
-void get_act(int i, int w);
-void do_week(int i, int w, std::string action, int& week_cost, int& week_sp);
+class month_files;
+
+void proc_week(month_files& folder);
+void get_act(month_files& folder, int i, int w);
+void do_week(month_files& folder, int i, int w, std::string action, int& week_cost, int& week_sp);

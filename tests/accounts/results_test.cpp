@@ -7,6 +7,7 @@
 #include "base/console.hpp"
 #include "data/records.hpp"
 #include "support/fixture.hpp"
+#include "support/folders.hpp"
 
 namespace fs = std::filesystem;
 
@@ -78,7 +79,7 @@ TEST(ResultsSheet, MatchesTheHandWrittenSheet) {
     test::temp_dir dir;
     test::enter(dir.path());
     sheet_character();
-    dump_results();
+    dump_results(test::on_disk());
     const std::string expected =
         test::read_file(fs::path(TURN_SOURCE_DIR) / "tests" / "accounts" / "sheet_char1.res");
     ASSERT_FALSE(expected.empty());
@@ -102,7 +103,7 @@ std::string sheet_with(int sl, int sp, int wealth, int money) {
     char_res[0].gam_sp = sp;
     char_res[0].wk_cost[1] = money;
     text_writer out;
-    EXPECT_TRUE(out.open((dir / "sheet").string()));
+    EXPECT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
     write_results(0, out);
     EXPECT_TRUE(out.close());
     return test::read_file(dir / "sheet");
@@ -147,7 +148,7 @@ TEST(ResultsSheet, PurchasesShownNegativeAndSubtracted) {
     char_res[0].allow = 20;
     charlist[0].allowance = 20;
     text_writer out;
-    ASSERT_TRUE(out.open((dir / "sheet").string()));
+    ASSERT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
     write_results(0, out);
     ASSERT_TRUE(out.close());
     const std::string sheet = test::read_file(dir / "sheet");
@@ -165,7 +166,7 @@ TEST(ResultsSheet, GamblingRowShowsNoMoney) {
     char_res[0].gam_stakes = 300;
     char_res[0].wk_cost[1] = 50;
     text_writer out;
-    ASSERT_TRUE(out.open((dir / "sheet").string()));
+    ASSERT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
     write_results(0, out);
     ASSERT_TRUE(out.close());
     const std::string sheet = test::read_file(dir / "sheet");
@@ -187,7 +188,7 @@ TEST(ResultsSheet, OneSheetPerCharacterNamedByNumber) {
         charlist[k].wealth = 100 * static_cast<int>(k + 1);
         char_res[k].allow = 5;
     }
-    dump_results();
+    dump_results(test::on_disk());
     EXPECT_EQ(test::list_files(dir.path()),
               (std::vector<std::string>{"char1.res", "char2.res", "char3.res"}));
     for (int k = 1; k <= 3; ++k) {
@@ -205,7 +206,7 @@ TEST(ResultsSheet, SheetThatCannotBeCreatedStops) {
     june_month(3);
     fs::create_directory(dir / "char2.res"); // no file can be created under this name
     try {
-        dump_results();
+        dump_results(test::on_disk());
         ADD_FAILURE() << "no stop";
     } catch (const run_stop& stop) {
         EXPECT_EQ(stop.status, -10);
@@ -216,22 +217,24 @@ TEST(ResultsSheet, SheetThatCannotBeCreatedStops) {
 }
 
 TEST(ResultsSheet, FailedWriteStopsLikeAFailedCreate) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full to make the writes fail";
-    }
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
     june_month(2);
-    fs::create_symlink("/dev/full", dir / "char2.res");
-    try {
-        dump_results();
-        ADD_FAILURE() << "no stop";
-    } catch (const run_stop& stop) {
-        EXPECT_EQ(stop.status, -10);
+    {
+        // char1.res is created, written, closed and renamed into place; then char2.res fails.
+        const test::call_fault full_disk(6);
+        try {
+            dump_results(test::on_disk());
+            ADD_FAILURE() << "no stop";
+        } catch (const run_stop& stop) {
+            EXPECT_EQ(stop.status, -10);
+        }
+        EXPECT_EQ(full_disk.failed(), "write char2.res.new");
     }
     EXPECT_EQ(guard.out.str(), "ERROR cannot create char2.res \n");
     EXPECT_EQ(guard.err.str().rfind("ERROR writing char2.res failed", 0), 0u) << guard.err.str();
+    EXPECT_EQ(test::list_files(dir.path()), std::vector<std::string>{"char1.res"});
 }
 
 // Totals beyond the numbers a file can hold refuse the month before any sheet is written.
@@ -243,7 +246,7 @@ TEST(ResultsSheet, TotalsTooLargeStopBeforeAnySheet) {
     char_res[1].house_cost = -1073741824;
     char_res[1].wk_cost = {-300000000, -300000000, -300000000, -300000000};
     try {
-        dump_results();
+        dump_results(test::on_disk());
         ADD_FAILURE() << "no stop";
     } catch (const run_stop& stop) {
         EXPECT_EQ(stop.status, -1);

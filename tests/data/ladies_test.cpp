@@ -6,6 +6,7 @@
 #include "data/ladies.hpp"
 #include "data/records.hpp"
 #include "support/fixture.hpp"
+#include "support/folders.hpp"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +60,7 @@ TEST(Ladies, ThreeOfFiveAreReadAndOnlyThoseAreWrittenBack) {
     ASSERT_EQ(read_in(dir, five_ladies, 3), 0);
     expect_lady(2, "CATHERINE", 15, 0, 1, 0, "NONE");
     EXPECT_EQ(misses[3].lname, "");
-    up_ladies();
+    up_ladies(test::on_disk());
     EXPECT_EQ(test::read_file(dir / "ladies.MAR"), five_ladies);
     const std::string first_three(five_ladies, std::string(five_ladies).find("JEANNE"));
     EXPECT_EQ(test::read_file(dir / "ladies.tqf"), first_three + "END\n");
@@ -95,7 +96,7 @@ TEST(Ladies, NoLadiesReadsNothingAndWritesOnlyEnd) {
         test::temp_dir dir;
         ASSERT_EQ(read_in(dir, content, 0), 0) << content;
         EXPECT_EQ(misses[0].lname, "");
-        up_ladies();
+        up_ladies(test::on_disk());
         EXPECT_EQ(test::read_file(dir / "ladies.tqf"), "END\n");
         EXPECT_EQ(test::read_file(dir / "ladies.MAR"), content);
     }
@@ -147,7 +148,7 @@ TEST(Ladies, WrittenFileReadsBackTheSameRecords) {
     for (std::size_t k = 0; k < ladies.size(); ++k) {
         misses[k] = ladies[k];
     }
-    up_ladies();
+    up_ladies(test::on_disk());
     EXPECT_EQ(test::read_file(dir / "ladies.NOV"), "old\n");
     misses.fill(lady_rec{});
     ASSERT_EQ(getladies(), 0) << guard.err.str();
@@ -218,7 +219,7 @@ TEST(Ladies, AnExistingBackupStopsTheUpdateAndBothFilesStay) {
     ASSERT_EQ(read_in(dir, five_ladies, 2), 0);
     test::write_file(dir / "ladies.MAR", "first run's backup\n");
     try {
-        up_ladies();
+        up_ladies(test::on_disk());
         ADD_FAILURE() << "no stop";
     } catch (const run_stop& stop) {
         EXPECT_EQ(stop.status, -1);
@@ -235,7 +236,7 @@ TEST(Ladies, TheBackupIsNamedAfterTheMonth) {
         test::temp_dir dir;
         ASSERT_EQ(read_in(dir, five_ladies, 1), 0);
         game_month = month;
-        up_ladies();
+        up_ladies(test::on_disk());
         EXPECT_EQ(test::list_files(dir.path()),
                   (std::vector<std::string>{strf("ladies.%s", month), "ladies.tqf"}));
     }

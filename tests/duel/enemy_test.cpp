@@ -4,6 +4,7 @@
 #include "data/records.hpp"
 #include "duel/duel_room.hpp"
 #include "duel/enemy.hpp"
+#include "support/folders.hpp"
 #include "week/toady.hpp"
 
 namespace {
@@ -59,7 +60,7 @@ void check_meetings(const meeting_case& c, duel_room& room) {
     charlist[4].club = c.enemy_club;
     charlist[4].week_act[0] = c.enemy_order;
     int met = 0;
-    enemy_chk(met, 1, 1);
+    enemy_chk(test::on_disk(), met, 1, 1);
     if (c.meets) {
         EXPECT_EQ(room.log(), meeting(1, "C2", "C5")) << c.what;
         EXPECT_EQ(met, 6) << c.what; // an enemy duel, won from full endurance
@@ -120,19 +121,19 @@ TEST(EnemyMeeting, OnlyHigherNumberedCharactersAreExamined) {
     place_pair(room);
     charlist[4].endurance = 30;
     int met = 0;
-    enemy_chk(met, 4, 1);
+    enemy_chk(test::on_disk(), met, 4, 1);
     EXPECT_FALSE(room.has_log());
 
     // Character 2 of a regiment without enemies meets nobody; character 5 can still be met by
     // a lower-numbered Musketeer.
     charlist[1].regt = "RFG";
-    enemy_chk(met, 1, 1);
+    enemy_chk(test::on_disk(), met, 1, 1);
     EXPECT_FALSE(room.has_log());
     charlist[0].regt = "KM";
     charlist[0].week_act[0] = "CAR";
     charlist[0].endurance = 30;
     charlist[4].endurance = 7;
-    enemy_chk(met, 0, 1);
+    enemy_chk(test::on_disk(), met, 0, 1);
     EXPECT_EQ(room.log(), meeting(1, "C1", "C5"));
     EXPECT_EQ(met, 6);
 }
@@ -160,7 +161,7 @@ TEST(EnemyMeeting, SeveralEnemiesInOneSearch) {
     room.roll(100, 100);
     room.roll(4, 1);
     int met = 0;
-    enemy_chk(met, 1, 3);
+    enemy_chk(test::on_disk(), met, 1, 3);
     EXPECT_EQ(room.guard.draws.left(), 0u);
     EXPECT_EQ(room.log_count("Enemies meet and duel in week#3\n"), 2);
     const std::string log = room.log();
@@ -191,8 +192,8 @@ TEST(EnemyMeeting, TwoSearchesInOneWeekCanMeetTheSameEnemyTwice) {
     place_pair(room);
     charlist[1].week_act[0] = "CAR:TDY3";
     int met = 0;
-    enemy_chk(met, 1, 1);
-    enemy_chk(met, 1, 1);
+    enemy_chk(test::on_disk(), met, 1, 1);
+    enemy_chk(test::on_disk(), met, 1, 1);
     // The first win raised C2's expertise to 4: 55 against 45 the second time.
     EXPECT_EQ(room.log(), meeting(1, "C2", "C5") + meeting(1, "C2", "C5", 55));
     EXPECT_EQ(met, 12);
@@ -204,7 +205,7 @@ TEST(EnemyMeeting, TheEnemysPointsGoToHisOwnWeek) {
     charlist[1].endurance = 7;
     charlist[4].endurance = 30;
     int met = 0;
-    enemy_chk(met, 1, 1);
+    enemy_chk(test::on_disk(), met, 1, 1);
     EXPECT_EQ(room.log(), meeting(1, "C2", "C5", 50, "C2"));
     EXPECT_EQ(met, 0);
     EXPECT_EQ(char_res[4].wk_sp[0], 6);
@@ -217,7 +218,7 @@ TEST(EnemyMeeting, Failures) {
         charlist[1].regt = "XYZ";
         int met = 0;
         try {
-            enemy_chk(met, 1, 1);
+            enemy_chk(test::on_disk(), met, 1, 1);
             ADD_FAILURE() << "an unknown regiment did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -11);
@@ -230,7 +231,7 @@ TEST(EnemyMeeting, Failures) {
         std::filesystem::create_directory(room.dir / "duels.tqf");
         int met = 0;
         try {
-            enemy_chk(met, 1, 1);
+            enemy_chk(test::on_disk(), met, 1, 1);
             ADD_FAILURE() << "a log that cannot be opened did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -1);
@@ -242,18 +243,19 @@ TEST(EnemyMeeting, Failures) {
 
 // The log opens but does not take the heading (a full disk): the run stops before the duel.
 TEST(EnemyMeeting, AHeadingTheLogDoesNotTakeStopsTheRun) {
-    if (!std::filesystem::exists("/dev/full")) {
-        GTEST_SKIP() << "needs /dev/full";
-    }
     duel_room room;
     place_pair(room);
-    std::filesystem::create_symlink("/dev/full", room.dir / "duels.tqf");
     int met = 0;
-    try {
-        enemy_chk(met, 1, 1);
-        ADD_FAILURE() << "a heading that was not written did not stop the run";
-    } catch (const run_stop& stop) {
-        EXPECT_EQ(stop.status, -1);
+    {
+        // The log is created, and the write of the heading fails.
+        const test::call_fault full_disk(2);
+        try {
+            enemy_chk(test::on_disk(), met, 1, 1);
+            ADD_FAILURE() << "a heading that was not written did not stop the run";
+        } catch (const run_stop& stop) {
+            EXPECT_EQ(stop.status, -1);
+        }
+        EXPECT_EQ(full_disk.failed(), "write duels.tqf");
     }
     EXPECT_EQ(room.guard.out.str(), "ERROR writing to duels.tqf");
     EXPECT_EQ(room.guard.err.str(),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/console.hpp"
+#include "data/files.hpp"
 
 namespace failure {
 
@@ -163,6 +164,25 @@ std::vector<std::string> names(const snapshot& files) {
         list.push_back(name);
     }
     return list;
+}
+
+snapshot staged_view(const fs::path& dir, const staged_folder& month) {
+    snapshot view = take(dir);
+    for (const staged_move& move : month.moves()) {
+        const auto from = view.find(move.from);
+        if (from != view.end()) {
+            view[move.to] = from->second;
+            view.erase(move.from);
+        }
+    }
+    for (const staged_file& file : month.files()) {
+        if (file.append) {
+            view[file.name] += disk_text(file.content);
+        } else {
+            view[file.name] = disk_text(file.content);
+        }
+    }
+    return view;
 }
 
 bool is_input(const std::string& name, int characters) {

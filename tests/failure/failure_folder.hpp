@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/month_files.hpp"
 #include "data/records.hpp"
 #include "support/fixture.hpp"
 
@@ -54,6 +55,9 @@ snapshot take(const fs::path& dir);
 std::string folder_mark();
 std::string link_mark(const fs::path& target);
 std::vector<std::string> names(const snapshot& files);
+// The folder as a staged month would leave it: what the disk holds, the staged moves made and
+// the staged files written (a tail appended to the file it grows).
+snapshot staged_view(const fs::path& dir, const staged_folder& month);
 
 // The game master's input files of a folder of `characters` characters.
 bool is_input(const std::string& name, int characters);

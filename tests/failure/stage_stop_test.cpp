@@ -1,13 +1,12 @@
 // The stops that no game folder can bring about in a whole run, proven in-process: the month
-// is played stage by stage in a real folder up to the failing stage, the obstacle is put in
-// place, and the stage is called. The folder is then held against the game master's files and
-// against what a complete run of the same folder writes.
-#include <fcntl.h>
+// is played stage by stage, as the run plays it, in a staged folder up to the failing stage; the
+// obstacle is put in place, and the stage is called. The folder as the staged month would leave
+// it is then held against the game master's files and against what a complete run of the same
+// folder writes, and the disk itself holds nothing of the month. A stop that only the real
+// folder can meet is made there by the file layer's faults.
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 #include "accounts/monthly.hpp"
@@ -18,13 +17,16 @@
 #include "check/order_check.hpp"
 #include "data/charfile.hpp"
 #include "data/control.hpp"
+#include "data/disk.hpp"
 #include "data/ladies.hpp"
+#include "data/month_files.hpp"
 #include "data/records.hpp"
 #include "failure/failure_folder.hpp"
 #include "report/gossip.hpp"
 #include "report/summary.hpp"
 #include "report/update.hpp"
 #include "support/fixture.hpp"
+#include "support/folders.hpp"
 #include "turn/run.hpp"
 #include "week/week.hpp"
 
@@ -44,8 +46,9 @@ std::optional<int> stop_status(const std::function<void()>& call) {
 enum class until { ladies_update, rotation };
 
 // The stages of the driver, in its order, up to (not including) the ladies update or the
-// rotation. The quiet folder rolls no die, so the guard's empty script serves.
-void play_month_until(until last) {
+// rotation, writing into `folder`. The quiet folder rolls no die, so the guard's empty script
+// serves.
+void play_month_until(month_files& folder, until last) {
     get_control();
     check_not_processed();
     ASSERT_EQ(getladies(), 0);
@@ -54,13 +57,13 @@ void play_month_until(until last) {
     ASSERT_EQ(parse_dat(), 0);
     seed_dice(month_seed());
     init_proc();
-    proc_week();
-    dump_results();
-    make_gossip();
-    update();
+    proc_week(folder);
+    dump_results(folder);
+    make_gossip(folder);
+    update(folder);
     if (last == until::rotation) {
-        up_ladies();
-        summary(game_month);
+        up_ladies(folder);
+        summary(folder, game_month);
     }
 }
 
@@ -80,38 +83,15 @@ struct month_folders {
         failure::write(f, dir.path());
         initial = failure::take(dir.path());
     }
-};
 
-// All file handles of the process in use for as long as it lives, so the next open fails.
-class no_file_handle_left {
-  public:
-    no_file_handle_left() {
-        getrlimit(RLIMIT_NOFILE, &saved_);
-        rlimit low = saved_;
-        if (low.rlim_cur > 256) {
-            low.rlim_cur = 256;
+    // The disk as the game master left it, with the obstacle of the test (if any).
+    failure::snapshot initial_with(const std::string& name = {}) const {
+        failure::snapshot files = initial;
+        if (!name.empty()) {
+            files[name] = failure::folder_mark();
         }
-        setrlimit(RLIMIT_NOFILE, &low);
-        for (;;) {
-            const int fd = ::open("/dev/null", O_RDONLY);
-            if (fd < 0) {
-                break;
-            }
-            held_.push_back(fd);
-        }
+        return files;
     }
-    ~no_file_handle_left() {
-        for (const int fd : held_) {
-            ::close(fd);
-        }
-        setrlimit(RLIMIT_NOFILE, &saved_);
-    }
-    no_file_handle_left(const no_file_handle_left&) = delete;
-    no_file_handle_left& operator=(const no_file_handle_left&) = delete;
-
-  private:
-    rlimit saved_{};
-    std::vector<int> held_;
 };
 
 // In a whole run the first pass cannot fail: an archive name already taken stops the month
@@ -120,24 +100,26 @@ TEST(StageStop, ARenameOfTheFirstPassOfTheRotationFails) {
     month_folders folders;
     test::state_guard guard;
     test::enter(folders.dir.path());
-    play_month_until(until::rotation);
+    staged_folder month;
+    play_month_until(month, until::rotation);
     fs::create_directory(folders.dir / "char2.MAR");
     guard.out.str("");
 
-    EXPECT_EQ(stop_status([] { tidy_up(game_month); }), -1);
+    EXPECT_EQ(stop_status([&] { tidy_up(month, game_month); }), -1);
     EXPECT_EQ(guard.out.str(), "Error renaming old *.tqf files. All stopped");
     EXPECT_NE(guard.err.str().find("ERROR cannot rename char2.tqf to char2.MAR (it exists "
                                    "already)"),
               std::string::npos)
         << guard.err.str();
     // Character 1 is archived, characters 2 and 3 are not, and no new file has moved.
-    const failure::snapshot after = failure::take(folders.dir.path());
+    const failure::snapshot after = failure::staged_view(folders.dir.path(), month);
     EXPECT_EQ(failure::names(after),
               (std::vector<std::string>{"CTRL.TQF", "MAR.LIS", "char1.MAR", "char1.res",
                                         "char1.upd", "char2.MAR", "char2.res", "char2.tqf",
                                         "char2.upd", "char3.res", "char3.tqf", "char3.upd",
                                         "duels.tqf", "gossip.MAR", "ladies.MAR", "ladies.tqf"}));
     failure::expect_nothing_lost(folders.initial, after, folders.complete, 3, "MAR", "first pass");
+    EXPECT_EQ(failure::take(folders.dir.path()), folders.initial_with("char2.MAR"));
 }
 
 // In a whole run the second pass cannot fail: the first has just moved every charK.tqf out
@@ -146,22 +128,24 @@ TEST(StageStop, ARenameOfTheSecondPassOfTheRotationFails) {
     month_folders folders;
     test::state_guard guard;
     test::enter(folders.dir.path());
-    play_month_until(until::rotation);
-    fs::remove(folders.dir / "char2.upd");
+    staged_folder month;
+    play_month_until(month, until::rotation);
+    month.discard("char2.upd");
     guard.out.str("");
 
-    EXPECT_EQ(stop_status([] { tidy_up(game_month); }), -1);
+    EXPECT_EQ(stop_status([&] { tidy_up(month, game_month); }), -1);
     EXPECT_EQ(guard.out.str(), "Error renaming *.upd files. All stopped");
     EXPECT_NE(guard.err.str().find("ERROR cannot rename char2.upd to char2.tqf"), std::string::npos)
         << guard.err.str();
     // Every old file is archived; character 1's new file has moved, character 3's has not.
-    const failure::snapshot after = failure::take(folders.dir.path());
+    const failure::snapshot after = failure::staged_view(folders.dir.path(), month);
     EXPECT_EQ(
         failure::names(after),
         (std::vector<std::string>{"CTRL.TQF", "MAR.LIS", "char1.MAR", "char1.res", "char1.tqf",
                                   "char2.MAR", "char2.res", "char3.MAR", "char3.res", "char3.upd",
                                   "duels.tqf", "gossip.MAR", "ladies.MAR", "ladies.tqf"}));
     failure::expect_nothing_lost(folders.initial, after, folders.complete, 3, "MAR", "second pass");
+    EXPECT_EQ(failure::take(folders.dir.path()), folders.initial_with());
 }
 
 // In a whole run the backup's name cannot be taken: the month would have been refused as
@@ -170,14 +154,15 @@ TEST(StageStop, TheLadiesFileCannotBeMovedToItsBackup) {
     month_folders folders;
     test::state_guard guard;
     test::enter(folders.dir.path());
-    play_month_until(until::ladies_update);
+    staged_folder month;
+    play_month_until(month, until::ladies_update);
     fs::create_directory(folders.dir / "ladies.MAR");
     guard.out.str("");
 
-    EXPECT_EQ(stop_status([] { up_ladies(); }), -1);
+    EXPECT_EQ(stop_status([&] { up_ladies(month); }), -1);
     EXPECT_EQ(guard.out.str(), "ERROR in moving 'ladies.tqf' to 'ladies.old'\n");
     EXPECT_EQ(guard.err.str(), "");
-    const failure::snapshot after = failure::take(folders.dir.path());
+    const failure::snapshot after = failure::staged_view(folders.dir.path(), month);
     EXPECT_EQ(
         failure::names(after),
         (std::vector<std::string>{"CTRL.TQF", "char1.res", "char1.tqf", "char1.upd", "char2.res",
@@ -185,33 +170,44 @@ TEST(StageStop, TheLadiesFileCannotBeMovedToItsBackup) {
                                   "duels.tqf", "gossip.MAR", "ladies.MAR", "ladies.tqf"}));
     EXPECT_EQ(after.at("ladies.MAR"), failure::folder_mark());
     failure::expect_nothing_lost(folders.initial, after, folders.complete, 3, "MAR", "backup");
+    EXPECT_EQ(failure::take(folders.dir.path()), folders.initial_with("ladies.MAR"));
 }
 
-// In a whole run nothing can hold the name ladies.tqf right after the backup freed it; with
-// every file handle of the process in use, the new file cannot be created.
+// In a whole run nothing can hold the name ladies.tqf right after the backup freed it, and the
+// staged folder takes the new file whatever the disk says of the name. In the real folder its
+// creation can fail (here the file layer fails it), or the name cannot be looked at.
 TEST(StageStop, TheNewLadiesFileCannotBeCreated) {
-    month_folders folders;
-    test::state_guard guard;
-    test::enter(folders.dir.path());
-    play_month_until(until::ladies_update);
-    guard.out.str("");
+    for (const bool creation_fails : {true, false}) {
+        SCOPED_TRACE(creation_fails ? "the creation fails" : "the name cannot be looked at");
+        month_folders folders;
+        test::state_guard guard;
+        test::enter(folders.dir.path());
+        play_month_until(test::on_disk(), until::ladies_update);
+        guard.out.str("");
 
-    std::optional<int> status;
-    {
-        const no_file_handle_left exhausted;
-        status = stop_status([] { up_ladies(); });
+        std::optional<int> status;
+        if (creation_fails) {
+            // The backup's link and unlink, then the creation beside the name.
+            const test::call_fault no_file(3);
+            status = stop_status([] { up_ladies(test::on_disk()); });
+            EXPECT_EQ(no_file.failed(), "open ladies.tqf.new");
+        } else {
+            disk::set_lookup_fault("ladies.tqf");
+            status = stop_status([] { up_ladies(test::on_disk()); });
+            disk::set_lookup_fault("");
+        }
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(guard.out.str(), "ERROR writing updated ladies.tqf\n");
+        const failure::snapshot after = failure::take(folders.dir.path());
+        EXPECT_EQ(failure::names(after),
+                  (std::vector<std::string>{"CTRL.TQF", "char1.res", "char1.tqf", "char1.upd",
+                                            "char2.res", "char2.tqf", "char2.upd", "char3.res",
+                                            "char3.tqf", "char3.upd", "duels.tqf", "gossip.MAR",
+                                            "ladies.MAR"}));
+        EXPECT_EQ(after.at("ladies.MAR"), folders.initial.at("ladies.tqf"));
+        failure::expect_nothing_lost(folders.initial, after, folders.complete, 3, "MAR",
+                                     "new ladies file");
     }
-    EXPECT_EQ(status, -1);
-    EXPECT_EQ(guard.out.str(), "ERROR writing updated ladies.tqf\n");
-    const failure::snapshot after = failure::take(folders.dir.path());
-    EXPECT_EQ(
-        failure::names(after),
-        (std::vector<std::string>{"CTRL.TQF", "char1.res", "char1.tqf", "char1.upd", "char2.res",
-                                  "char2.tqf", "char2.upd", "char3.res", "char3.tqf", "char3.upd",
-                                  "duels.tqf", "gossip.MAR", "ladies.MAR"}));
-    EXPECT_EQ(after.at("ladies.MAR"), folders.initial.at("ladies.tqf"));
-    failure::expect_nothing_lost(folders.initial, after, folders.complete, 3, "MAR",
-                                 "new ladies file");
 }
 
 } // namespace

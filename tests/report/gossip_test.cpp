@@ -4,6 +4,7 @@
 
 #include "report/gossip.hpp"
 #include "support/fixture.hpp"
+#include "support/folders.hpp"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(GossipSheet, TwoCharactersByteForByte) {
     charlist[1].week_act = {"Regimental Duties ", "Visit Bawdyhouse Weapon Practice ", "at War ",
                             "Gamble  "};
     test::write_file(dir / "gossip.MAR", "last year's sheet, to be replaced\n");
-    make_gossip();
+    make_gossip(test::on_disk());
     const std::string expected =
         "-------======== WEEK #1 =======-------\n"
         "\n"
@@ -113,27 +114,28 @@ TEST(GossipSheet, ASheetThatCannotBeCreatedIsSkipped) {
     game_month = "APR";
     charlist[0] = test::sample_character("GASTON");
     std::filesystem::create_directory(dir / "gossip.APR"); // in the way of the file
-    make_gossip();                                         // returns: the run goes on
+    make_gossip(test::on_disk());                          // returns: the run goes on
     EXPECT_EQ(guard.out.str(), "ERROR unable to open gossip file, ignoring error\n");
     EXPECT_EQ(guard.err.str(), "");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "gossip.APR"));
 }
 
 TEST(GossipSheet, AFailedWriteIsReportedAndTheRunGoesOn) {
-    if (!std::filesystem::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full to fill";
-    }
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
     totnum = 1;
     game_month = "MAY";
     charlist[0] = test::sample_character("GASTON");
-    std::filesystem::create_symlink("/dev/full", dir / "gossip.MAY");
-    make_gossip();
+    {
+        const test::call_fault full_disk(2);
+        make_gossip(test::on_disk());
+        EXPECT_EQ(full_disk.failed(), "write gossip.MAY.new");
+    }
     EXPECT_EQ(guard.out.str(), "ERROR unable to open gossip file, ignoring error\n");
     EXPECT_EQ(guard.err.str().rfind("ERROR ", 0), 0u) << guard.err.str();
     EXPECT_NE(guard.err.str().find("gossip.MAY"), std::string::npos) << guard.err.str();
+    EXPECT_TRUE(test::list_files(dir.path()).empty());
 }
 
 } // namespace

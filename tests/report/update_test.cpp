@@ -9,6 +9,7 @@
 #include "base/console.hpp"
 #include "report/update.hpp"
 #include "support/fixture.hpp"
+#include "support/folders.hpp"
 
 namespace fs = std::filesystem;
 
@@ -135,7 +136,8 @@ std::string update_one(test::state_guard& guard, const test::temp_dir& dir, cons
     test::write_file(dir / "char1.tqf", file);
     totnum = 1;
     charlist[0] = rec;
-    EXPECT_EQ(stop_status(update), std::nullopt) << guard.out.str() << guard.err.str();
+    EXPECT_EQ(stop_status([] { update(test::on_disk()); }), std::nullopt)
+        << guard.out.str() << guard.err.str();
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
     EXPECT_EQ(test::read_file(dir / "char1.tqf"), file) << "this month's file must not change";
@@ -250,7 +252,7 @@ TEST(Update, EveryCharacterGetsHisOwnFileFromHisOwnRecord) {
         charlist[static_cast<std::size_t>(k)].wealth = 100 * (k + 1);
         test::write_file(dir / ("char" + std::to_string(k + 1) + ".tqf"), join(master_file()));
     }
-    EXPECT_EQ(stop_status(update), std::nullopt);
+    EXPECT_EQ(stop_status([] { update(test::on_disk()); }), std::nullopt);
     const char* wealth_lines[] = {"100                     :Current wealth\n",
                                   "200                     :Current wealth\n",
                                   "300                     :Current wealth\n"};
@@ -268,15 +270,34 @@ struct failing_update {
     test::temp_dir dir;
     std::optional<int> status;
 
-    explicit failing_update(const std::function<void(const test::temp_dir&)>& spoil) {
-        test::enter(dir.path());
+    std::string failed_call;
+
+    // failing_call: the call of the file layer that fails ("write char2.upd.new"), as the same
+    // update makes it in a twin folder; none when empty.
+    explicit failing_update(const std::function<void(const test::temp_dir&)>& spoil,
+                            const std::string& failing_call = {}) {
         totnum = 3;
-        for (int k = 1; k <= 3; ++k) {
-            charlist[static_cast<std::size_t>(k - 1)] = month_end();
-            test::write_file(dir / ("char" + std::to_string(k) + ".tqf"), join(master_file()));
+        const auto fill = [&](const test::temp_dir& folder) {
+            test::enter(folder.path());
+            for (int k = 1; k <= 3; ++k) {
+                charlist[static_cast<std::size_t>(k - 1)] = month_end();
+                test::write_file(folder / ("char" + std::to_string(k) + ".tqf"),
+                                 join(master_file()));
+            }
+            spoil(folder);
+        };
+        long fault_at = 0;
+        if (!failing_call.empty()) {
+            const test::temp_dir twin;
+            fill(twin);
+            fault_at = test::call_number([] { update(test::on_disk()); }, failing_call);
+            EXPECT_NE(fault_at, 0) << failing_call;
+            test::enter(dir.path());
         }
-        spoil(dir);
-        status = stop_status(update);
+        fill(dir);
+        const test::call_fault fault(fault_at);
+        status = stop_status([] { update(test::on_disk()); });
+        failed_call = fault.failed();
     }
 };
 
@@ -301,11 +322,9 @@ TEST(Update, AMissingCurrentFileStopsWithStatus1) {
 }
 
 TEST(Update, AFailedWriteStopsLikeAFileThatCannotBeCreated) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full to make writes fail";
-    }
-    failing_update run(
-        [](const test::temp_dir& dir) { fs::create_symlink("/dev/full", dir / "char2.upd"); });
+    // Character 1's new file is written; the write of character 2's fails.
+    failing_update run([](const test::temp_dir&) {}, "write char2.upd.new");
+    EXPECT_EQ(run.failed_call, "write char2.upd.new");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.guard.out.str(), "Can`t open char2.upd\n");
     EXPECT_EQ(run.guard.err.str().rfind("ERROR ", 0), 0u) << run.guard.err.str();
@@ -329,7 +348,7 @@ TEST(TidyUp, ArchivesThisMonthAndPutsNextMonthInPlace) {
     test::state_guard guard;
     test::temp_dir dir;
     rotation_folder(dir, 2);
-    EXPECT_EQ(stop_status([] { tidy_up("JUN"); }), std::nullopt);
+    EXPECT_EQ(stop_status([] { tidy_up(test::on_disk(), "JUN"); }), std::nullopt);
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
     EXPECT_EQ(test::list_files(dir.path()),
@@ -347,7 +366,7 @@ TEST(TidyUp, AllArchivesAreMadeBeforeAnyNewFileMoves) {
     test::temp_dir dir;
     rotation_folder(dir, 4);
     test::write_file(dir / "char3.JUN", "earlier archive");
-    EXPECT_EQ(stop_status([] { tidy_up("JUN"); }), -1);
+    EXPECT_EQ(stop_status([] { tidy_up(test::on_disk(), "JUN"); }), -1);
     EXPECT_EQ(guard.out.str(), "Error renaming old *.tqf files. All stopped");
     EXPECT_EQ(guard.err.str().rfind("ERROR ", 0), 0u) << guard.err.str();
     EXPECT_NE(guard.err.str().find("char3.JUN"), std::string::npos);
@@ -368,7 +387,7 @@ TEST(TidyUp, AFailureInTheSecondPassKeepsWhatMovedSoFar) {
     test::temp_dir dir;
     rotation_folder(dir, 3);
     fs::remove(dir / "char2.upd");
-    EXPECT_EQ(stop_status([] { tidy_up("JUN"); }), -1);
+    EXPECT_EQ(stop_status([] { tidy_up(test::on_disk(), "JUN"); }), -1);
     EXPECT_EQ(guard.out.str(), "Error renaming *.upd files. All stopped");
     EXPECT_EQ(guard.err.str().rfind("ERROR ", 0), 0u) << guard.err.str();
     EXPECT_NE(guard.err.str().find("char2.upd"), std::string::npos);

@@ -8,6 +8,7 @@
 #include "data/records.hpp"
 #include "duel/duel.hpp"
 #include "duel/duel_room.hpp"
+#include "support/folders.hpp"
 #include "week/actions.hpp"
 #include "week/toady.hpp"
 #include "week/week.hpp"
@@ -51,8 +52,8 @@ TEST(WorkedExamples, ACaptainsApril) {
     game_year = 1632;
 
     init_proc();
-    proc_week();
-    dump_results();
+    proc_week(test::on_disk());
+    dump_results(test::on_disk());
 
     const res_rec& r = char_res[0];
     EXPECT_EQ(r.supp_cost, -21);
@@ -139,7 +140,7 @@ TEST(WorkedExamples, ToadyingUpAndDown) {
         charlist[7].week_act[0] = "TDY3";
         int cost = 0;
         int sp = 0;
-        do_week(2, 1, "TDY8", cost, sp);
+        do_week(test::on_disk(), 2, 1, "TDY8", cost, sp);
         EXPECT_EQ(sp, r.sp) << r.own_sl << " and " << r.partner_sl;
         EXPECT_EQ(cost, -r.own_sl);
     }
@@ -164,7 +165,7 @@ TEST(WorkedExamples, ADuel) {
         room.roll(4, 4);    // the damage
         room.roll(100, 80); // Bastien's attack
         int sp = 0;
-        do_duel(sp, 0, 1, 1);
+        do_duel(test::on_disk(), sp, 0, 1, 1);
         const bool enemies = std::string(bastiens_regiment) == "CG";
         EXPECT_EQ(sp, enemies ? 6 : 3);
         EXPECT_EQ(bastien.endurance, -10);
@@ -195,7 +196,7 @@ TEST(WorkedExamples, CourtingWithEffort) {
     room.roll(6, 3);
     int cost = -9; // the evening out earlier that week
     int sp = 1;
-    court(cost, sp, 0, 1, "COU_MARIE+2");
+    court(test::on_disk(), cost, sp, 0, 1, "COU_MARIE+2");
     EXPECT_EQ(cost, -45);
     EXPECT_EQ(sp, 1);
     EXPECT_EQ(pierre.mistress, "MARIE");

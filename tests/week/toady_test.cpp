@@ -4,6 +4,7 @@
 
 #include "base/console.hpp"
 #include "support/fixture.hpp"
+#include "support/folders.hpp"
 #include "week/toady.hpp"
 #include "week/week.hpp"
 
@@ -128,7 +129,7 @@ TEST(Toadying, OnlyTheLowerIndexGainsFromMutualToadying) {
         charlist[2].week_act[0] = "TDY8";
         charlist[7].week_act[0] = "TDY3";
         for (int i = 0; i < totnum; ++i) {
-            get_act(i, 1);
+            get_act(test::on_disk(), i, 1);
         }
         EXPECT_EQ(char_res[2].wk_sp[0], c.sp3);
         EXPECT_EQ(char_res[7].wk_sp[0], c.sp8);
@@ -143,7 +144,7 @@ TEST(Toadying, NamingHimselfWhileHisOrderIsInPlace) {
     test::state_guard guard;
     twelve_characters();
     charlist[3].week_act[1] = "TDY4";
-    get_act(3, 2);
+    get_act(test::on_disk(), 3, 2);
     EXPECT_EQ(char_res[3].wk_sp[1], 1 + 1);
     EXPECT_EQ(char_res[3].wk_cost[1], -5);
 }
