@@ -16,8 +16,6 @@ struct staged_month {
     std::vector<std::string> set_aside;
 };
 staged_month stage;
-// Every input as it stood on disk when the run read it, byte for byte.
-std::map<std::string, std::string> inputs;
 
 staged_file* staged_named(const std::string& name, bool append) {
     for (auto& file : stage.files) {
@@ -54,7 +52,7 @@ bool taken_after_month(const std::string& name) {
     return disk::kind_of(name) != disk::kind::none && !moved_away(name);
 }
 
-read_outcome read_whole(const std::string& path, std::string& content) {
+read_outcome read_whole(const std::string& path, std::string& content, input_bytes* kept) {
     content.clear();
     read_outcome outcome;
     const disk::kind k = disk::kind_behind(path);
@@ -80,7 +78,17 @@ read_outcome read_whole(const std::string& path, std::string& content) {
         return outcome;
     }
     in.close();
-    inputs[path] = content;
+    if (kept != nullptr) {
+        (*kept)[path] = content;
+    }
+    content = text_as_read(std::move(content));
+    return outcome;
+}
+
+} // namespace
+
+std::string text_as_read(std::string bytes) {
+    std::string& content = bytes;
     skip_byte_order_mark(content);
 #ifdef _WIN32
     // As the runtime's text mode reads: CRLF is a line end and Ctrl-Z ends the text.
@@ -98,10 +106,8 @@ read_outcome read_whole(const std::string& path, std::string& content) {
     }
     content = std::move(plain);
 #endif
-    return outcome;
+    return bytes;
 }
-
-} // namespace
 
 std::vector<text_line> split_lines(std::string_view content) {
     std::vector<text_line> lines;
@@ -136,13 +142,14 @@ std::string joined_lines(const std::vector<text_line>& lines) {
     return text;
 }
 
-read_outcome read_text_file(const std::string& path, std::string& content) {
-    return read_whole(path, content);
+read_outcome read_text_file(const std::string& path, std::string& content, input_bytes* kept) {
+    return read_whole(path, content, kept);
 }
 
-read_outcome read_text_lines(const std::string& path, std::vector<text_line>& lines) {
+read_outcome read_text_lines(const std::string& path, std::vector<text_line>& lines,
+                             input_bytes* kept) {
     std::string content;
-    const read_outcome outcome = read_whole(path, content);
+    const read_outcome outcome = read_whole(path, content, kept);
     lines = split_lines(content);
     return outcome;
 }
@@ -180,14 +187,6 @@ void discard_output(const std::string& path) {
     stage.files.erase(std::remove_if(stage.files.begin(), stage.files.end(),
                                      [&](const staged_file& f) { return f.name == path; }),
                       stage.files.end());
-}
-
-const std::map<std::string, std::string>& inputs_read() {
-    return inputs;
-}
-
-void forget_inputs() {
-    inputs.clear();
 }
 
 void begin_staging(bool log_appendable, const std::vector<std::string>& set_aside) {

@@ -33,25 +33,38 @@ struct lady_place {
     int suitor_line = 0;
 };
 
-// What the last reading of the ladies found (the refusal, if any, and its warnings), and where
-// each lady read stands in the file.
-extern std::vector<problem> ladies_problems;
-extern std::array<lady_place, max_entries> lady_places;
+// What a reading of the ladies file found.
+struct ladies_read {
+    // The ladies in the order of the file; when the file is refused, those before the
+    // malformed record (they are in play as read so far).
+    std::vector<lady_rec> ladies;
+    std::vector<lady_place> places; // entry k for ladies[k]
+    // The refusal (an error), if any, and the warnings.
+    std::vector<problem> problems;
+    bool refused = false;
+    bool crlf = false; // the file came with CRLF line ends
+};
 
-// Reads the ladies from the text of a ladies file into misses; 0 when ladynum ladies were
-// read, -1 otherwise (the malformed value is recorded in ladies_problems and named on standard
-// error unless `say_refusal` is false).
-int read_ladies(const std::string& content, bool say_refusal = true);
+// Reads `count` ladies from the text of a ladies file; refused unless exactly that many are
+// there before END. Prints nothing.
+ladies_read read_ladies(const std::string& content, int count);
 
 // The ladies of the text of a ladies file up to END, as many as there are: the records before
 // the first malformed one (the letters read the files a month kept with it).
 std::vector<lady_rec> ladies_listed(const std::string& content);
 
-// Reads ladies.tqf into misses. A missing file stops the run.
-int getladies();
+struct month_inputs;
 
-// Keeps ladies.tqf as ladies.<MON> and writes the ladies of misses into a new ladies.tqf.
-void up_ladies();
+// What read_ladies found, in play: the ladies into misses, the rest into inputs.
+void take_ladies(ladies_read read, month_inputs& inputs);
+
+// Reads ladies.tqf into misses and inputs, its bytes kept there; 0 when the ladies were read,
+// -1 after naming the refusal on standard error. A missing file stops the run.
+int getladies(month_inputs& inputs);
+
+// Keeps ladies.tqf as ladies.<MON> and writes the ladies of misses into a new ladies.tqf, with
+// the line ends the month read it with.
+void up_ladies(const month_inputs& inputs);
 
 // One record line as written.
 std::string lady_line(int index);

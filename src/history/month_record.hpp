@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/files.hpp"
 #include "history/lock.hpp"
 #include "history/record.hpp"
 #include "history/recovery.hpp"
@@ -21,9 +22,10 @@ class month_folder {
     void open();
     // Puts the staged month in place and keeps it under history/<year>-<MON>/: all of it or,
     // after a failure, nothing. `aside`: last year's archives to take out of the way (kept
-    // with the month). Stops the run (status -1) when it cannot, with the folder as before.
+    // with the month). `inputs`: every file the month read, as read, for the copies kept.
+    // Stops the run (status -1) when it cannot, with the folder as before.
     void commit(const std::string& month, int year, int characters, int ladies,
-                const std::vector<std::string>& aside);
+                const std::vector<std::string>& aside, const input_bytes& inputs);
 };
 
 // Refuses, before anything is written, a name the month would write that is a link, a FIFO or

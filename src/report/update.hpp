@@ -3,5 +3,9 @@
 
 #include <string>
 
-void update();
+struct month_inputs;
+
+// Writes char<k>.upd from each character file's lines as the month read them (in inputs) and
+// his record; a file the month did not read is read now.
+void update(const month_inputs& inputs);
 void tidy_up(const std::string& month_name);

@@ -19,6 +19,7 @@
 #include "data/charfile.hpp"
 #include "data/control.hpp"
 #include "data/ladies.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "failure/failure_folder.hpp"
 #include "report/gossip.hpp"
@@ -45,21 +46,21 @@ enum class until { ladies_update, rotation };
 
 // The stages of the driver, in its order, up to (not including) the ladies update or the
 // rotation. The quiet folder rolls no die, so the guard's empty script serves.
-void play_month_until(until last) {
-    get_control();
+void play_month_until(until last, month_inputs& inputs) {
+    get_control(inputs);
     check_not_processed();
-    ASSERT_EQ(getladies(), 0);
-    ASSERT_EQ(chget(), 0);
+    ASSERT_EQ(getladies(inputs), 0);
+    ASSERT_EQ(chget(inputs), 0);
     ASSERT_EQ(parse(), 0);
-    ASSERT_EQ(parse_dat(), 0);
+    ASSERT_EQ(parse_dat(inputs), 0);
     seed_dice(month_seed());
     init_proc();
     proc_week();
     dump_results();
     make_gossip();
-    update();
+    update(inputs);
     if (last == until::rotation) {
-        up_ladies();
+        up_ladies(inputs);
         summary(game_month);
     }
 }
@@ -120,7 +121,8 @@ TEST(StageStop, ARenameOfTheFirstPassOfTheRotationFails) {
     month_folders folders;
     test::state_guard guard;
     test::enter(folders.dir.path());
-    play_month_until(until::rotation);
+    month_inputs inputs;
+    play_month_until(until::rotation, inputs);
     fs::create_directory(folders.dir / "char2.MAR");
     guard.out.str("");
 
@@ -146,7 +148,8 @@ TEST(StageStop, ARenameOfTheSecondPassOfTheRotationFails) {
     month_folders folders;
     test::state_guard guard;
     test::enter(folders.dir.path());
-    play_month_until(until::rotation);
+    month_inputs inputs;
+    play_month_until(until::rotation, inputs);
     fs::remove(folders.dir / "char2.upd");
     guard.out.str("");
 
@@ -170,11 +173,12 @@ TEST(StageStop, TheLadiesFileCannotBeMovedToItsBackup) {
     month_folders folders;
     test::state_guard guard;
     test::enter(folders.dir.path());
-    play_month_until(until::ladies_update);
+    month_inputs inputs;
+    play_month_until(until::ladies_update, inputs);
     fs::create_directory(folders.dir / "ladies.MAR");
     guard.out.str("");
 
-    EXPECT_EQ(stop_status([] { up_ladies(); }), -1);
+    EXPECT_EQ(stop_status([&inputs] { up_ladies(inputs); }), -1);
     EXPECT_EQ(guard.out.str(), "ERROR in moving 'ladies.tqf' to 'ladies.old'\n");
     EXPECT_EQ(guard.err.str(), "");
     const failure::snapshot after = failure::take(folders.dir.path());
@@ -193,13 +197,14 @@ TEST(StageStop, TheNewLadiesFileCannotBeCreated) {
     month_folders folders;
     test::state_guard guard;
     test::enter(folders.dir.path());
-    play_month_until(until::ladies_update);
+    month_inputs inputs;
+    play_month_until(until::ladies_update, inputs);
     guard.out.str("");
 
     std::optional<int> status;
     {
         const no_file_handle_left exhausted;
-        status = stop_status([] { up_ladies(); });
+        status = stop_status([&inputs] { up_ladies(inputs); });
     }
     EXPECT_EQ(status, -1);
     EXPECT_EQ(guard.out.str(), "ERROR writing updated ladies.tqf\n");

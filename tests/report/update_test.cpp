@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/console.hpp"
+#include "data/charfile.hpp"
+#include "data/month_inputs.hpp"
 #include "report/update.hpp"
 #include "support/fixture.hpp"
 
@@ -135,7 +137,8 @@ std::string update_one(test::state_guard& guard, const test::temp_dir& dir, cons
     test::write_file(dir / "char1.tqf", file);
     totnum = 1;
     charlist[0] = rec;
-    EXPECT_EQ(stop_status(update), std::nullopt) << guard.out.str() << guard.err.str();
+    EXPECT_EQ(stop_status([] { update(month_inputs{}); }), std::nullopt)
+        << guard.out.str() << guard.err.str();
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
     EXPECT_EQ(test::read_file(dir / "char1.tqf"), file) << "this month's file must not change";
@@ -240,6 +243,22 @@ TEST(Update, AShortFileHasOnlyTheLinesItHolds) {
     EXPECT_EQ(update_one(guard, dir, join(file)), join(expected));
 }
 
+// Next month's file is made from the lines the month read and checked, whatever stands on disk
+// by now.
+TEST(Update, TheLinesAsReadAreTheOnesCopied) {
+    test::state_guard guard;
+    test::temp_dir dir;
+    test::enter(dir.path());
+    totnum = 1;
+    month_inputs inputs;
+    take_character(1, split_lines(join(master_file())), inputs);
+    charlist[0] = month_end();
+    test::write_file(dir / "char1.tqf", "changed after it was read\n");
+    EXPECT_EQ(stop_status([&inputs] { update(inputs); }), std::nullopt) << guard.out.str();
+    EXPECT_EQ(test::read_file(dir / "char1.upd"), join(expected_file()));
+    EXPECT_EQ(guard.out.str(), "");
+}
+
 TEST(Update, EveryCharacterGetsHisOwnFileFromHisOwnRecord) {
     test::state_guard guard;
     test::temp_dir dir;
@@ -250,7 +269,7 @@ TEST(Update, EveryCharacterGetsHisOwnFileFromHisOwnRecord) {
         charlist[static_cast<std::size_t>(k)].wealth = 100 * (k + 1);
         test::write_file(dir / ("char" + std::to_string(k + 1) + ".tqf"), join(master_file()));
     }
-    EXPECT_EQ(stop_status(update), std::nullopt);
+    EXPECT_EQ(stop_status([] { update(month_inputs{}); }), std::nullopt);
     const char* wealth_lines[] = {"100                     :Current wealth\n",
                                   "200                     :Current wealth\n",
                                   "300                     :Current wealth\n"};
@@ -276,7 +295,7 @@ struct failing_update {
             test::write_file(dir / ("char" + std::to_string(k) + ".tqf"), join(master_file()));
         }
         spoil(dir);
-        status = stop_status(update);
+        status = stop_status([] { update(month_inputs{}); });
     }
 };
 
