@@ -9,19 +9,8 @@
 
 #include "data/char_schema.hpp"
 #include "data/files.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
-
-// Where a character's values stand in his file, as the reader found them.
-struct char_layout {
-    // The physical line (1-based) of each value; 0 for a value line the file does not have.
-    std::array<int, char_value_lines> line{};
-    // What follows the order word on each of the four order lines (the reader's comment).
-    std::array<std::string, 4> order_rest;
-    // What the reader read as written but warns of (problems holds what it refused).
-    std::vector<read_problem> warnings;
-};
-
-struct month_inputs;
 
 // "char%d.tqf"
 std::string char_file_name(int number);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/files.hpp"
+#include "data/month_inputs.hpp"
 #include "data/problem.hpp"
 
 constexpr int first_year = 1600;
@@ -47,8 +48,6 @@ void take_control(const control_values& values);
 
 // True when the month names one of the twelve of the rules.
 bool is_month(const std::string& name);
-
-struct month_inputs;
 
 // Reads CTRL.TQF (its bytes kept in inputs) into play and makes the checks of month, year and
 // counts; stops the run on failure.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/month_inputs.hpp"
 #include "data/problem.hpp"
 #include "data/records.hpp"
 
@@ -27,12 +28,6 @@ constexpr std::array<lady_number, 4> lady_numbers{{
     {"extra-SP flag", &lady_rec::extra_sp},
 }};
 
-// Where a lady's record stands in ladies.tqf: the lines of her name and of her lover.
-struct lady_place {
-    int name_line = 0;
-    int suitor_line = 0;
-};
-
 // What a reading of the ladies file found.
 struct ladies_read {
     // The ladies in the order of the file; when the file is refused, those before the
@@ -52,8 +47,6 @@ ladies_read read_ladies(const std::string& content, int count);
 // The ladies of the text of a ladies file up to END, as many as there are: the records before
 // the first malformed one (the letters read the files a month kept with it).
 std::vector<lady_rec> ladies_listed(const std::string& content);
-
-struct month_inputs;
 
 // What read_ladies found, in play: the ladies into misses, the rest into inputs.
 void take_ladies(ladies_read read, month_inputs& inputs);

@@ -1,18 +1,35 @@
 // What the readers of a month found besides the records themselves (those are the globals of
 // data/records.hpp): each character file's lines as read, its problems and where its values
 // stand; the ladies file's problems, places and line ends; and the bytes of every input as read.
-// The run owns one and hands it to the stages that need it.
+// The run owns one and hands it to the stages that need it. The readers of data/ fill it, so it
+// includes none of them.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
-#include "data/charfile.hpp"
+#include "data/char_schema.hpp"
 #include "data/files.hpp"
-#include "data/ladies.hpp"
 #include "data/problem.hpp"
 #include "data/records.hpp"
+
+// Where a character's values stand in his file, as the reader found them.
+struct char_layout {
+    // The physical line (1-based) of each value; 0 for a value line the file does not have.
+    std::array<int, char_value_lines> line{};
+    // What follows the order word on each of the four order lines (the reader's comment).
+    std::array<std::string, 4> order_rest;
+    // What the reader read as written but warns of (problems holds what it refused).
+    std::vector<read_problem> warnings;
+};
+
+// Where a lady's record stands in ladies.tqf: the lines of her name and of her lover.
+struct lady_place {
+    int name_line = 0;
+    int suitor_line = 0;
+};
 
 // One character file as the month read it.
 struct character_input {
