@@ -7,6 +7,7 @@
 #include "base/exit_status.hpp"
 #include "check/diagnostics.hpp"
 #include "data/charfile.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "history/month_record.hpp"
 #include "report/gossip.hpp"
@@ -107,7 +108,8 @@ int run_check(const std::vector<std::string>& args) {
                  "and the campaign page again");
     }
 
-    const folder_check result = check_folder(only);
+    month_inputs inputs;
+    const folder_check result = check_folder(inputs, only);
     std::size_t errors = 0;
     std::size_t warnings = 0;
     for (const problem& found : result.problems) {

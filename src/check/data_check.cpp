@@ -10,6 +10,7 @@
 #include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/lookup.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
@@ -172,9 +173,9 @@ int check_names(int i) {
 }
 
 // What the reader met in the file: a value it could not read or had to refuse.
-int report_read_problems(int i) {
+int report_read_problems(const month_inputs& inputs, int i) {
     int errors = 0;
-    for (const read_problem& problem : char_problems[static_cast<std::size_t>(i)]) {
+    for (const read_problem& problem : inputs.character(i).problems) {
         complain(strf("ERROR %s line %d: %s", char_file_name(i + 1).c_str(), problem.line,
                       problem.what.c_str()));
         ++errors;
@@ -184,11 +185,11 @@ int report_read_problems(int i) {
 
 } // namespace
 
-int parse_dat() {
+int parse_dat(const month_inputs& inputs) {
     int errors = 0;
     for (int i = 0; i < character_count(); ++i) {
         errors += check_names(i);
-        errors += report_read_problems(i);
+        errors += report_read_problems(inputs, i);
     }
     return errors;
 }

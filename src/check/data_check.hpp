@@ -15,5 +15,8 @@ struct name_problem {
 // legal. Both `turn` and `turn-check` judge by it.
 std::vector<name_problem> name_problems(int i);
 
-// Returns the number of failed checks over all characters (reader problems included).
-int parse_dat();
+struct month_inputs;
+
+// Returns the number of failed checks over all characters (reader problems included, as the
+// month read them into inputs).
+int parse_dat(const month_inputs& inputs);

@@ -16,6 +16,7 @@
 #include "data/files.hpp"
 #include "data/ladies.hpp"
 #include "data/lookup.hpp"
+#include "data/month_inputs.hpp"
 #include "data/months.hpp"
 #include "data/records.hpp"
 #include "history/archives.hpp"
@@ -62,12 +63,12 @@ std::string diagnostic_text(const diagnostic& found) {
     return problem_text(found);
 }
 
-std::vector<problem> character_problems(int number) {
+std::vector<problem> character_problems(const month_inputs& inputs, int number) {
     const int i = number - 1;
     const std::string file = char_file_name(number);
-    const char_layout& layout = char_layouts[static_cast<std::size_t>(i)];
+    const char_layout& layout = inputs.character(i).layout;
     std::vector<problem> found;
-    for (const read_problem& read : char_problems[static_cast<std::size_t>(i)]) {
+    for (const read_problem& read : inputs.character(i).problems) {
         found.push_back({file, read.line, read.what});
     }
     const char_rec& rec = character(i);
@@ -90,7 +91,7 @@ std::vector<problem> character_problems(int number) {
             found.push_back({file, line, fault.what});
         }
     }
-    for (problem& warning : character_warnings(i)) {
+    for (problem& warning : character_warnings(inputs, i)) {
         found.push_back(std::move(warning));
     }
     // In the order of the lines; the other files a warning names come last.
@@ -103,22 +104,23 @@ std::vector<problem> character_problems(int number) {
     return found;
 }
 
-folder_check check_folder(const std::vector<int>& only) {
+folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     folder_check result;
     std::vector<problem>& problems = result.problems;
 
-    std::vector<text_line> control;
-    if (!read_text_lines("CTRL.TQF", control)) {
+    std::vector<text_line> control_lines;
+    if (!read_text_lines("CTRL.TQF", control_lines, &inputs.bytes)) {
         problems.push_back({"CTRL.TQF", 0, "not found; run turn-check in the game's folder"});
         result.cut_short = "nothing else can be checked without CTRL.TQF";
         return result;
     }
-    read_control(control);
-    const std::vector<control_fault> faults = control_faults(control);
-    for (const control_fault& fault : faults) {
-        problems.push_back(fault.found);
+    control_read control = read_control(control_lines);
+    take_control(control.values);
+    const bool counts_as_meant = control.faults.empty();
+    for (control_fault& fault : control.faults) {
+        problems.push_back(std::move(fault.found));
     }
-    for (problem& warning : control_warnings(control)) {
+    for (problem& warning : control.warnings) {
         problems.push_back(std::move(warning));
     }
     if (!counts_usable()) {
@@ -131,13 +133,16 @@ folder_check check_folder(const std::vector<int>& only) {
     }
 
     std::string ladies;
-    if (!read_text_file("ladies.tqf", ladies)) {
+    if (!read_text_file("ladies.tqf", ladies, &inputs.bytes)) {
         problems.push_back({"ladies.tqf", 0, "not found"});
         result.cut_short = "the character files can be checked once ladies.tqf is mended";
         return result;
     }
-    if (read_ladies(ladies, false) != 0) {
-        for (const problem& fault : ladies_problems) {
+    ladies_read read = read_ladies(ladies, ladynum);
+    const bool refused = read.refused;
+    take_ladies(std::move(read), inputs);
+    if (refused) {
+        for (const problem& fault : inputs.ladies_problems) {
             problems.push_back(fault);
         }
         result.cut_short = "the character files can be checked once ladies.tqf is mended";
@@ -158,13 +163,15 @@ folder_check check_folder(const std::vector<int>& only) {
     }
 
     // Every file is read, as chget reads them, before any is judged: orders name the others.
-    std::vector<bool> found(static_cast<std::size_t>(totnum), false);
-    for (int k = 1; k <= totnum; ++k) {
-        found[static_cast<std::size_t>(k - 1)] = static_cast<bool>(read_char_file(k));
+    if (!inputs.characters_read) {
+        for (int k = 1; k <= totnum; ++k) {
+            read_char_file(k, inputs);
+        }
+        inputs.characters_read = true;
     }
     for (int k = 1; k <= totnum; ++k) {
         const auto index = static_cast<std::size_t>(k - 1);
-        if (!found[index]) {
+        if (!inputs.characters[index].read) {
             // turn stops on any missing file, so it is named whichever files were asked for.
             const std::string files_named = totnum == 1
                                                 ? std::string("1 character, char1.tqf")
@@ -172,7 +179,7 @@ folder_check check_folder(const std::vector<int>& only) {
                                                        char_file_name(totnum).c_str());
             problems.push_back({char_file_name(k), 0, "not found; CTRL.TQF names " + files_named});
         } else if (judged[index]) {
-            for (problem& fault : character_problems(k)) {
+            for (problem& fault : character_problems(inputs, k)) {
                 problems.push_back(std::move(fault));
             }
             result.checked.push_back(k);
@@ -183,7 +190,7 @@ folder_check check_folder(const std::vector<int>& only) {
                             strf("is no character of this game: CTRL.TQF names %d character%s",
                                  totnum, totnum == 1 ? "" : "s")});
     }
-    for (problem& warning : folder_warnings(faults.empty())) {
+    for (problem& warning : folder_warnings(inputs, counts_as_meant)) {
         problems.push_back(std::move(warning));
     }
     return result;

@@ -13,9 +13,11 @@ using diagnostic = problem;
 // whole.
 std::string diagnostic_text(const diagnostic& found);
 
+struct month_inputs;
+
 // Every problem of character number k (errors and warnings) in the order of his file's lines.
-// The control file, the ladies and all character files must have been read.
-std::vector<problem> character_problems(int number);
+// The control file, the ladies and all character files must have been read into inputs.
+std::vector<problem> character_problems(const month_inputs& inputs, int number);
 
 struct folder_check {
     std::vector<diagnostic> problems; // errors and warnings
@@ -30,4 +32,6 @@ struct folder_check {
 // names, and the warnings. The files are read into the run's tables as `turn` reads them; no die
 // is rolled and no file is written, renamed or appended to. `only` lists the character numbers
 // to judge (empty: all); the other characters' files are still read, since orders name them.
-folder_check check_folder(const std::vector<int>& only);
+// What is read goes into `inputs`; character files it holds already (characters_read) are
+// judged as they stand there, not read again.
+folder_check check_folder(month_inputs& inputs, const std::vector<int>& only);

@@ -12,6 +12,7 @@
 #include "data/files.hpp"
 #include "data/ladies.hpp"
 #include "data/lookup.hpp"
+#include "data/month_inputs.hpp"
 #include "data/ranges.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
@@ -37,9 +38,8 @@ const char* action_words(int code) {
 // More of one action in a week than a player means: the same code three times or more.
 constexpr int most_repeats = 2;
 
-problem warning_at(int i, value_line line, std::string message) {
-    return {char_file_name(i + 1),
-            char_layouts[static_cast<std::size_t>(i)].line[static_cast<std::size_t>(line)],
+problem warning_at(const month_inputs& inputs, int i, value_line line, std::string message) {
+    return {char_file_name(i + 1), inputs.character(i).layout.line[static_cast<std::size_t>(line)],
             std::move(message), severity::warning};
 }
 
@@ -72,10 +72,10 @@ bool number_cut_by_blank(const std::string& order, const std::string& next_word)
 }
 
 // "CAR GAM50", "GAM 50": the reader takes the first word of the line, the rest is a comment.
-void rest_of_order_line(int i, std::vector<problem>& found) {
+void rest_of_order_line(const month_inputs& inputs, int i, std::vector<problem>& found) {
     for (int w = 1; w <= 4; ++w) {
         const std::string& rest =
-            char_layouts[static_cast<std::size_t>(i)].order_rest[static_cast<std::size_t>(w - 1)];
+            inputs.character(i).layout.order_rest[static_cast<std::size_t>(w - 1)];
         const std::string next = first_word(rest);
         if (next.empty()) {
             continue;
@@ -86,7 +86,7 @@ void rest_of_order_line(int i, std::vector<problem>& found) {
             const std::string last = split_actions(order).back();
             const int code = action_code_number(last);
             found.push_back(warning_at(
-                i, order_line(w),
+                inputs, i, order_line(w),
                 strf("\"%s\": the number must follow %s directly; only \"%s\" is read, so %s",
                      typed.c_str(), last.substr(0, 3).c_str(), order.c_str(),
                      code == act_gam ? "nothing is staked" : "he toadies to nobody")));
@@ -97,7 +97,7 @@ void rest_of_order_line(int i, std::vector<problem>& found) {
             start == std::string::npos ? std::string_view{} : std::string_view(next).substr(start);
         const int code = action_code_number(word);
         if (code >= 0) {
-            found.push_back(warning_at(i, order_line(w),
+            found.push_back(warning_at(inputs, i, order_line(w),
                                        strf("\"%s\": only the first word is read, so %s is not "
                                             "played (actions are joined by ':' without blanks)",
                                             typed.c_str(), action_words(code))));
@@ -106,13 +106,14 @@ void rest_of_order_line(int i, std::vector<problem>& found) {
 }
 
 // An action that holds another after ';', ',', '.' or '/': it is one action, the rest unread.
-void joined_without_colon(int i, int w, const std::string& action, std::vector<problem>& found) {
+void joined_without_colon(const month_inputs& inputs, int i, int w, const std::string& action,
+                          std::vector<problem>& found) {
     for (std::size_t p = 4; p + 3 <= action.size(); ++p) {
         const char before = action[p - 1];
         if ((before == ';' || before == ',' || before == '.' || before == '/') &&
             action_code_number(std::string_view(action).substr(p)) >= 0) {
             found.push_back(warning_at(
-                i, order_line(w),
+                inputs, i, order_line(w),
                 strf("\"%s\": '%c' does not separate actions (':' does), so \"%s\" is not played",
                      action.c_str(), before, action.substr(p).c_str())));
             return;
@@ -120,11 +121,11 @@ void joined_without_colon(int i, int w, const std::string& action, std::vector<p
     }
 }
 
-void action_warnings(int i, std::vector<problem>& found) {
+void action_warnings(const month_inputs& inputs, int i, std::vector<problem>& found) {
     for (int w = 1; w <= 4; ++w) {
         const std::string& order = order_of(i, w);
-        const std::string next = first_word(
-            char_layouts[static_cast<std::size_t>(i)].order_rest[static_cast<std::size_t>(w - 1)]);
+        const std::string next =
+            first_word(inputs.character(i).layout.order_rest[static_cast<std::size_t>(w - 1)]);
         const bool cut = number_cut_by_blank(order, next);
         const std::vector<std::string> actions = split_actions(order);
         std::array<int, 11> times{};
@@ -135,14 +136,14 @@ void action_warnings(int i, std::vector<problem>& found) {
                 continue;
             }
             ++times[static_cast<std::size_t>(code)];
-            joined_without_colon(i, w, action, found);
+            joined_without_colon(inputs, i, w, action, found);
             // The last action cut from its number is the line's warning already.
             const bool reported = cut && a + 1 == actions.size();
             if ((code == act_tdy || code == act_tdm) && !reported) {
                 const std::vector<order_number> partners = toady_partners(action);
                 if (partners.empty()) {
                     found.push_back(
-                        warning_at(i, order_line(w),
+                        warning_at(inputs, i, order_line(w),
                                    strf("\"%s\": no partner's number follows, so he carouses but "
                                         "toadies to nobody",
                                         action.c_str())));
@@ -150,7 +151,7 @@ void action_warnings(int i, std::vector<problem>& found) {
                 for (const order_number& partner : partners) {
                     if (partner.fits && partner.value == i + 1) {
                         found.push_back(warning_at(
-                            i, order_line(w),
+                            inputs, i, order_line(w),
                             strf("\"%s\": he toadies to himself (this is %s); it earns him 1 SP "
                                  "with nobody to keep the appointment",
                                  action.c_str(), char_file_name(i + 1).c_str())));
@@ -160,18 +161,18 @@ void action_warnings(int i, std::vector<problem>& found) {
                 const std::optional<order_number> opponent = duel_opponent(action);
                 if (opponent && opponent->fits && opponent->value == i + 1) {
                     found.push_back(warning_at(
-                        i, order_line(w),
+                        inputs, i, order_line(w),
                         strf("\"%s\": a challenge of himself (this is %s); no duel is fought, "
                              "though the sheets print \"Duel\"",
                              action.c_str(), char_file_name(i + 1).c_str())));
                 } else if (opponent && opponent->value == 0) {
                     found.push_back(warning_at(
-                        i, order_line(w),
+                        inputs, i, order_line(w),
                         strf("\"%s\": character 0 is nobody; no duel is fought", action.c_str())));
                 }
             } else if (code == act_gam && !reported && !gamble_stake(action)) {
                 found.push_back(warning_at(
-                    i, order_line(w),
+                    inputs, i, order_line(w),
                     strf("\"%s\": no stake follows GAM (a stake is GAM and a number, as GAM50), "
                          "so nothing is staked",
                          action.c_str())));
@@ -182,7 +183,7 @@ void action_warnings(int i, std::vector<problem>& found) {
             if (n > most_repeats) {
                 const act_code& name = legal[static_cast<std::size_t>(code)];
                 found.push_back(warning_at(
-                    i, order_line(w),
+                    inputs, i, order_line(w),
                     strf("week %d order \"%s\": %.*s %d times in one week; each one is carried "
                          "out",
                          w, order.c_str(), static_cast<int>(std::string_view(name).size()),
@@ -193,11 +194,11 @@ void action_warnings(int i, std::vector<problem>& found) {
 }
 
 // Lovers and rivals are found by name: the first character of a name is taken for both.
-void shared_name(int i, std::vector<problem>& found) {
+void shared_name(const month_inputs& inputs, int i, std::vector<problem>& found) {
     const int first = find_character_named(character(i).name);
     if (first >= 0 && first < i) {
         found.push_back(warning_at(
-            i, line_name,
+            inputs, i, line_name,
             strf("name \"%s\" is also the name of %s; ladies name their lovers by name, so a "
                  "lover or rival of this name is always %s",
                  character(i).name.c_str(), char_file_name(first + 1).c_str(),
@@ -206,7 +207,7 @@ void shared_name(int i, std::vector<problem>& found) {
 }
 
 // Who keeps whom is written twice, in his mistress line and in her lover line.
-void mistress_and_lover(int i, std::vector<problem>& found) {
+void mistress_and_lover(const month_inputs& inputs, int i, std::vector<problem>& found) {
     const char_rec& c = character(i);
     if (c.mistress == "NONE") {
         return;
@@ -216,10 +217,10 @@ void mistress_and_lover(int i, std::vector<problem>& found) {
         return; // an error of the data check
     }
     const lady_rec& her = misses[static_cast<std::size_t>(lady)];
-    const int her_line = lady_places[static_cast<std::size_t>(lady)].suitor_line;
+    const int her_line = inputs.lady_places[static_cast<std::size_t>(lady)].suitor_line;
     if (her.suitor != c.name) {
         found.push_back(warning_at(
-            i, line_mistress,
+            inputs, i, line_mistress,
             her.suitor == "NONE"
                 ? strf("mistress \"%s\", but her lover line (ladies.tqf:%d) names nobody (NONE); "
                        "he pays her upkeep while any suitor courts her unopposed",
@@ -230,7 +231,7 @@ void mistress_and_lover(int i, std::vector<problem>& found) {
     }
     for (int k = 0; k < i; ++k) {
         if (character(k).mistress == c.mistress) {
-            found.push_back(warning_at(i, line_mistress,
+            found.push_back(warning_at(inputs, i, line_mistress,
                                        strf("mistress \"%s\" is also the mistress of %s; both pay "
                                             "her upkeep and gain her SP",
                                             c.mistress.c_str(), char_file_name(k + 1).c_str())));
@@ -242,7 +243,7 @@ void mistress_and_lover(int i, std::vector<problem>& found) {
 // A character who has been through a month: the folder keeps an archive of his file, or turn
 // wrote the file (the example campaign and a folder copied without its archives are played
 // campaigns too). A file made from a template or by hand, never yet played, has neither.
-bool has_played_a_month(int i) {
+bool has_played_a_month(const character_input& input, int i) {
     for (std::string_view mon : month) {
         const std::string archive =
             strf("char%d.%.*s", i + 1, static_cast<int>(mon.size()), mon.data());
@@ -250,9 +251,8 @@ bool has_played_a_month(int i) {
             return true;
         }
     }
-    const auto index = static_cast<std::size_t>(i);
-    const int sl_line = char_layouts[index].line[static_cast<std::size_t>(line_sl)];
-    const std::vector<text_line>& lines = char_lines[index];
+    const int sl_line = input.layout.line[static_cast<std::size_t>(line_sl)];
+    const std::vector<text_line>& lines = input.lines;
     if (sl_line < 1 || static_cast<std::size_t>(sl_line) > lines.size()) {
         return false;
     }
@@ -265,11 +265,11 @@ bool has_played_a_month(int i) {
 }
 
 // A new character's values outside the ranges he may start with.
-void starting_ranges(int i, std::vector<problem>& found) {
-    if (has_played_a_month(i)) {
+void starting_ranges(const month_inputs& inputs, int i, std::vector<problem>& found) {
+    if (has_played_a_month(inputs.character(i), i)) {
         return;
     }
-    const char_layout& layout = char_layouts[static_cast<std::size_t>(i)];
+    const char_layout& layout = inputs.character(i).layout;
     const int endurance_at = layout.line[static_cast<std::size_t>(line_endurance)];
     const bool endurance_warned =
         std::any_of(layout.warnings.begin(), layout.warnings.end(),
@@ -279,7 +279,8 @@ void starting_ranges(int i, std::vector<problem>& found) {
         if (p.line == line_endurance && endurance_warned) {
             continue;
         }
-        found.push_back(warning_at(i, p.line, p.message + "; the month plays it as written"));
+        found.push_back(
+            warning_at(inputs, i, p.line, p.message + "; the month plays it as written"));
     }
 }
 
@@ -292,21 +293,21 @@ std::span<const character_rule> character_rules() {
     return rules;
 }
 
-std::vector<problem> character_warnings(int i) {
+std::vector<problem> character_warnings(const month_inputs& inputs, int i) {
     std::vector<problem> found;
     const std::string file = char_file_name(i + 1);
-    for (const read_problem& read : char_layouts[static_cast<std::size_t>(i)].warnings) {
+    for (const read_problem& read : inputs.character(i).layout.warnings) {
         found.push_back({file, read.line, read.what, severity::warning});
     }
     for (character_rule rule : character_rules()) {
-        rule(i, found);
+        rule(inputs, i, found);
     }
     return found;
 }
 
-std::vector<problem> folder_warnings(bool counts_as_meant) {
+std::vector<problem> folder_warnings(const month_inputs& inputs, bool counts_as_meant) {
     std::vector<problem> found;
-    for (const problem& read : ladies_problems) {
+    for (const problem& read : inputs.ladies_problems) {
         if (read.level == severity::warning && counts_as_meant) {
             found.push_back(read);
         }
@@ -314,7 +315,8 @@ std::vector<problem> folder_warnings(bool counts_as_meant) {
     for (int k = 0; k < lady_count(); ++k) {
         const lady_rec& lady = misses[static_cast<std::size_t>(k)];
         if (lady.suitor != "NONE" && find_character_named(lady.suitor) < 0) {
-            found.push_back({"ladies.tqf", lady_places[static_cast<std::size_t>(k)].suitor_line,
+            found.push_back({"ladies.tqf",
+                             inputs.lady_places[static_cast<std::size_t>(k)].suitor_line,
                              strf("%s's lover \"%s\" is no character's name (nor NONE); a "
                                   "character who courts her stops the month",
                                   lady.lname.c_str(), lady.suitor.c_str()),

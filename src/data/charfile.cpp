@@ -2,6 +2,7 @@
 
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
+#include "data/month_inputs.hpp"
 #include "data/scan.hpp"
 
 std::string char_file_name(int number) {
@@ -19,18 +20,16 @@ std::vector<int> value_line_positions(const std::vector<text_line>& lines) {
     return positions;
 }
 
-std::array<char_layout, max_entries> char_layouts;
-
-void read_character(const std::vector<text_line>& lines, char_rec& rec,
-                    std::vector<read_problem>& problems, char_layout* places) {
+character_read read_character(const std::vector<text_line>& lines) {
+    character_read read;
+    char_rec& rec = read.rec;
+    std::vector<read_problem>& problems = read.problems;
+    char_layout& layout = read.layout;
     const std::vector<int> positions = value_line_positions(lines);
     // The line number (1-based, blank lines counted) of a value line the file has.
     const auto line_of = [&](value_line v) { return positions[static_cast<std::size_t>(v)] + 1; };
-    if (places != nullptr) {
-        *places = char_layout{};
-        for (const value_line_row& row : char_schema) {
-            places->line[static_cast<std::size_t>(row.line)] = line_of(row.line);
-        }
+    for (const value_line_row& row : char_schema) {
+        layout.line[static_cast<std::size_t>(row.line)] = line_of(row.line);
     }
     for (const value_line_row& row : char_schema) {
         const int at = positions[static_cast<std::size_t>(row.line)];
@@ -39,7 +38,7 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
                                 strf("the file has only %d value lines, %d are needed (%s "
                                      "and the lines after it are missing)",
                                      static_cast<int>(row.line), char_value_lines, row.label)});
-            return;
+            return read;
         }
         const std::string& text = lines[static_cast<std::size_t>(at)].text;
         const int line_number = line_of(row.line);
@@ -56,10 +55,10 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
                 problems.push_back(
                     {line_number, strf("%s \"%s...\" holds a NUL byte", row.label, word.c_str())});
             }
-            if (places != nullptr && row.kind == value_kind::order) {
+            if (row.kind == value_kind::order) {
                 const std::size_t start = text.find_first_not_of(" \t\n\r\v\f");
                 const std::size_t after = text.find_first_of(" \t\n\r\v\f", start);
-                places->order_rest[static_cast<std::size_t>(row.week - 1)] =
+                layout.order_rest[static_cast<std::size_t>(row.week - 1)] =
                     after == std::string::npos ? std::string() : text.substr(after);
             }
             word_of(rec, row) = std::move(word);
@@ -80,8 +79,8 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
                 target = 0;
             } else {
                 target = number.value;
-                if (places != nullptr && fraction_follows(text, number.end)) {
-                    places->warnings.push_back(
+                if (fraction_follows(text, number.end)) {
+                    layout.warnings.push_back(
                         {line_number,
                          strf("%s \"%s\" is read as %d; the rest of the line is a comment "
                               "(write whole numbers without ',' or '.')",
@@ -117,35 +116,45 @@ void read_character(const std::vector<text_line>& lines, char_rec& rec,
                                  "endurance the file can hold",
                                  rec.strength, rec.constitution, rec.strength * rec.constitution,
                                  endurance_limit)});
-    } else if (places != nullptr && rec.endurance > rec.strength * rec.constitution &&
-               rec.strength >= 0 && rec.constitution >= 0) {
-        places->warnings.push_back(
+    } else if (rec.endurance > rec.strength * rec.constitution && rec.strength >= 0 &&
+               rec.constitution >= 0) {
+        layout.warnings.push_back(
             {line_of(line_endurance),
              strf("endurance %d is above strength %d x constitution %d = %d, the "
                   "most he heals to; he fights this month with more than he can "
                   "have",
                   rec.endurance, rec.strength, rec.constitution, rec.strength * rec.constitution)});
     }
-}
-
-read_outcome read_char_file(int number) {
-    const auto index = static_cast<std::size_t>(number - 1);
-    charlist[index] = char_rec{};
-    char_problems[index].clear();
-    char_layouts[index] = char_layout{};
-    std::vector<text_line>& lines = char_lines[index];
-    const read_outcome read = read_text_lines(char_file_name(number), lines);
-    char_lines_read[index] = static_cast<bool>(read);
-    if (!read) {
-        return read;
-    }
-    read_character(lines, charlist[index], char_problems[index], &char_layouts[index]);
     return read;
 }
 
-int chget() {
+void take_character(int number, std::vector<text_line> lines, month_inputs& inputs) {
+    const auto index = static_cast<std::size_t>(number - 1);
+    character_read read = read_character(lines);
+    charlist[index] = std::move(read.rec);
+    character_input& input = inputs.characters[index];
+    input.read = true;
+    input.lines = std::move(lines);
+    input.problems = std::move(read.problems);
+    input.layout = std::move(read.layout);
+}
+
+read_outcome read_char_file(int number, month_inputs& inputs) {
+    const auto index = static_cast<std::size_t>(number - 1);
+    std::vector<text_line> lines;
+    const read_outcome read = read_text_lines(char_file_name(number), lines, &inputs.bytes);
+    if (!read) {
+        charlist[index] = char_rec{};
+        inputs.characters[index] = character_input{};
+        return read;
+    }
+    take_character(number, std::move(lines), inputs);
+    return read;
+}
+
+int chget(month_inputs& inputs) {
     for (int k = 1; k <= totnum; ++k) {
-        const read_outcome read = read_char_file(k);
+        const read_outcome read = read_char_file(k, inputs);
         if (read.what == read_outcome::missing) {
             say(strf("ERROR char%2d.tqf not found\n", k));
             stop_run(exit_missing_file);
@@ -156,5 +165,6 @@ int chget() {
             stop_run(exit_missing_file);
         }
     }
+    inputs.characters_read = true;
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
@@ -31,13 +32,11 @@ bool is_month(const std::string& name) {
     return std::find(month.begin(), month.end(), name) != month.end();
 }
 
-void read_control(const std::vector<text_line>& lines) {
-    pcnum = 0;
-    npcnum = 0;
-    ladynum = 0;
-    game_month.clear();
-    game_year = 0;
-    int* numbers[5] = {&pcnum, &npcnum, &ladynum, nullptr, &game_year};
+namespace {
+
+control_values control_values_of(const std::vector<text_line>& lines) {
+    control_values values;
+    int* numbers[5] = {&values.pcnum, &values.npcnum, &values.ladynum, nullptr, &values.year};
     for (std::size_t n = 0; n < 5 && n < lines.size(); ++n) {
         const std::string& text = lines[n].text;
         if (n == 3) {
@@ -49,7 +48,7 @@ void read_control(const std::vector<text_line>& lines) {
             while (end < text.size() && end - pos < 3 && !is_space(text[end])) {
                 ++end;
             }
-            game_month = text.substr(pos, end - pos);
+            values.month = text.substr(pos, end - pos);
             continue;
         }
         // An out-of-range number saturates, so the count checks refuse it.
@@ -58,17 +57,19 @@ void read_control(const std::vector<text_line>& lines) {
             *numbers[n] = number.value;
         }
     }
-    const std::int64_t sum = std::int64_t{pcnum} + npcnum;
-    totnum = sum > 1000000 ? 1000000 : (sum < -1000000 ? -1000000 : static_cast<int>(sum));
+    const std::int64_t sum = std::int64_t{values.pcnum} + values.npcnum;
+    values.totnum = sum > 1000000 ? 1000000 : (sum < -1000000 ? -1000000 : static_cast<int>(sum));
+    return values;
 }
 
-std::vector<control_fault> control_faults(const std::vector<text_line>& lines) {
+std::vector<control_fault> control_faults(const std::vector<text_line>& lines,
+                                          const control_values& read) {
     std::vector<control_fault> faults;
     const auto word = [&lines](std::size_t n) {
         return n < lines.size() ? first_word(lines[n].text) : std::string();
     };
     const std::string counts_fault;
-    const int values[3] = {pcnum, npcnum, ladynum};
+    const int values[3] = {read.pcnum, read.npcnum, read.ladynum};
     for (std::size_t n = 0; n < 3 && n < lines.size(); ++n) {
         // A count that is no number would read as 0 and silently leave players out.
         if (!scan_int(lines[n].text).ok) {
@@ -87,10 +88,10 @@ std::vector<control_fault> control_faults(const std::vector<text_line>& lines) {
                               "", 3});
         }
     }
-    if (count_usable(pcnum) && count_usable(npcnum) && !count_usable(totnum)) {
+    if (count_usable(read.pcnum) && count_usable(read.npcnum) && !count_usable(read.totnum)) {
         faults.push_back({at_line(0, strf("%d player and %d non-player characters make %d; there "
                                           "can be at most %d characters",
-                                          pcnum, npcnum, totnum, max_entries)),
+                                          read.pcnum, read.npcnum, read.totnum, max_entries)),
                           "", 3});
     }
 
@@ -107,18 +108,18 @@ std::vector<control_fault> control_faults(const std::vector<text_line>& lines) {
              bad_month, 1});
         return faults;
     }
-    if (!is_month(game_month)) {
+    if (!is_month(read.month)) {
         const std::string text = word(3);
         std::string message =
             text.empty()
                 ? strf("line 4 holds no month; it must be one of %s", month_list().c_str())
                 : strf("month \"%s\" is not one of %s", text.c_str(), month_list().c_str());
-        if (is_month(ascii_upper(game_month))) {
-            message += "; it is written " + ascii_upper(game_month);
+        if (is_month(ascii_upper(read.month))) {
+            message += "; it is written " + ascii_upper(read.month);
         }
         faults.push_back({at_line(4, message), bad_month, 1});
     }
-    if (game_year >= first_year && game_year <= last_year) {
+    if (read.year >= first_year && read.year <= last_year) {
         return faults;
     }
     if (lines.size() < 5) {
@@ -165,9 +166,28 @@ std::vector<problem> control_warnings(const std::vector<text_line>& lines) {
     return warnings;
 }
 
-void get_control() {
+} // namespace
+
+control_read read_control(const std::vector<text_line>& lines) {
+    control_read read;
+    read.values = control_values_of(lines);
+    read.faults = control_faults(lines, read.values);
+    read.warnings = control_warnings(lines);
+    return read;
+}
+
+void take_control(const control_values& values) {
+    pcnum = values.pcnum;
+    npcnum = values.npcnum;
+    ladynum = values.ladynum;
+    game_month = values.month;
+    game_year = values.year;
+    totnum = values.totnum;
+}
+
+void get_control(month_inputs& inputs) {
     std::vector<text_line> lines;
-    const read_outcome read = read_text_lines("CTRL.TQF", lines);
+    const read_outcome read = read_text_lines("CTRL.TQF", lines, &inputs.bytes);
     if (read.what == read_outcome::missing) {
         say("ERROR CTRL.TQF not found, program stopped\n");
         stop_run(exit_control);
@@ -176,8 +196,9 @@ void get_control() {
         complain(strf("ERROR cannot read CTRL.TQF: %s; nothing was written", read.reason.c_str()));
         stop_run(exit_control);
     }
-    read_control(lines);
-    const std::vector<control_fault> faults = control_faults(lines);
+    const control_read control = read_control(lines);
+    take_control(control.values);
+    const std::vector<control_fault>& faults = control.faults;
     if (faults.empty()) {
         return;
     }

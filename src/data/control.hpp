@@ -5,14 +5,11 @@
 #include <vector>
 
 #include "data/files.hpp"
+#include "data/month_inputs.hpp"
 #include "data/problem.hpp"
 
 constexpr int first_year = 1600;
 constexpr int last_year = 1650;
-
-// Sets pcnum, npcnum, ladynum, game_month, game_year and totnum from the lines of a control
-// file; a missing or unreadable line leaves its variable at 0 (or an empty month).
-void read_control(const std::vector<text_line>& lines);
 
 // One thing wrong with a control file, as read_control read it.
 struct control_fault {
@@ -23,18 +20,38 @@ struct control_fault {
     int rank = 0; // turn stops on the fault of the lowest rank: month, year, then the counts
 };
 
-// Everything wrong with the control file of these lines (read_control has read them), in the
-// order of its lines. Empty when the month can be played. Both turn and turn-check judge by it.
-std::vector<control_fault> control_faults(const std::vector<text_line>& lines);
+// The values of a control file: a missing or unreadable line leaves its value at 0 (or an
+// empty month).
+struct control_values {
+    int pcnum = 0;
+    int npcnum = 0;
+    int ladynum = 0;
+    std::string month;
+    int year = 0;
+    int totnum = 0; // pcnum + npcnum, held within +-1000000
+};
 
-// The warnings of the control file: numbers that are read, but surely not as meant.
-std::vector<problem> control_warnings(const std::vector<text_line>& lines);
+struct control_read {
+    control_values values;
+    // Everything wrong with the file, in the order of its lines. Empty when the month can be
+    // played. Both turn and turn-check judge by it.
+    std::vector<control_fault> faults;
+    // Numbers that are read, but surely not as meant.
+    std::vector<problem> warnings;
+};
+
+// Reads the lines of a control file. Prints nothing.
+control_read read_control(const std::vector<text_line>& lines);
+
+// The values in play: pcnum, npcnum, ladynum, game_month, game_year and totnum.
+void take_control(const control_values& values);
 
 // True when the month names one of the twelve of the rules.
 bool is_month(const std::string& name);
 
-// Reads CTRL.TQF and makes the checks of month, year and counts; stops the run on failure.
-void get_control();
+// Reads CTRL.TQF (its bytes kept in inputs) into play and makes the checks of month, year and
+// counts; stops the run on failure.
+void get_control(month_inputs& inputs);
 
 // The seed of the month's dice: the sum of all characters' wealth (wrapping in 32 bits)
 // modulo 32767, as an unsigned 32-bit value.

@@ -6,9 +6,6 @@
 
 namespace {
 
-// Every input as it stood on disk when the run read it, byte for byte.
-std::map<std::string, std::string> inputs;
-
 // Windows editors often save UTF-8 with a byte-order mark: it is no part of the first value.
 void skip_byte_order_mark(std::string& text) {
     if (text.starts_with("\xEF\xBB\xBF")) {
@@ -16,7 +13,7 @@ void skip_byte_order_mark(std::string& text) {
     }
 }
 
-read_outcome read_whole(const std::string& path, std::string& content) {
+read_outcome read_whole(const std::string& path, std::string& content, input_bytes* kept) {
     content.clear();
     read_outcome outcome;
     const disk::kind k = disk::kind_behind(path);
@@ -42,7 +39,17 @@ read_outcome read_whole(const std::string& path, std::string& content) {
         return outcome;
     }
     in.close();
-    inputs[path] = content;
+    if (kept != nullptr) {
+        (*kept)[path] = content;
+    }
+    content = text_as_read(std::move(content));
+    return outcome;
+}
+
+} // namespace
+
+std::string text_as_read(std::string bytes) {
+    std::string& content = bytes;
     skip_byte_order_mark(content);
 #ifdef _WIN32
     // As the runtime's text mode reads: CRLF is a line end and Ctrl-Z ends the text.
@@ -60,10 +67,8 @@ read_outcome read_whole(const std::string& path, std::string& content) {
     }
     content = std::move(plain);
 #endif
-    return outcome;
+    return bytes;
 }
-
-} // namespace
 
 std::vector<text_line> split_lines(std::string_view content) {
     std::vector<text_line> lines;
@@ -98,23 +103,16 @@ std::string joined_lines(const std::vector<text_line>& lines) {
     return text;
 }
 
-read_outcome read_text_file(const std::string& path, std::string& content) {
-    return read_whole(path, content);
+read_outcome read_text_file(const std::string& path, std::string& content, input_bytes* kept) {
+    return read_whole(path, content, kept);
 }
 
-read_outcome read_text_lines(const std::string& path, std::vector<text_line>& lines) {
+read_outcome read_text_lines(const std::string& path, std::vector<text_line>& lines,
+                             input_bytes* kept) {
     std::string content;
-    const read_outcome outcome = read_whole(path, content);
+    const read_outcome outcome = read_whole(path, content, kept);
     lines = split_lines(content);
     return outcome;
-}
-
-const std::map<std::string, std::string>& inputs_read() {
-    return inputs;
-}
-
-void forget_inputs() {
-    inputs.clear();
 }
 
 std::string disk_text(const std::string& content) {

@@ -25,18 +25,24 @@ struct read_outcome {
     explicit operator bool() const { return what == ok; }
 };
 
+// Every input a month has read, by name, with its bytes as they stood on disk: the commit keeps
+// a copy of each.
+using input_bytes = std::map<std::string, std::string>;
+
 // Reads a text file line by line, lines of any length. Never waits on a FIFO or a device.
-read_outcome read_text_lines(const std::string& path, std::vector<text_line>& lines);
-read_outcome read_text_file(const std::string& path, std::string& content);
+// When `kept` is given, the file's bytes as read are put in it under `path`.
+read_outcome read_text_lines(const std::string& path, std::vector<text_line>& lines,
+                             input_bytes* kept = nullptr);
+read_outcome read_text_file(const std::string& path, std::string& content,
+                            input_bytes* kept = nullptr);
+// The text a reader sees in a file of these bytes: without a byte-order mark, and on Windows as
+// the runtime's text mode reads it.
+std::string text_as_read(std::string bytes);
 // Splits a file's text into lines as the readers see them: every reader of lines uses it, and
 // none strips a carriage return of its own. A CR before LF belongs to the line end.
 std::vector<text_line> split_lines(std::string_view content);
 // The text of the lines again, each with its own line end.
 std::string joined_lines(const std::vector<text_line>& lines);
-
-// Every input the run has read, by name, with its bytes as they stood on disk.
-const std::map<std::string, std::string>& inputs_read();
-void forget_inputs();
 
 // The bytes a text file takes on disk: line ends as this platform writes text.
 std::string disk_text(const std::string& content);

@@ -9,13 +9,11 @@
 #include "base/exit_status.hpp"
 #include "data/files.hpp"
 #include "data/month_files.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 
 namespace {
-
-// Whether ladies.tqf came with CRLF line ends: its rewrite keeps them.
-bool ladies_crlf = false;
 
 // A word of the file and the line it stands on.
 struct placed_word {
@@ -62,24 +60,12 @@ bool holds_nul(const std::string& word) {
     return word.find('\0') != std::string::npos;
 }
 
-// Whether the reader names its refusal on standard error (turn does; turn-check reports it).
-bool name_refusal = true;
-
-// A refusal of the reader: recorded, named on standard error, and -1 for the driver.
-int refuse(int line, std::string message) {
-    ladies_problems.push_back({"ladies.tqf", line, std::move(message), severity::error});
-    if (name_refusal) {
-        complain("ERROR " + problem_text(ladies_problems.back()));
-    }
-    return -1;
+// A refusal of the reader, recorded with what was read before it.
+ladies_read& refuse(ladies_read& read, int line, std::string message) {
+    read.problems.push_back({"ladies.tqf", line, std::move(message), severity::error});
+    read.refused = true;
+    return read;
 }
-
-} // namespace
-
-std::vector<problem> ladies_problems;
-std::array<lady_place, max_entries> lady_places;
-
-namespace {
 
 // What stopped the reading of the records: the line and the message, or an empty message.
 struct lady_fault {
@@ -158,52 +144,55 @@ std::vector<lady_rec> ladies_listed(const std::string& content) {
     return ladies;
 }
 
-int read_ladies(const std::string& content, bool say_refusal) {
-    name_refusal = say_refusal;
-    ladies_problems.clear();
-    lady_places.fill(lady_place{});
+ladies_read read_ladies(const std::string& content, int count) {
+    ladies_read read;
+    const std::vector<text_line> lines = split_lines(content);
+    read.crlf = !lines.empty() && lines.front().crlf;
     const std::vector<placed_word> words = words_of(content);
     const int last_line = line_count(content);
     std::size_t at = 0;
-    std::vector<lady_rec> ladies;
-    std::vector<lady_place> places;
-    const lady_fault fault =
-        read_records(words, last_line, std::min(ladynum, max_entries), at, ladies, places);
-    // The ladies before a malformed record are in play as read so far.
-    for (std::size_t k = 0; k < ladies.size(); ++k) {
-        lady_places[k] = places[k];
-        misses[k] = std::move(ladies[k]);
-    }
+    const lady_fault fault = read_records(words, last_line, std::clamp(count, 0, max_entries), at,
+                                          read.ladies, read.places);
     if (!fault.message.empty()) {
-        return refuse(fault.line, fault.message);
+        return refuse(read, fault.line, fault.message);
     }
-    const int count = static_cast<int>(ladies.size());
-    if (count != ladynum) {
-        const std::string named = strf("line 3 of CTRL.TQF names %d", ladynum);
-        const char* ladies = count == 1 ? "lady" : "ladies";
+    const int found = static_cast<int>(read.ladies.size());
+    if (found != count) {
+        const std::string named = strf("line 3 of CTRL.TQF names %d", count);
+        const char* ladies = found == 1 ? "lady" : "ladies";
         if (at < words.size()) {
-            return refuse(words[at].line,
-                          strf("END after %d %s, but %s", count, ladies, named.c_str()));
+            return refuse(read, words[at].line,
+                          strf("END after %d %s, but %s", found, ladies, named.c_str()));
         }
-        return refuse(last_line,
-                      strf("the file ends after %d %s, but %s", count, ladies, named.c_str()));
+        return refuse(read, last_line,
+                      strf("the file ends after %d %s, but %s", found, ladies, named.c_str()));
     }
     // A record typed in before END without raising the count is not in play, and the rewrite
     // drops it.
     if (at < words.size() && words[at].text != "END") {
-        ladies_problems.push_back(
+        read.problems.push_back(
             {"ladies.tqf", words[at].line,
              strf("\"%s\": a record after the %d %s that line 3 of CTRL.TQF names is not read, "
                   "and the rewritten file drops it",
-                  words[at].text.c_str(), ladynum, ladynum == 1 ? "lady" : "ladies"),
+                  words[at].text.c_str(), count, count == 1 ? "lady" : "ladies"),
              severity::warning});
     }
-    return 0;
+    return read;
 }
 
-int getladies() {
+void take_ladies(ladies_read read, month_inputs& inputs) {
+    inputs.lady_places.fill(lady_place{});
+    for (std::size_t k = 0; k < read.ladies.size(); ++k) {
+        inputs.lady_places[k] = read.places[k];
+        misses[k] = std::move(read.ladies[k]);
+    }
+    inputs.ladies_problems = std::move(read.problems);
+    inputs.ladies_crlf = read.crlf;
+}
+
+int getladies(month_inputs& inputs) {
     std::string content;
-    const read_outcome read = read_text_file("ladies.tqf", content);
+    const read_outcome read = read_text_file("ladies.tqf", content, &inputs.bytes);
     if (read.what == read_outcome::missing) {
         say("ERROR ladies.tqf not found\n");
         stop_run(exit_missing_file);
@@ -213,9 +202,18 @@ int getladies() {
             strf("ERROR cannot read ladies.tqf: %s; nothing was written", read.reason.c_str()));
         stop_run(exit_missing_file);
     }
-    const std::vector<text_line> lines = split_lines(content);
-    ladies_crlf = !lines.empty() && lines.front().crlf;
-    return read_ladies(content);
+    ladies_read ladies = read_ladies(content, ladynum);
+    const bool refused = ladies.refused;
+    take_ladies(std::move(ladies), inputs);
+    if (refused) {
+        for (const problem& found : inputs.ladies_problems) {
+            if (found.level == severity::error) {
+                complain("ERROR " + problem_text(found));
+            }
+        }
+        return -1;
+    }
+    return 0;
 }
 
 std::string lady_line(int index) {
@@ -224,7 +222,7 @@ std::string lady_line(int index) {
                 lady.col4, lady.extra_sp, lady.suitor.c_str());
 }
 
-void up_ladies(month_files& folder) {
+void up_ladies(const month_inputs& inputs, month_files& folder) {
     const std::string backup = strf("ladies.%s", game_month.c_str());
     if (!folder.rename_no_replace("ladies.tqf", backup)) {
         say("ERROR in moving 'ladies.tqf' to 'ladies.old'\n");
@@ -235,8 +233,8 @@ void up_ladies(month_files& folder) {
         say("ERROR writing updated ladies.tqf\n");
         stop_run(exit_stop);
     }
-    const auto written = [](std::string line) {
-        if (ladies_crlf) {
+    const auto written = [&inputs](std::string line) {
+        if (inputs.ladies_crlf) {
             line.back() = '\r';
             line += '\n';
         }

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "data/month_inputs.hpp"
 #include "data/problem.hpp"
 #include "data/records.hpp"
 
-// Ladies' values must fit four columns so that a rewritten file reads back.
 class month_files;
 
+// Ladies' values must fit four columns so that a rewritten file reads back.
 constexpr int lady_value_low = -999;
 constexpr int lady_value_high = 9999;
 constexpr std::size_t lady_name_limit = 19;
@@ -29,31 +30,36 @@ constexpr std::array<lady_number, 4> lady_numbers{{
     {"extra-SP flag", &lady_rec::extra_sp},
 }};
 
-// Where a lady's record stands in ladies.tqf: the lines of her name and of her lover.
-struct lady_place {
-    int name_line = 0;
-    int suitor_line = 0;
+// What a reading of the ladies file found.
+struct ladies_read {
+    // The ladies in the order of the file; when the file is refused, those before the
+    // malformed record (they are in play as read so far).
+    std::vector<lady_rec> ladies;
+    std::vector<lady_place> places; // entry k for ladies[k]
+    // The refusal (an error), if any, and the warnings.
+    std::vector<problem> problems;
+    bool refused = false;
+    bool crlf = false; // the file came with CRLF line ends
 };
 
-// What the last reading of the ladies found (the refusal, if any, and its warnings), and where
-// each lady read stands in the file.
-extern std::vector<problem> ladies_problems;
-extern std::array<lady_place, max_entries> lady_places;
-
-// Reads the ladies from the text of a ladies file into misses; 0 when ladynum ladies were
-// read, -1 otherwise (the malformed value is recorded in ladies_problems and named on standard
-// error unless `say_refusal` is false).
-int read_ladies(const std::string& content, bool say_refusal = true);
+// Reads `count` ladies from the text of a ladies file; refused unless exactly that many are
+// there before END. Prints nothing.
+ladies_read read_ladies(const std::string& content, int count);
 
 // The ladies of the text of a ladies file up to END, as many as there are: the records before
 // the first malformed one (the letters read the files a month kept with it).
 std::vector<lady_rec> ladies_listed(const std::string& content);
 
-// Reads ladies.tqf into misses. A missing file stops the run.
-int getladies();
+// What read_ladies found, in play: the ladies into misses, the rest into inputs.
+void take_ladies(ladies_read read, month_inputs& inputs);
 
-// Keeps ladies.tqf as ladies.<MON> and writes the ladies of misses into a new ladies.tqf.
-void up_ladies(month_files& folder);
+// Reads ladies.tqf into misses and inputs, its bytes kept there; 0 when the ladies were read,
+// -1 after naming the refusal on standard error. A missing file stops the run.
+int getladies(month_inputs& inputs);
+
+// Keeps ladies.tqf as ladies.<MON> and writes the ladies of misses into a new ladies.tqf, with
+// the line ends the month read it with.
+void up_ladies(const month_inputs& inputs, month_files& folder);
 
 // One record line as written.
 std::string lady_line(int index);

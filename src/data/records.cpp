@@ -3,9 +3,6 @@
 std::array<char_rec, max_entries> charlist;
 std::array<res_rec, max_entries> char_res;
 std::array<lady_rec, max_entries> misses;
-std::array<std::vector<read_problem>, max_entries> char_problems;
-std::array<std::vector<text_line>, max_entries> char_lines;
-std::array<bool, max_entries> char_lines_read{};
 
 int pcnum = 0;
 int npcnum = 0;
@@ -18,13 +15,6 @@ void reset_state() {
     charlist.fill(char_rec{});
     char_res.fill(res_rec{});
     misses.fill(lady_rec{});
-    for (auto& problems : char_problems) {
-        problems.clear();
-    }
-    for (auto& lines : char_lines) {
-        lines.clear();
-    }
-    char_lines_read.fill(false);
     pcnum = 0;
     npcnum = 0;
     ladynum = 0;

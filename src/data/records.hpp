@@ -1,5 +1,6 @@
-// The records of one run and the run-wide counters. Everything lives in these globals for the
-// one run; every stage reads and writes them directly.
+// The records of one run and the run-wide counters. The records live in these globals for the
+// one run; every stage reads and writes them directly. What the readers found besides the
+// records (problems, layouts, the bytes read) is the run's month_inputs (data/month_inputs.hpp).
 #pragma once
 
 #include <array>
@@ -87,11 +88,6 @@ struct read_problem {
 extern std::array<char_rec, max_entries> charlist;
 extern std::array<res_rec, max_entries> char_res;
 extern std::array<lady_rec, max_entries> misses;
-extern std::array<std::vector<read_problem>, max_entries> char_problems;
-// The lines of each character file as the month read them, for next month's file: a file is
-// read once, so what is copied is exactly what was checked.
-extern std::array<std::vector<text_line>, max_entries> char_lines;
-extern std::array<bool, max_entries> char_lines_read;
 
 extern int pcnum;
 extern int npcnum;

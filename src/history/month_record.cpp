@@ -27,7 +27,8 @@ void month_folder::open() {
 }
 
 void month_folder::commit(const staged_folder& staged, const std::string& month_name, int year,
-                          int characters, int ladies, const std::vector<std::string>& aside) {
+                          int characters, int ladies, const std::vector<std::string>& aside,
+                          const input_bytes& inputs) {
     month_record r;
     r.month = month_name + " " + std::to_string(year);
     r.state = record_state::committing;
@@ -129,7 +130,7 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         r.steps.push_back({step_verb::move, move.from, move.to});
         moves += " " + move.from + " " + move.to;
     }
-    for (const auto& [name, bytes] : inputs_read()) {
+    for (const auto& [name, bytes] : inputs) {
         if (plain_name(name)) {
             write_new(keep_folder + "/" + name, bytes, -1,
                       "the copy of " + name + " kept in history/");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/files.hpp"
 #include "data/month_files.hpp"
 #include "history/lock.hpp"
 #include "history/record.hpp"
@@ -22,10 +23,11 @@ class month_folder {
     void open();
     // Puts the staged month (its files and moves) in place and keeps it under
     // history/<year>-<MON>/: all of it or, after a failure, nothing. `aside`: last year's
-    // archives to take out of the way (kept with the month). Stops the run (status -1) when it
-    // cannot, with the folder as before.
+    // archives to take out of the way (kept with the month). `inputs`: every file the month
+    // read, as read, for the copies kept. Stops the run (status -1) when it cannot, with the
+    // folder as before.
     void commit(const staged_folder& staged, const std::string& month, int year, int characters,
-                int ladies, const std::vector<std::string>& aside);
+                int ladies, const std::vector<std::string>& aside, const input_bytes& inputs);
 };
 
 // Refuses, before anything is written, a name the month would write that is a link, a FIFO or

@@ -24,8 +24,7 @@ bool read_character_file(const std::string& path, char_rec& rec, std::string& wh
     if (!read_bytes(path, content, why)) {
         return false;
     }
-    std::vector<read_problem> problems;
-    read_character(split_lines(content), rec, problems);
+    rec = read_character(split_lines(content)).rec;
     return true;
 }
 

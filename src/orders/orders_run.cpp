@@ -17,6 +17,7 @@
 #include "data/control.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "history/month_record.hpp"
@@ -267,11 +268,12 @@ struct character_verdict {
     std::string cut_short;
 };
 
-character_verdict check_character(int number) {
+character_verdict check_character(month_inputs& inputs, int number) {
     character_verdict verdict;
     // The whole folder as turn-check reads it: his orders name the others, and the forecast
-    // words them with the others' names and his mistress.
-    const folder_check result = check_folder({number});
+    // words them with the others' names and his mistress. The character files are those read
+    // already, his own as now written.
+    const folder_check result = check_folder(inputs, {number});
     const std::string file = char_file_name(number);
     verdict.checked =
         std::find(result.checked.begin(), result.checked.end(), number) != result.checked.end();
@@ -280,7 +282,7 @@ character_verdict check_character(int number) {
         verdict.elsewhere += found.file != file ? 1 : 0;
     }
     if (verdict.checked) {
-        for (const problem& found : character_problems(number)) {
+        for (const problem& found : character_problems(inputs, number)) {
             verdict.problems.push_back({diagnostic_text(found), found.line, !is_error(found)});
         }
     }
@@ -349,32 +351,31 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
                      : "ERROR cannot read CTRL.TQF: " + control.reason);
         return refused();
     }
-    read_control(control_lines);
-    const int characters = totnum;
-    if (pcnum < 0 || npcnum < 0 || characters < 1 || characters > max_entries) {
+    const control_values counts = read_control(control_lines).values;
+    const int characters = counts.totnum;
+    if (counts.pcnum < 0 || counts.npcnum < 0 || characters < 1 || characters > max_entries) {
         complain("ERROR CTRL.TQF names no usable number of characters; turn-check says what "
                  "is wrong");
         return refused();
     }
 
+    // Each character file is read once: the check after the writing judges these.
+    month_inputs inputs;
     std::vector<roster_entry> roster;
-    std::vector<std::vector<text_line>> files(static_cast<std::size_t>(characters));
     std::vector<std::string> unread;
     for (int k = 1; k <= characters; ++k) {
         const std::string file = char_file_name(k);
-        std::vector<text_line>& lines = files[static_cast<std::size_t>(k - 1)];
-        const read_outcome read = read_text_lines(file, lines);
+        const read_outcome read = read_char_file(k, inputs);
         if (!read) {
             unread.push_back(file + (read.what == read_outcome::missing
                                          ? " (not found)"
                                          : " (" + read.reason + ")"));
             continue;
         }
-        char_rec rec;
-        std::vector<read_problem> ignored;
-        read_character(lines, rec, ignored);
+        const char_rec& rec = charlist[static_cast<std::size_t>(k - 1)];
         roster.push_back({k, rec.name, rec.player});
     }
+    inputs.characters_read = true;
 
     const int number = named_character(letter, letter_name, roster, unread, characters);
     if (number == 0) {
@@ -394,7 +395,7 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
             orders[k] = letter.week[k]->order;
         }
     }
-    const std::vector<text_line>& lines = files[static_cast<std::size_t>(number - 1)];
+    const std::vector<text_line> lines = inputs.character(number - 1).lines;
     std::string content;
     if (!with_orders(lines, orders, content, why)) {
         complain("ERROR " + file + ": " + why + "; mend the file (turn-check says how)");
@@ -404,28 +405,32 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     for (const text_line& line : lines) {
         before += line.text + (line.has_end ? "\n" : "");
     }
-    if (content != before &&
-        !disk::write_file_durably(file, disk_text(content), "history/" + file + ".new")) {
-        const std::string failure = disk::last_error();
-        std::string now;
-        read_text_file(file, now);
-        if (now == before) {
-            complain(strf("ERROR cannot write %s: %s", file.c_str(), failure.c_str()));
-            return refused();
+    if (content != before) {
+        if (disk::write_file_durably(file, disk_text(content), "history/" + file + ".new")) {
+            // His file now, as a reader sees it.
+            take_character(number, split_lines(text_as_read(disk_text(content))), inputs);
+        } else {
+            const std::string failure = disk::last_error();
+            std::string now;
+            read_text_file(file, now);
+            if (now == before) {
+                complain(strf("ERROR cannot write %s: %s", file.c_str(), failure.c_str()));
+                return refused();
+            }
+            // Only the folder's sync failed: the new file is in place but may not survive a
+            // crash.
+            complain(strf("ERROR %s holds the new orders, but the folder could not be synced "
+                          "(%s); check the disk before the month",
+                          file.c_str(), failure.c_str()));
+            take_character(number, split_lines(now), inputs);
         }
-        // Only the folder's sync failed: the new file is in place but may not survive a crash.
-        complain(strf("ERROR %s holds the new orders, but the folder could not be synced (%s); "
-                      "check the disk before the month",
-                      file.c_str(), failure.c_str()));
     }
 
     reply_facts facts;
     facts.number = number;
     {
-        char_rec rec;
-        std::vector<read_problem> ignored;
         const std::vector<text_line> now = split_lines(content);
-        read_character(now, rec, ignored);
+        const char_rec rec = read_character(now).rec;
         const std::vector<int> positions = value_line_positions(now);
         facts.name = rec.name;
         facts.player = rec.player;
@@ -436,7 +441,7 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
             facts.order_lines[k] = at < 0 ? 0 : at + 1;
         }
     }
-    const character_verdict verdict = check_character(number);
+    const character_verdict verdict = check_character(inputs, number);
     facts.checked = verdict.checked;
     facts.problems = verdict.problems;
     if (verdict.checked) {

@@ -7,6 +7,7 @@
 #include "data/charfile.hpp"
 #include "data/files.hpp"
 #include "data/month_files.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 
 namespace {
@@ -29,7 +30,7 @@ bool read_with_crlf(const std::vector<text_line>& lines) {
 
 } // namespace
 
-void update(month_files& folder) {
+void update(const month_inputs& inputs, month_files& folder) {
     for (int k = 1; k <= totnum; ++k) {
         const char_rec& rec = charlist[static_cast<std::size_t>(k - 1)];
         const std::string current = char_file_name(k);
@@ -37,12 +38,12 @@ void update(month_files& folder) {
 
         // The lines the month read and checked; a file not read this run (a single stage in
         // a test) is read now.
-        const auto index = static_cast<std::size_t>(k - 1);
+        const character_input& input = inputs.character(k - 1);
         std::vector<text_line> read_now;
-        if (!char_lines_read[index] && !read_text_lines(current, read_now)) {
+        if (!input.read && !read_text_lines(current, read_now)) {
             cannot_open(current);
         }
-        const std::vector<text_line>& lines = char_lines_read[index] ? char_lines[index] : read_now;
+        const std::vector<text_line>& lines = input.read ? input.lines : read_now;
 
         // Line n of the file replaced by the text for its value; blank lines hold no value and
         // are copied, so each replacement lands on the line the reader took the value from.

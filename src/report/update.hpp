@@ -4,6 +4,9 @@
 #include <string>
 
 class month_files;
+struct month_inputs;
 
-void update(month_files& folder);
+// Writes char<k>.upd from each character file's lines as the month read them (in inputs) and
+// his record; a file the month did not read is read now.
+void update(const month_inputs& inputs, month_files& folder);
 void tidy_up(month_files& folder, const std::string& month_name);

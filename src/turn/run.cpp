@@ -11,6 +11,7 @@
 #include "data/files.hpp"
 #include "data/ladies.hpp"
 #include "data/month_files.hpp"
+#include "data/month_inputs.hpp"
 #include "data/months.hpp"
 #include "data/records.hpp"
 #include "history/archives.hpp"
@@ -52,27 +53,28 @@ std::vector<std::string> month_outputs() {
 
 int run_turn() {
     month_folder folder;
+    // What the readers found, for the checks, next month's files and the copies kept.
+    month_inputs inputs;
     try {
-        forget_inputs();
-        get_control();
+        get_control(inputs);
         folder.open();
         refuse_unsafe_outputs(month_outputs());
         const std::vector<std::string> last_year = check_not_processed();
 
         say("Getting ladies\n");
-        if (getladies() != 0) {
+        if (getladies(inputs) != 0) {
             say("ERROR in reading ladies.tqf prog stopped\n");
             stop_run(-1);
         }
         say("Got Ladies, getting characters\n");
-        if (chget() != 0) {
+        if (chget(inputs) != 0) {
             say("ERROR in reading charlist, prog stopped\n");
             stop_run(-1);
         }
         say("Got characters, parsing data\n");
         const int order_errors = parse();
         say("parsed weekly actions, parsing ranks etc.\n");
-        const int data_errors = parse_dat();
+        const int data_errors = parse_dat(inputs);
         say("parsed data, starting initial processing\n");
         if (order_errors != 0 || data_errors != 0) {
             say("ERROR checking char#.tqf, prog stopped\n");
@@ -91,14 +93,14 @@ int run_turn() {
         dump_results(month);
         make_gossip(month);
         say("dumped results, attempting\t character updates \n");
-        update(month);
+        update(inputs, month);
         say("updates completed, attempting to update ladies\n");
-        up_ladies(month);
+        up_ladies(inputs, month);
         say("ladies updated, writing character summary list\n");
         summary(month, game_month);
         tidy_up(month, game_month);
         // The month, then the players' letters and the page made from it; those never undo it.
-        folder.commit(month, game_month, game_year, totnum, ladynum, last_year);
+        folder.commit(month, game_month, game_year, totnum, ladynum, last_year, inputs.bytes);
         say("all done !!!, Hit any key to exit\n");
         console_out().flush();
         return 0;

@@ -9,6 +9,7 @@
 #include "data/charfile.hpp"
 #include "data/control.hpp"
 #include "data/ladies.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
@@ -24,8 +25,9 @@ constexpr int months_played = 12;
 // The control file and the ladies file read into memory, as a month starts; 0 when both read.
 int run_turn_readers() {
     try {
-        get_control();
-        return getladies();
+        month_inputs inputs;
+        get_control(inputs);
+        return getladies(inputs);
     } catch (const run_stop& stop) {
         return stop.status;
     }
@@ -136,9 +138,11 @@ void check_month(const fs::path& dir, const game::snapshot& inputs,
 
     // The ladies file reads back into the ladies of memory.
     std::vector<lady_rec> in_memory(misses.begin(), misses.begin() + ladynum);
-    ASSERT_EQ(read_ladies(test::read_file(dir / "ladies.tqf")), 0);
+    const ladies_read reread = read_ladies(test::read_file(dir / "ladies.tqf"), ladynum);
+    ASSERT_FALSE(reread.refused);
+    ASSERT_EQ(static_cast<int>(reread.ladies.size()), ladynum);
     for (int l = 0; l < ladynum; ++l) {
-        EXPECT_EQ(campaign::describe(misses[static_cast<std::size_t>(l)]),
+        EXPECT_EQ(campaign::describe(reread.ladies[static_cast<std::size_t>(l)]),
                   campaign::describe(in_memory[static_cast<std::size_t>(l)]));
         if (in_memory[static_cast<std::size_t>(l)].suitor !=
             ladies_before[static_cast<std::size_t>(l)].suitor) {

@@ -205,9 +205,7 @@ std::vector<char_rec> read_characters(const fs::path& dir, int count) {
         std::vector<text_line> lines;
         EXPECT_TRUE(read_text_lines((dir / char_file_name(k)).string(), lines))
             << "no " << char_file_name(k);
-        char_rec rec;
-        std::vector<read_problem> problems;
-        read_character(lines, rec, problems);
+        auto [rec, problems, rec_layout] = read_character(lines);
         for (const read_problem& problem : problems) {
             ADD_FAILURE() << char_file_name(k) << " line " << problem.line << ": " << problem.what;
         }

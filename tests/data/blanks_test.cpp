@@ -44,9 +44,7 @@ TEST(Blanks, VerticalTabAndFormFeedSeparateInTheCharacterFile) {
             }
         }
         odd = std::string(1, blank) + "\n" + odd;
-        char_rec got;
-        std::vector<read_problem> problems;
-        read_character(lines_of(odd), got, problems);
+        auto [got, problems, got_layout] = read_character(lines_of(odd));
         EXPECT_TRUE(problems.empty()) << problems.front().what;
         EXPECT_EQ(got.player, written.player);
         EXPECT_EQ(got.name, written.name);
@@ -64,21 +62,22 @@ TEST(Blanks, VerticalTabAndFormFeedSeparateInTheLadiesFile) {
         SCOPED_TRACE(static_cast<int>(blank));
         test::state_guard guard;
         const std::string b(1, blank);
-        ladynum = 2;
-        ASSERT_EQ(read_ladies(b + "MARIE" + b + "8" + b + "0" + b + b + "1" + b + "0" + b +
-                              "PIERRE" + b + "\n" + b + "\nANNE 3" + b + "1 0 1\n" + b + "NONE" +
-                              b + "END\n"),
-                  0)
-            << guard.err.str();
-        EXPECT_EQ(misses[0].lname, "MARIE");
-        EXPECT_EQ(misses[0].lady_sl, 8);
-        EXPECT_EQ(misses[0].col4, 1);
-        EXPECT_EQ(misses[0].suitor, "PIERRE");
-        EXPECT_EQ(misses[1].lname, "ANNE");
-        EXPECT_EQ(misses[1].no_upkeep, 1);
-        EXPECT_EQ(misses[1].extra_sp, 1);
-        EXPECT_EQ(misses[1].suitor, "NONE");
-        EXPECT_EQ(lady_places[1].suitor_line, 4);
+        const ladies_read read =
+            read_ladies(b + "MARIE" + b + "8" + b + "0" + b + b + "1" + b + "0" + b + "PIERRE" + b +
+                            "\n" + b + "\nANNE 3" + b + "1 0 1\n" + b + "NONE" + b + "END\n",
+                        2);
+        ASSERT_FALSE(read.refused) << read.problems.front().message;
+        ASSERT_EQ(read.ladies.size(), 2u);
+        EXPECT_EQ(read.ladies[0].lname, "MARIE");
+        EXPECT_EQ(read.ladies[0].lady_sl, 8);
+        EXPECT_EQ(read.ladies[0].col4, 1);
+        EXPECT_EQ(read.ladies[0].suitor, "PIERRE");
+        EXPECT_EQ(read.ladies[1].lname, "ANNE");
+        EXPECT_EQ(read.ladies[1].no_upkeep, 1);
+        EXPECT_EQ(read.ladies[1].extra_sp, 1);
+        EXPECT_EQ(read.ladies[1].suitor, "NONE");
+        EXPECT_EQ(read.places[1].suitor_line, 4);
+        EXPECT_EQ(guard.err.str(), "");
     }
 }
 

@@ -72,9 +72,7 @@ TEST(CharSchema, TheTablesTextsAreTheLinesTheMonthsWrote) {
             const auto written = split_lines(test::read_file(golden(m) / char_file_name(k)));
             const auto input =
                 split_lines(test::read_file(golden(m) / strf("char%d.%s", k, golden_month[m])));
-            char_rec next;
-            std::vector<read_problem> problems;
-            read_character(written, next, problems);
+            auto [next, problems, next_layout] = read_character(written);
             ASSERT_TRUE(problems.empty()) << golden(m) / char_file_name(k);
             const std::vector<int> at = value_line_positions(written);
             const std::vector<int> was = value_line_positions(input);

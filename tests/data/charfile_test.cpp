@@ -5,6 +5,7 @@
 #include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
+#include "data/month_inputs.hpp"
 #include "support/fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -53,7 +54,9 @@ struct read_result {
 
 read_result read_text(const std::string& content) {
     read_result result;
-    read_character(as_text_lines(content), result.rec, result.problems);
+    character_read read = read_character(as_text_lines(content));
+    result.rec = std::move(read.rec);
+    result.problems = std::move(read.problems);
     return result;
 }
 
@@ -182,9 +185,7 @@ TEST(CharacterFile, ReadsFromTheFileItselfWithoutAFinalLineEnd) {
     ASSERT_TRUE(read_text_lines((dir / "x.tqf").string(), lines));
     ASSERT_EQ(lines.size(), 30u);
     EXPECT_FALSE(lines.back().has_end);
-    char_rec rec;
-    std::vector<read_problem> problems;
-    read_character(lines, rec, problems);
+    auto [rec, problems, rec_layout] = read_character(lines);
     expect_same(rec, written, "no final line end");
     EXPECT_TRUE(problems.empty());
 }
@@ -405,16 +406,26 @@ TEST(CharacterFile, ChgetReadsEveryCharacterAndKeepsTheProblemsOfEach) {
     totnum = 3;
     // Left-overs of an earlier month must not survive the read.
     charlist[0].title = "BARON";
-    char_problems[0].push_back({1, "old"});
-    EXPECT_EQ(chget(), 0);
+    month_inputs inputs;
+    inputs.characters[0].problems.push_back({1, "old"});
+    EXPECT_EQ(chget(inputs), 0);
     EXPECT_EQ(charlist[0].name, "CHAR_1");
     EXPECT_EQ(charlist[0].title, "NONE");
     EXPECT_EQ(charlist[1].wealth, 200);
     EXPECT_EQ(charlist[2].wealth, 300);
-    EXPECT_TRUE(char_problems[0].empty());
-    ASSERT_EQ(char_problems[1].size(), 1u);
-    EXPECT_EQ(char_problems[1][0].line, 29);
-    EXPECT_TRUE(char_problems[2].empty());
+    EXPECT_TRUE(inputs.characters[0].problems.empty());
+    ASSERT_EQ(inputs.characters[1].problems.size(), 1u);
+    EXPECT_EQ(inputs.characters[1].problems[0].line, 29);
+    EXPECT_TRUE(inputs.characters[2].problems.empty());
+    EXPECT_TRUE(inputs.characters_read);
+    // Each file's lines and bytes as read, for next month's file and the copies kept.
+    for (int k = 1; k <= 3; ++k) {
+        const character_input& input = inputs.character(k - 1);
+        const std::string bytes = test::read_file(dir / char_file_name(k));
+        EXPECT_TRUE(input.read);
+        EXPECT_EQ(joined_lines(input.lines), bytes);
+        EXPECT_EQ(inputs.bytes.at(char_file_name(k)), bytes);
+    }
     EXPECT_EQ(guard.out.str(), "");
 }
 
@@ -431,8 +442,9 @@ TEST(CharacterFile, AMissingFileStopsWithStatusMinusTen) {
         }
         test::enter(dir.path());
         totnum = 12;
+        month_inputs inputs;
         try {
-            chget();
+            chget(inputs);
             ADD_FAILURE() << "no stop";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -10);
@@ -441,6 +453,9 @@ TEST(CharacterFile, AMissingFileStopsWithStatusMinusTen) {
         // The files before the missing one were read, none after it.
         EXPECT_EQ(charlist[static_cast<std::size_t>(missing - 2)].name, strf("C%d", missing - 1));
         EXPECT_EQ(charlist[static_cast<std::size_t>(missing)].name, "");
+        EXPECT_TRUE(inputs.character(missing - 2).read);
+        EXPECT_FALSE(inputs.character(missing - 1).read);
+        EXPECT_FALSE(inputs.characters_read);
     }
 }
 

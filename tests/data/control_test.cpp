@@ -52,7 +52,17 @@ TEST(ControlFile, ReadsEachLineValueBeforeItsComment) {
     };
     for (const auto& c : cases) {
         test::state_guard guard;
-        read_control(c.lines);
+        const control_values read = read_control(c.lines).values;
+        EXPECT_EQ(read.pcnum, c.pc) << c.what;
+        EXPECT_EQ(read.npcnum, c.npc) << c.what;
+        EXPECT_EQ(read.ladynum, c.ladies) << c.what;
+        EXPECT_EQ(read.month, c.month) << c.what;
+        EXPECT_EQ(read.year, c.year) << c.what;
+        EXPECT_EQ(read.totnum, c.pc + c.npc) << c.what;
+        // Reading puts nothing in play and prints nothing; taking the values does.
+        EXPECT_EQ(totnum, 0) << c.what;
+        EXPECT_EQ(guard.out.str() + guard.err.str(), "") << c.what;
+        take_control(read);
         EXPECT_EQ(pcnum, c.pc) << c.what;
         EXPECT_EQ(npcnum, c.npc) << c.what;
         EXPECT_EQ(ladynum, c.ladies) << c.what;
@@ -64,12 +74,20 @@ TEST(ControlFile, ReadsEachLineValueBeforeItsComment) {
 
 TEST(ControlFile, NumbersTooLargeForAnIntAreRefusedByTheCountCheck) {
     test::state_guard guard;
-    read_control(lines_of({"99999999999", "99999999999", "-99999999999", "MAR", "99999999999"}));
-    EXPECT_GT(pcnum, 50);
-    EXPECT_GT(npcnum, 50);
-    EXPECT_LT(ladynum, 0);
-    EXPECT_GT(totnum, 50);
-    EXPECT_FALSE(game_year >= 1600 && game_year <= 1650);
+    const control_read read = read_control(
+        lines_of({"99999999999", "99999999999", "-99999999999", "MAR", "99999999999"}));
+    EXPECT_GT(read.values.pcnum, 50);
+    EXPECT_GT(read.values.npcnum, 50);
+    EXPECT_LT(read.values.ladynum, 0);
+    EXPECT_GT(read.values.totnum, 50);
+    EXPECT_FALSE(read.values.year >= 1600 && read.values.year <= 1650);
+    // Each of the three counts, in the order of the lines, then the year.
+    ASSERT_EQ(read.faults.size(), 4u);
+    EXPECT_EQ(read.faults.back().console, bad_year);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(read.faults[k].found.line, static_cast<int>(k) + 1);
+        EXPECT_EQ(read.faults[k].console, "");
+    }
 }
 
 // Stops of the control file: the console text, the status as the shell sees it, and a folder

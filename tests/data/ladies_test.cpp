@@ -4,6 +4,7 @@
 
 #include "base/console.hpp"
 #include "data/ladies.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "support/fixture.hpp"
 #include "support/folders.hpp"
@@ -32,18 +33,20 @@ void expect_lady(int index, const char* name, int sl, int no_upkeep, int col4, i
 }
 
 // A run of the ladies' part of a month in dir: read, then kept and rewritten.
-int read_in(const test::temp_dir& dir, const std::string& content, int count) {
+int read_in(const test::temp_dir& dir, const std::string& content, int count,
+            month_inputs& inputs) {
     test::write_file(dir / "ladies.tqf", content);
     test::enter(dir.path());
     ladynum = count;
     game_month = "MAR";
-    return getladies();
+    return getladies(inputs);
 }
 
 TEST(Ladies, ReadsTheFirstLadynumRecords) {
     test::state_guard guard;
     test::temp_dir dir;
-    ASSERT_EQ(read_in(dir, five_ladies, 5), 0);
+    month_inputs inputs;
+    ASSERT_EQ(read_in(dir, five_ladies, 5, inputs), 0);
     expect_lady(0, "MARIE", 8, 0, 0, 0, "PIERRE_DU_VAL");
     expect_lady(1, "ISABELLE", 11, 0, 2, 1, "HENRI_DE_BRISSAC");
     expect_lady(2, "CATHERINE", 15, 0, 1, 0, "NONE");
@@ -57,10 +60,11 @@ TEST(Ladies, ReadsTheFirstLadynumRecords) {
 TEST(Ladies, ThreeOfFiveAreReadAndOnlyThoseAreWrittenBack) {
     test::state_guard guard;
     test::temp_dir dir;
-    ASSERT_EQ(read_in(dir, five_ladies, 3), 0);
+    month_inputs inputs;
+    ASSERT_EQ(read_in(dir, five_ladies, 3, inputs), 0);
     expect_lady(2, "CATHERINE", 15, 0, 1, 0, "NONE");
     EXPECT_EQ(misses[3].lname, "");
-    up_ladies(test::on_disk());
+    up_ladies(inputs, test::on_disk());
     EXPECT_EQ(test::read_file(dir / "ladies.MAR"), five_ladies);
     const std::string first_three(five_ladies, std::string(five_ladies).find("JEANNE"));
     EXPECT_EQ(test::read_file(dir / "ladies.tqf"), first_three + "END\n");
@@ -84,7 +88,8 @@ TEST(Ladies, FewerRecordsThanLadynumBeforeEndOrTheEndOfTheFile) {
     for (const auto& c : cases) {
         test::state_guard guard;
         test::temp_dir dir;
-        EXPECT_EQ(read_in(dir, c.content, c.count), -1) << c.what;
+        month_inputs inputs;
+        EXPECT_EQ(read_in(dir, c.content, c.count, inputs), -1) << c.what;
         EXPECT_EQ(guard.out.str(), "") << c.what;
         EXPECT_EQ(guard.err.str().rfind("ERROR", 0), 0u) << c.what << ": " << guard.err.str();
     }
@@ -94,9 +99,10 @@ TEST(Ladies, NoLadiesReadsNothingAndWritesOnlyEnd) {
     for (const char* content : {"END\n", "", "MARIE 8 0 0 0 NONE\nEND\n", "broken x y\n"}) {
         test::state_guard guard;
         test::temp_dir dir;
-        ASSERT_EQ(read_in(dir, content, 0), 0) << content;
+        month_inputs inputs;
+        ASSERT_EQ(read_in(dir, content, 0, inputs), 0) << content;
         EXPECT_EQ(misses[0].lname, "");
-        up_ladies(test::on_disk());
+        up_ladies(inputs, test::on_disk());
         EXPECT_EQ(test::read_file(dir / "ladies.tqf"), "END\n");
         EXPECT_EQ(test::read_file(dir / "ladies.MAR"), content);
     }
@@ -114,7 +120,8 @@ TEST(Ladies, ValuesSeparatedByAnyWhiteSpace) {
     for (std::size_t k = 0; k < std::size(layouts); ++k) {
         test::state_guard guard;
         test::temp_dir dir;
-        ASSERT_EQ(read_in(dir, layouts[k], 2), 0) << layouts[k] << guard.err.str();
+        month_inputs inputs;
+        ASSERT_EQ(read_in(dir, layouts[k], 2, inputs), 0) << layouts[k] << guard.err.str();
         expect_lady(0, "MARIE", 8, 0, 0, 0, "PIERRE");
         expect_lady(1, "ANNE", -3, 1, 9999, 1, "NONE");
     }
@@ -135,6 +142,7 @@ TEST(Ladies, RecordLineFormat) {
 TEST(Ladies, WrittenFileReadsBackTheSameRecords) {
     test::state_guard guard;
     test::temp_dir dir;
+    month_inputs inputs;
     const std::vector<lady_rec> ladies{
         {std::string(19, 'L'), 9999, 1, -999, 0, std::string(39, 'S')},
         {"A", -999, 0, 0, 1, "NONE"},
@@ -148,10 +156,10 @@ TEST(Ladies, WrittenFileReadsBackTheSameRecords) {
     for (std::size_t k = 0; k < ladies.size(); ++k) {
         misses[k] = ladies[k];
     }
-    up_ladies(test::on_disk());
+    up_ladies(inputs, test::on_disk());
     EXPECT_EQ(test::read_file(dir / "ladies.NOV"), "old\n");
     misses.fill(lady_rec{});
-    ASSERT_EQ(getladies(), 0) << guard.err.str();
+    ASSERT_EQ(getladies(inputs), 0) << guard.err.str();
     for (std::size_t k = 0; k < ladies.size(); ++k) {
         expect_lady(static_cast<int>(k), ladies[k].lname.c_str(), ladies[k].lady_sl,
                     ladies[k].no_upkeep, ladies[k].col4, ladies[k].extra_sp,
@@ -183,7 +191,9 @@ TEST(Ladies, MalformedRecords) {
     for (const auto& c : cases) {
         test::state_guard guard;
         test::temp_dir dir;
-        EXPECT_EQ(read_in(dir, "MARIE 8 0 0 0 NONE\n" + c.second_record + "\n", 2), -1) << c.what;
+        month_inputs inputs;
+        EXPECT_EQ(read_in(dir, "MARIE 8 0 0 0 NONE\n" + c.second_record + "\n", 2, inputs), -1)
+            << c.what;
         const std::string err = guard.err.str();
         EXPECT_EQ(err.rfind("ERROR", 0), 0u) << c.what << ": " << err;
         EXPECT_EQ(err.rfind("ERROR ladies.tqf:2: ", 0), 0u) << c.what << ": " << err;
@@ -195,17 +205,19 @@ TEST(Ladies, MalformedRecords) {
 TEST(Ladies, RecordsBeyondLadynumAreNotExamined) {
     test::state_guard guard;
     test::temp_dir dir;
-    EXPECT_EQ(read_in(dir, "MARIE 8 0 0 0 NONE\n" + std::string(30, 'N') + " x y\n", 1), 0);
+    month_inputs inputs;
+    EXPECT_EQ(read_in(dir, "MARIE 8 0 0 0 NONE\n" + std::string(30, 'N') + " x y\n", 1, inputs), 0);
     EXPECT_EQ(guard.err.str(), "");
 }
 
 TEST(Ladies, AMissingFileStopsWithStatusMinusTen) {
     test::state_guard guard;
     test::temp_dir dir;
+    month_inputs inputs;
     test::enter(dir.path());
     ladynum = 0;
     try {
-        getladies();
+        getladies(inputs);
         ADD_FAILURE() << "no stop";
     } catch (const run_stop& stop) {
         EXPECT_EQ(stop.status, -10);
@@ -216,10 +228,11 @@ TEST(Ladies, AMissingFileStopsWithStatusMinusTen) {
 TEST(Ladies, AnExistingBackupStopsTheUpdateAndBothFilesStay) {
     test::state_guard guard;
     test::temp_dir dir;
-    ASSERT_EQ(read_in(dir, five_ladies, 2), 0);
+    month_inputs inputs;
+    ASSERT_EQ(read_in(dir, five_ladies, 2, inputs), 0);
     test::write_file(dir / "ladies.MAR", "first run's backup\n");
     try {
-        up_ladies(test::on_disk());
+        up_ladies(inputs, test::on_disk());
         ADD_FAILURE() << "no stop";
     } catch (const run_stop& stop) {
         EXPECT_EQ(stop.status, -1);
@@ -234,12 +247,91 @@ TEST(Ladies, TheBackupIsNamedAfterTheMonth) {
     for (const char* month : {"JAN", "JUN", "DEC"}) {
         test::state_guard guard;
         test::temp_dir dir;
-        ASSERT_EQ(read_in(dir, five_ladies, 1), 0);
+        month_inputs inputs;
+        ASSERT_EQ(read_in(dir, five_ladies, 1, inputs), 0);
         game_month = month;
-        up_ladies(test::on_disk());
+        up_ladies(inputs, test::on_disk());
         EXPECT_EQ(test::list_files(dir.path()),
                   (std::vector<std::string>{strf("ladies.%s", month), "ladies.tqf"}));
     }
+}
+
+// The reader only returns what it found; the month's stage names a refusal on standard error.
+TEST(Ladies, TheReaderPrintsNothingAndReturnsWhatItFound) {
+    const struct {
+        const char* what;
+        std::string content;
+        int count;
+        bool refused;
+        std::vector<std::string> problems; // problem_text of each
+        std::size_t ladies;
+    } cases[] = {
+        {"all read", "MARIE 8 0 0 0 NONE\nANNE 3 1 0 1 PIERRE\nEND\n", 2, false, {}, 2},
+        {"a record beyond the count",
+         "MARIE 8 0 0 0 NONE\nANNE 3 1 0 1 PIERRE\nEND\n",
+         1,
+         false,
+         {"ladies.tqf:2: warning: \"ANNE\": a record after the 1 lady that line 3 of CTRL.TQF "
+          "names is not read, and the rewritten file drops it"},
+         1},
+        {"a malformed second record",
+         "MARIE 8 0 0 0 NONE\nANNE x 1 0 1 PIERRE\nEND\n",
+         2,
+         true,
+         {"ladies.tqf:2: ANNE's social level \"x\" is not a whole number"},
+         1},
+        {"too few before END",
+         "MARIE 8 0 0 0 NONE\nEND\n",
+         3,
+         true,
+         {"ladies.tqf:2: END after 1 lady, but line 3 of CTRL.TQF names 3"},
+         1},
+    };
+    for (const auto& c : cases) {
+        test::state_guard guard;
+        const ladies_read read = read_ladies(c.content, c.count);
+        EXPECT_EQ(read.refused, c.refused) << c.what;
+        std::vector<std::string> texts;
+        for (const problem& found : read.problems) {
+            texts.push_back(problem_text(found));
+        }
+        EXPECT_EQ(texts, c.problems) << c.what;
+        EXPECT_EQ(read.ladies.size(), c.ladies) << c.what;
+        EXPECT_EQ(read.places.size(), c.ladies) << c.what;
+        EXPECT_FALSE(read.crlf) << c.what;
+        EXPECT_EQ(guard.out.str(), "") << c.what;
+        EXPECT_EQ(guard.err.str(), "") << c.what;
+    }
+}
+
+TEST(Ladies, TheMonthNamesTheRefusalOnceAndKeepsWhatWasRead) {
+    test::state_guard guard;
+    test::temp_dir dir;
+    month_inputs inputs;
+    const std::string content = "MARIE 8 0 0 0 NONE\nANNE x 1 0 1 PIERRE\nEND\n";
+    EXPECT_EQ(read_in(dir, content, 2, inputs), -1);
+    EXPECT_EQ(guard.err.str(), "ERROR ladies.tqf:2: ANNE's social level \"x\" is not a whole "
+                               "number\n");
+    EXPECT_EQ(guard.out.str(), "");
+    // The lady before the malformed record is in play as read, and the file's bytes are kept.
+    expect_lady(0, "MARIE", 8, 0, 0, 0, "NONE");
+    EXPECT_EQ(inputs.lady_places[0].suitor_line, 1);
+    ASSERT_EQ(inputs.ladies_problems.size(), 1u);
+    EXPECT_EQ(inputs.ladies_problems[0].level, severity::error);
+    EXPECT_EQ(inputs.bytes.at("ladies.tqf"), content);
+}
+
+// A file saved the Windows way is written back the Windows way, END line and all.
+TEST(Ladies, CrlfLineEndsAreKeptInTheRewrite) {
+    test::state_guard guard;
+    test::temp_dir dir;
+    month_inputs inputs;
+    ASSERT_EQ(read_in(dir, "MARIE 8 0 0 0 NONE\r\nEND\r\n", 1, inputs), 0);
+    EXPECT_TRUE(inputs.ladies_crlf);
+    up_ladies(inputs, test::on_disk());
+    EXPECT_EQ(test::read_file(dir / "ladies.tqf"), "MARIE" + std::string(20, ' ') +
+                                                       "    8    0    0    0    NONE" +
+                                                       std::string(21, ' ') + "\r\nEND\r\n");
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "data/disk.hpp"
 #include "data/ladies.hpp"
 #include "data/month_files.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "failure/failure_folder.hpp"
 #include "report/gossip.hpp"
@@ -48,21 +49,21 @@ enum class until { ladies_update, rotation };
 // The stages of the driver, in its order, up to (not including) the ladies update or the
 // rotation, writing into `folder`. The quiet folder rolls no die, so the guard's empty script
 // serves.
-void play_month_until(month_files& folder, until last) {
-    get_control();
+void play_month_until(month_files& folder, until last, month_inputs& inputs) {
+    get_control(inputs);
     check_not_processed();
-    ASSERT_EQ(getladies(), 0);
-    ASSERT_EQ(chget(), 0);
+    ASSERT_EQ(getladies(inputs), 0);
+    ASSERT_EQ(chget(inputs), 0);
     ASSERT_EQ(parse(), 0);
-    ASSERT_EQ(parse_dat(), 0);
+    ASSERT_EQ(parse_dat(inputs), 0);
     seed_dice(month_seed());
     init_proc();
     proc_week(folder);
     dump_results(folder);
     make_gossip(folder);
-    update(folder);
+    update(inputs, folder);
     if (last == until::rotation) {
-        up_ladies(folder);
+        up_ladies(inputs, folder);
         summary(folder, game_month);
     }
 }
@@ -101,7 +102,8 @@ TEST(StageStop, ARenameOfTheFirstPassOfTheRotationFails) {
     test::state_guard guard;
     test::enter(folders.dir.path());
     staged_folder month;
-    play_month_until(month, until::rotation);
+    month_inputs inputs;
+    play_month_until(month, until::rotation, inputs);
     fs::create_directory(folders.dir / "char2.MAR");
     guard.out.str("");
 
@@ -129,7 +131,8 @@ TEST(StageStop, ARenameOfTheSecondPassOfTheRotationFails) {
     test::state_guard guard;
     test::enter(folders.dir.path());
     staged_folder month;
-    play_month_until(month, until::rotation);
+    month_inputs inputs;
+    play_month_until(month, until::rotation, inputs);
     month.discard("char2.upd");
     guard.out.str("");
 
@@ -155,11 +158,12 @@ TEST(StageStop, TheLadiesFileCannotBeMovedToItsBackup) {
     test::state_guard guard;
     test::enter(folders.dir.path());
     staged_folder month;
-    play_month_until(month, until::ladies_update);
+    month_inputs inputs;
+    play_month_until(month, until::ladies_update, inputs);
     fs::create_directory(folders.dir / "ladies.MAR");
     guard.out.str("");
 
-    EXPECT_EQ(stop_status([&] { up_ladies(month); }), -1);
+    EXPECT_EQ(stop_status([&] { up_ladies(inputs, month); }), -1);
     EXPECT_EQ(guard.out.str(), "ERROR in moving 'ladies.tqf' to 'ladies.old'\n");
     EXPECT_EQ(guard.err.str(), "");
     const failure::snapshot after = failure::staged_view(folders.dir.path(), month);
@@ -182,18 +186,19 @@ TEST(StageStop, TheNewLadiesFileCannotBeCreated) {
         month_folders folders;
         test::state_guard guard;
         test::enter(folders.dir.path());
-        play_month_until(test::on_disk(), until::ladies_update);
+        month_inputs inputs;
+        play_month_until(test::on_disk(), until::ladies_update, inputs);
         guard.out.str("");
 
         std::optional<int> status;
         if (creation_fails) {
             // The backup's link and unlink, then the creation beside the name.
             const test::call_fault no_file(3);
-            status = stop_status([] { up_ladies(test::on_disk()); });
+            status = stop_status([&inputs] { up_ladies(inputs, test::on_disk()); });
             EXPECT_EQ(no_file.failed(), "open ladies.tqf.new");
         } else {
             disk::set_lookup_fault("ladies.tqf");
-            status = stop_status([] { up_ladies(test::on_disk()); });
+            status = stop_status([&inputs] { up_ladies(inputs, test::on_disk()); });
             disk::set_lookup_fault("");
         }
         EXPECT_EQ(status, -1);

@@ -9,6 +9,7 @@
 
 #include "data/charfile.hpp"
 #include "data/ladies.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 
 namespace turn_fuzz {
@@ -220,6 +221,7 @@ inline std::string check_character(std::string_view input) {
     totnum = 1;
     pcnum = 1;
     std::vector<text_line> lines;
+    month_inputs inputs;
     {
         inside_folder here(scratch_folder::path());
         if (!write_bytes("char1.tqf", input)) {
@@ -228,7 +230,7 @@ inline std::string check_character(std::string_view input) {
         TURN_FUZZ_EXPECT(f, read_text_lines("char1.tqf", lines),
                          "read_text_lines cannot open char1.tqf");
         try {
-            TURN_FUZZ_EXPECT(f, chget() == 0, "chget did not return 0");
+            TURN_FUZZ_EXPECT(f, chget(inputs) == 0, "chget did not return 0");
         } catch (const run_stop& stop) {
             f.fail("chget stopped the run with status " + std::to_string(stop.status) +
                    " on a file that exists");
@@ -240,7 +242,7 @@ inline std::string check_character(std::string_view input) {
     TURN_FUZZ_EXPECT(f, line_fault.empty(), "read_text_lines: " + line_fault);
 
     const char_rec& got = charlist[0];
-    const std::vector<read_problem>& problems = char_problems[0];
+    const std::vector<read_problem>& problems = inputs.characters[0].problems;
     const character_expectation want = character_rules(lines);
     const std::string difference = record_difference(got, want.rec);
     TURN_FUZZ_EXPECT(f, difference.empty(), "the record differs from the rules at " + difference);
@@ -261,7 +263,8 @@ inline std::string check_character(std::string_view input) {
         f.fail("problems" + listed + "; the rules find problems on lines" + wanted);
     }
     TURN_FUZZ_EXPECT(f,
-                     record_difference(charlist[1], char_rec{}).empty() && char_problems[1].empty(),
+                     record_difference(charlist[1], char_rec{}).empty() &&
+                         !inputs.characters[1].read && inputs.characters[1].problems.empty(),
                      "the reader wrote beyond its character");
     if (f.any() || !problems.empty()) {
         return f.first();
@@ -279,9 +282,7 @@ inline std::string check_character(std::string_view input) {
     next.purchase = 0;
     next.week_act = {"DUT", "DUT", "DUT", "DUT"};
     const std::vector<text_line> rewritten = written_back(next, lines);
-    char_rec again;
-    std::vector<read_problem> again_problems;
-    read_character(rewritten, again, again_problems);
+    auto [again, again_problems, again_layout] = read_character(rewritten);
     TURN_FUZZ_EXPECT(f, again_problems.empty(),
                      "the written-back file reads with a problem: " + again_problems[0].what);
     next.expertise = static_cast<float>(

@@ -4,6 +4,7 @@
 #include "fuzz/harness.hpp"
 
 #include "data/control.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "data/tables.hpp"
 
@@ -79,7 +80,8 @@ inline std::string check_control(std::string_view input) {
         TURN_FUZZ_EXPECT(f, read_text_lines("CTRL.TQF", lines),
                          "read_text_lines cannot open CTRL.TQF");
         try {
-            get_control();
+            month_inputs inputs;
+            get_control(inputs);
         } catch (const run_stop& stop) {
             stopped = true;
             status = stop.status;

@@ -1,11 +1,15 @@
 // The ladies file: the first byte of the input picks ladynum (0..50), the rest is the file.
-// The ladies read must be what the rules read, a refusal must say why on standard error, and
-// ladies read must come back unchanged from the file written from them.
+// The ladies read must be what the rules read, the reader prints nothing, a refusal holds one
+// error that says why (and the month's stage names it on standard error), and ladies read must
+// come back unchanged from the file written from them.
 #pragma once
+
+#include <algorithm>
 
 #include "fuzz/harness.hpp"
 
 #include "data/ladies.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 
 namespace turn_fuzz {
@@ -93,26 +97,38 @@ inline std::string check_ladies(std::string_view input) {
     const std::string content = file.substr(0, 3) == "\xEF\xBB\xBF" ? file.substr(3) : file;
     ladynum = count;
 
-    const int result = read_ladies(content);
-    const ladies_expectation want = ladies_rules(content, count);
+    ladies_read read = read_ladies(content, count);
+    const bool refused = read.refused;
     const std::string out = console.out.str();
     const std::string err = console.err.str();
-    TURN_FUZZ_EXPECT(f, result == 0 || result == -1,
-                     "read_ladies returned " + std::to_string(result));
-    TURN_FUZZ_EXPECT(f, out.empty(), "read_ladies printed to standard output: " + shown(out));
+    const ladies_expectation want = ladies_rules(content, count);
+    TURN_FUZZ_EXPECT(f, out.empty() && err.empty(), "read_ladies printed " + shown(out + err));
+    const auto errors = std::count_if(read.problems.begin(), read.problems.end(),
+                                      [](const problem& p) { return p.level == severity::error; });
     if (want.read) {
-        TURN_FUZZ_EXPECT(f, result == 0,
-                         "read_ladies refused a file the rules read: " + shown(err));
-        TURN_FUZZ_EXPECT(f, err.empty(), "read_ladies complained about a good file: " + shown(err));
+        TURN_FUZZ_EXPECT(
+            f, !refused,
+            "read_ladies refused a file the rules read: " +
+                (read.problems.empty() ? std::string() : shown(problem_text(read.problems[0]))));
+        TURN_FUZZ_EXPECT(f, errors == 0, "read_ladies found an error in a good file");
     } else {
-        TURN_FUZZ_EXPECT(f, result == -1, "read_ladies accepted a file the rules refuse");
-        TURN_FUZZ_EXPECT(f, err.rfind("ERROR", 0) == 0 && err.back() == '\n',
-                         "a refusal without an ERROR line on standard error: " + shown(err));
+        TURN_FUZZ_EXPECT(f, refused, "read_ladies accepted a file the rules refuse");
+        TURN_FUZZ_EXPECT(
+            f, errors == 1 && read.problems.size() == 1 && !read.problems[0].message.empty(),
+            "a refusal without exactly one error that says why");
     }
+    TURN_FUZZ_EXPECT(f, read.ladies.size() == read.places.size(),
+                     "read_ladies placed another number of ladies than it read");
+    TURN_FUZZ_EXPECT(f, read.ladies.size() <= static_cast<std::size_t>(count),
+                     "read_ladies read beyond ladynum, " + std::to_string(read.ladies.size()) +
+                         " ladies");
+    month_inputs inputs;
+    take_ladies(std::move(read), inputs);
     for (std::size_t k = static_cast<std::size_t>(count); k < misses.size(); ++k) {
         TURN_FUZZ_EXPECT(f, lady_difference(misses[k], lady_rec{}).empty(),
                          "read_ladies wrote beyond ladynum, into entry " + std::to_string(k));
     }
+    const int result = refused ? -1 : 0;
     if (f.any() || result != 0) {
         return f.first();
     }
@@ -132,9 +148,13 @@ inline std::string check_ladies(std::string_view input) {
     const std::vector<lady_rec> before(misses.begin(), misses.begin() + count);
     misses.fill(lady_rec{});
     console.clear();
-    TURN_FUZZ_EXPECT(f, read_ladies(written) == 0,
-                     "the written ladies file does not read back: " + shown(console.err.str()) +
-                         " from " + shown(written));
+    ladies_read again = read_ladies(written, count);
+    TURN_FUZZ_EXPECT(
+        f, !again.refused,
+        "the written ladies file does not read back: " +
+            (again.problems.empty() ? std::string() : shown(problem_text(again.problems[0]))) +
+            " from " + shown(written));
+    take_ladies(std::move(again), inputs);
     for (std::size_t k = 0; k < before.size(); ++k) {
         const std::string difference = lady_difference(misses[k], before[k]);
         TURN_FUZZ_EXPECT(f, difference.empty(),
@@ -142,11 +162,8 @@ inline std::string check_ladies(std::string_view input) {
                              " changed: " + difference);
     }
     if (count < max_entries) {
-        ladynum = count + 1;
-        console.clear();
-        TURN_FUZZ_EXPECT(f, read_ladies(written) == -1,
+        TURN_FUZZ_EXPECT(f, read_ladies(written, count + 1).refused,
                          "a written file yields more ladies than it holds");
-        ladynum = count;
     }
 
     // Read from the file, the ladies are the same as read from its text.
@@ -158,7 +175,10 @@ inline std::string check_ladies(std::string_view input) {
         misses.fill(lady_rec{});
         console.clear();
         try {
-            TURN_FUZZ_EXPECT(f, getladies() == 0, "getladies refused what read_ladies read");
+            month_inputs from_file;
+            TURN_FUZZ_EXPECT(f, getladies(from_file) == 0,
+                             "getladies refused what read_ladies read: " +
+                                 shown(console.err.str()));
         } catch (const run_stop& stop) {
             f.fail("getladies stopped with status " + std::to_string(stop.status));
         }

@@ -109,7 +109,11 @@ TEST(FuzzLadiesNul, ANulInANameOrSuitorIsRefused) {
     for (const auto& c : cases) {
         test::state_guard guard;
         ladynum = 1;
-        EXPECT_EQ(read_ladies(c.content), c.result) << turn_fuzz::shown(c.content);
+        month_inputs inputs;
+        test::temp_dir dir;
+        test::write_file(dir / "ladies.tqf", c.content);
+        test::enter(dir.path());
+        EXPECT_EQ(getladies(inputs), c.result) << turn_fuzz::shown(c.content);
         EXPECT_EQ(guard.out.str(), "");
         if (c.result == 0) {
             EXPECT_EQ(misses[0].lname, "MARIE");
@@ -163,9 +167,7 @@ TEST(FuzzCharacterNul, ANulInATextValueIsAProblemOfItsLine) {
         std::string& text = lines[static_cast<std::size_t>(c.value_line - 1)].text;
         text.insert(2, 1, '\0'); // inside the value, before its comment
         const std::string shown_value = text.substr(0, 2);
-        char_rec rec;
-        std::vector<read_problem> problems;
-        read_character(lines, rec, problems);
+        auto [rec, problems, rec_layout] = read_character(lines);
         ASSERT_EQ(problems.size(), 1u) << c.label;
         EXPECT_EQ(problems[0].line, c.value_line);
         EXPECT_EQ(problems[0].what,
@@ -178,9 +180,7 @@ TEST(FuzzCharacterNul, ANulInACommentIsNoProblem) {
     std::vector<text_line> lines =
         turn_fuzz::lines_of(test::character_file(test::sample_character("JEAN_LEROUX")));
     lines[20].text += std::string(1, '\0') + "x";
-    char_rec rec;
-    std::vector<read_problem> problems;
-    read_character(lines, rec, problems);
+    auto [rec, problems, rec_layout] = read_character(lines);
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(rec.mistress, "NONE");
 }
@@ -209,9 +209,7 @@ TEST(FuzzExpertiseExponent, ALongExponentBeyondTheLimitIsAProblem) {
     std::vector<text_line> lines =
         turn_fuzz::lines_of(test::character_file(test::sample_character("JEAN_LEROUX")));
     lines[17].text = "1e0000007 :Current expertise";
-    char_rec rec;
-    std::vector<read_problem> problems;
-    read_character(lines, rec, problems);
+    auto [rec, problems, rec_layout] = read_character(lines);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].line, 18);
     EXPECT_EQ(rec.expertise, 0.0f);

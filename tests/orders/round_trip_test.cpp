@@ -22,10 +22,7 @@ namespace {
 char_rec character_in(const fs::path& dir, int k) {
     std::vector<text_line> lines;
     EXPECT_TRUE(read_text_lines((dir / char_file_name(k)).string(), lines));
-    char_rec rec;
-    std::vector<read_problem> problems;
-    read_character(lines, rec, problems);
-    return rec;
+    return read_character(lines).rec;
 }
 
 // pcnum + npcnum of the folder's control file.

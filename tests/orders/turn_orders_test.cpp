@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "base/console.hpp"
+#include "data/disk.hpp"
 #include "history/month_record.hpp"
 #include "orders/orders_run.hpp"
 #include "support/fixture.hpp"
@@ -627,6 +629,36 @@ TEST(turn_orders, KeepsTheFilesMode) {
     EXPECT_EQ(fs::status(dir / "char1.tqf").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_FALSE(fs::exists(dir / "history" / "char1.tqf.new"));
+}
+
+// The check after the writing judges the files read before it: each character file is opened
+// once, and the reply still words the new orders and what the check finds in them.
+TEST(turn_orders, ReadsEachCharacterFileOnce) {
+    test::temp_dir dir;
+    write_folder(dir.path());
+    std::istringstream letter("character: 2\nweek 1: TDY7\nweek 2: CAR\n");
+    std::vector<std::string> trace;
+    int status = 0;
+    std::string reply;
+    {
+        test::state_guard guard;
+        test::enter(dir.path());
+        disk::set_trace(&trace);
+        status = run_orders({}, letter);
+        disk::set_trace(nullptr);
+        reply = guard.out.str();
+    }
+    EXPECT_EQ(status, orders_wrong);
+    EXPECT_NE(reply.find("  week 1  TDY7"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("  week 2  CAR"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("char2.tqf:5: week 1 order \"TDY7\" names character 7, but there are 3"),
+              std::string::npos)
+        << reply;
+    std::string opened;
+    for (const std::string& call : trace) {
+        opened += call.rfind("open char", 0) == 0 ? call + "\n" : "";
+    }
+    EXPECT_EQ(opened, "open char1.tqf\nopen char2.tqf\nopen char3.tqf\n");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/console.hpp"
+#include "data/charfile.hpp"
+#include "data/month_inputs.hpp"
 #include "report/update.hpp"
 #include "support/fixture.hpp"
 #include "support/folders.hpp"
@@ -136,7 +138,7 @@ std::string update_one(test::state_guard& guard, const test::temp_dir& dir, cons
     test::write_file(dir / "char1.tqf", file);
     totnum = 1;
     charlist[0] = rec;
-    EXPECT_EQ(stop_status([] { update(test::on_disk()); }), std::nullopt)
+    EXPECT_EQ(stop_status([] { update(month_inputs{}, test::on_disk()); }), std::nullopt)
         << guard.out.str() << guard.err.str();
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
@@ -242,6 +244,23 @@ TEST(Update, AShortFileHasOnlyTheLinesItHolds) {
     EXPECT_EQ(update_one(guard, dir, join(file)), join(expected));
 }
 
+// Next month's file is made from the lines the month read and checked, whatever stands on disk
+// by now.
+TEST(Update, TheLinesAsReadAreTheOnesCopied) {
+    test::state_guard guard;
+    test::temp_dir dir;
+    test::enter(dir.path());
+    totnum = 1;
+    month_inputs inputs;
+    take_character(1, split_lines(join(master_file())), inputs);
+    charlist[0] = month_end();
+    test::write_file(dir / "char1.tqf", "changed after it was read\n");
+    EXPECT_EQ(stop_status([&inputs] { update(inputs, test::on_disk()); }), std::nullopt)
+        << guard.out.str();
+    EXPECT_EQ(test::read_file(dir / "char1.upd"), join(expected_file()));
+    EXPECT_EQ(guard.out.str(), "");
+}
+
 TEST(Update, EveryCharacterGetsHisOwnFileFromHisOwnRecord) {
     test::state_guard guard;
     test::temp_dir dir;
@@ -252,7 +271,7 @@ TEST(Update, EveryCharacterGetsHisOwnFileFromHisOwnRecord) {
         charlist[static_cast<std::size_t>(k)].wealth = 100 * (k + 1);
         test::write_file(dir / ("char" + std::to_string(k + 1) + ".tqf"), join(master_file()));
     }
-    EXPECT_EQ(stop_status([] { update(test::on_disk()); }), std::nullopt);
+    EXPECT_EQ(stop_status([] { update(month_inputs{}, test::on_disk()); }), std::nullopt);
     const char* wealth_lines[] = {"100                     :Current wealth\n",
                                   "200                     :Current wealth\n",
                                   "300                     :Current wealth\n"};
@@ -290,13 +309,14 @@ struct failing_update {
         if (!failing_call.empty()) {
             const test::temp_dir twin;
             fill(twin);
-            fault_at = test::call_number([] { update(test::on_disk()); }, failing_call);
+            fault_at =
+                test::call_number([] { update(month_inputs{}, test::on_disk()); }, failing_call);
             EXPECT_NE(fault_at, 0) << failing_call;
             test::enter(dir.path());
         }
         fill(dir);
         const test::call_fault fault(fault_at);
-        status = stop_status([] { update(test::on_disk()); });
+        status = stop_status([] { update(month_inputs{}, test::on_disk()); });
         failed_call = fault.failed();
     }
 };

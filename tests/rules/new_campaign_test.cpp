@@ -23,9 +23,9 @@ char_rec read_template(const std::string& name, std::vector<read_problem>& probl
     for (const std::string& l : test::string_lines(test::read_file(templates() / name))) {
         lines.push_back({l, 0});
     }
-    char_rec rec;
-    read_character(lines, rec, problems);
-    return rec;
+    character_read read = read_character(lines);
+    problems.insert(problems.end(), read.problems.begin(), read.problems.end());
+    return read.rec;
 }
 
 const char* const kinds[] = {"officer.tqf", "trooper.tqf", "gentleman.tqf"};

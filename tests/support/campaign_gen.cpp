@@ -151,9 +151,7 @@ folder read_folder(const fs::path& dir) {
         f.ladies.push_back(l);
     }
     for (int k = 1; k <= f.pcnum + f.npcnum; ++k) {
-        char_rec rec;
-        std::vector<read_problem> problems;
-        read_character(lines_of(dir / char_file_name(k)), rec, problems);
+        auto [rec, problems, rec_layout] = read_character(lines_of(dir / char_file_name(k)));
         EXPECT_TRUE(problems.empty()) << char_file_name(k) << " does not read cleanly";
         f.chars.push_back(rec);
     }

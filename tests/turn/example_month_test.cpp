@@ -106,9 +106,7 @@ sheet read_sheet(const fs::path& file) {
 char_rec read_char(const fs::path& file) {
     std::vector<text_line> lines;
     EXPECT_TRUE(read_text_lines(file.string(), lines)) << file;
-    char_rec rec;
-    std::vector<read_problem> problems;
-    read_character(lines, rec, problems);
+    auto [rec, problems, rec_layout] = read_character(lines);
     EXPECT_TRUE(problems.empty()) << file;
     return rec;
 }

@@ -3,6 +3,8 @@
 
 #include "check/check_run.hpp"
 #include "check/diagnostics.hpp"
+#include "data/charfile.hpp"
+#include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "support/fixture.hpp"
 #include "turn/game_folder.hpp"
@@ -15,7 +17,8 @@ TEST(CheckFolder, RollsNoDieSaysNothingAndKeepsTheOrders) {
     test::copy_campaign(dir.path());
     test::enter(dir.path());
 
-    const folder_check result = check_folder({});
+    month_inputs inputs;
+    const folder_check result = check_folder(inputs, {});
 
     EXPECT_TRUE(result.problems.empty());
     EXPECT_EQ(result.cut_short, "");
@@ -30,6 +33,36 @@ TEST(CheckFolder, RollsNoDieSaysNothingAndKeepsTheOrders) {
     EXPECT_EQ(charlist[5].week_act[3], "DUT::PRA");
 }
 
+// Character files read already (as turn-orders reads them) are judged as read, not read again.
+TEST(CheckFolder, CharacterFilesHeldAreJudgedWithoutReadingThemAgain) {
+    test::state_guard guard;
+    test::temp_dir dir;
+    test::copy_campaign(dir.path());
+    test::enter(dir.path());
+    totnum = 10;
+    month_inputs inputs;
+    for (int k = 1; k <= totnum; ++k) {
+        ASSERT_TRUE(read_char_file(k, inputs));
+    }
+    inputs.characters_read = true;
+    // On disk now a file the check would refuse, and a missing one.
+    test::write_file(dir / "char3.tqf", "nothing of a character\n");
+    std::filesystem::remove(dir / "char4.tqf");
+
+    const folder_check result = check_folder(inputs, {3, 4});
+
+    EXPECT_TRUE(result.problems.empty()) << diagnostic_text(result.problems.front());
+    EXPECT_EQ(result.checked, (std::vector<int>{3, 4}));
+    EXPECT_EQ(guard.err.str(), "");
+
+    // A fresh check reads the folder as it stands.
+    month_inputs fresh;
+    const folder_check again = check_folder(fresh, {3, 4});
+    ASSERT_FALSE(again.problems.empty());
+    EXPECT_EQ(again.problems.front().file, "char3.tqf");
+    EXPECT_EQ(again.checked, (std::vector<int>{3}));
+}
+
 TEST(CheckFolder, TheWordsOfTurnsStagesAreKeptAsideEvenWhenTheyStop) {
     test::state_guard guard;
     test::temp_dir dir;
@@ -38,7 +71,8 @@ TEST(CheckFolder, TheWordsOfTurnsStagesAreKeptAsideEvenWhenTheyStop) {
     test::write_file(dir / "ladies.MAR", "last month\n");
     test::enter(dir.path());
 
-    const folder_check result = check_folder({});
+    month_inputs inputs;
+    const folder_check result = check_folder(inputs, {});
 
     ASSERT_EQ(result.problems.size(), 2u);
     EXPECT_EQ(diagnostic_text(result.problems[0]),
