@@ -48,6 +48,27 @@ bool log_is(const bytes& log, const month_entry& entry, const std::string& key) 
            fingerprint(*log) == words[1];
 }
 
+// The fingerprint the record of months keeps of a file the month kept that may be a second name
+// of a file of the folder, where an edit made in place shows in the kept copy too; empty for
+// the others (and for months kept before it was recorded).
+std::string kept_print(const month_entry& entry, const std::string& name) {
+    const std::vector<std::string> words = entry.names("prints");
+    for (std::size_t k = 0; k + 1 < words.size(); k += 2) {
+        if (words[k] == name) {
+            return words[k + 1];
+        }
+    }
+    return {};
+}
+
+// Whether a file of the folder is still the one the month kept as `name`: the kept copy's bytes,
+// and their fingerprint where the kept copy may be a second name of the same file.
+bool as_kept(const month_entry& entry, const bytes& now, const std::string& name) {
+    const std::string print = kept_print(entry, name);
+    return same(now, kept_bytes(month_folder_of(entry.id) + "/" + name)) &&
+           (print.empty() || fingerprint(*now) == print);
+}
+
 // Whether a character file differs from the one the month wrote only on the lines the game
 // master fills in for the next month (conspicuous consumption, the four orders, purchases).
 bool only_next_months_orders(const std::string& now, const std::string& then) {
@@ -148,12 +169,12 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
         check_writable(letters::page_file);
         check_kept_folders(entry);
         for (const auto& name : entry.names("created")) {
-            if (there(name) && !same(file_bytes(name), kept_bytes(kept + "/" + name))) {
+            if (there(name) && !as_kept(entry, file_bytes(name), name)) {
                 obstacles.push_back(name + played);
             }
         }
         for (const auto& name : entry.names("replaced")) {
-            if (!same(file_bytes(name), kept_bytes(kept + "/" + name))) {
+            if (!as_kept(entry, file_bytes(name), name)) {
                 obstacles.push_back(name + played);
             }
             if (!kept_file_there(kept + "/replaced/" + name)) {
@@ -174,7 +195,7 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
             }
         }
         for (const auto& [now, archive] : pairs) {
-            if (!same(file_bytes(archive), kept_bytes(kept + "/" + now))) {
+            if (!as_kept(entry, file_bytes(archive), now)) {
                 obstacles.push_back(archive + played);
             }
             const bytes next = file_bytes(now);
@@ -225,7 +246,7 @@ void undo_phase(int phase, const month_entry& entry) {
             if (!there(name)) {
                 continue;
             }
-            if (!same(file_bytes(name), kept_bytes(kept + "/" + name))) {
+            if (!as_kept(entry, file_bytes(name), name)) {
                 stop(name + played);
             }
             steps.push_back([name] { must(disk::remove_file(name), "cannot remove " + name); });
@@ -239,7 +260,7 @@ void undo_phase(int phase, const month_entry& entry) {
                 continue; // put back already
             }
             const bool month_file_there = there(name);
-            if (month_file_there && !same(file_bytes(name), kept_bytes(kept + "/" + name))) {
+            if (month_file_there && !as_kept(entry, file_bytes(name), name)) {
                 stop(name + played);
             }
             steps.push_back([name, earlier, month_file_there] {
@@ -274,15 +295,15 @@ void undo_phase(int phase, const month_entry& entry) {
         for (const auto& pair : moved_pairs(entry)) {
             const std::string now = pair.first;
             const std::string archive = pair.second;
-            const std::string input = needed(kept + "/" + now);
+            needed(kept + "/" + now);
             if (!there(archive)) {
-                if (!same(file_bytes(now), input)) {
+                if (!as_kept(entry, file_bytes(now), now)) {
                     stop(archive + " is missing, and " + now + " is not the " + now + " " +
                          entry.id + " read (kept in " + kept + "/" + now + ")");
                 }
                 continue; // renamed back already
             }
-            if (!same(file_bytes(archive), input)) {
+            if (!as_kept(entry, file_bytes(archive), now)) {
                 stop(archive + played + " (it is not the " + now + " kept in " + kept + ")");
             }
             if (there(now) && disk::same_file(now, archive)) {
@@ -319,7 +340,8 @@ void undo_phase(int phase, const month_entry& entry) {
         // Only when every file of the month is back under its name are the archive names free
         // of this month's archives.
         for (const auto& [now, archive] : moved_pairs(entry)) {
-            if (!same(file_bytes(now), needed(kept + "/" + now)) ||
+            needed(kept + "/" + now);
+            if (!as_kept(entry, file_bytes(now), now) ||
                 (there(archive) && disk::same_file(now, archive))) {
                 stop(now + " is not back as " + entry.id +
                      " read it, so the archives of an earlier year cannot be put back yet");
