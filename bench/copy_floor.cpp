@@ -1,10 +1,13 @@
-// The file-system floor of a month: writes the files a month wrote, each the way the month
-// writes it (a temporary name, the data, a sync, a rename into place; the archives by a rename;
-// the folders synced after), without playing anything. scripts/bench times it beside the month.
+// The file-system floor of a month: writes the outputs a month wrote in the game folder, each
+// the way a careful writer would (a temporary name, the data, a sync, a rename into place; the
+// archives by a rename), then syncs the folder once, without playing anything and without
+// history/ (no record, no kept month, no letters, no page). scripts/bench times it beside the
+// month.
 //
 // Usage: turn_bench_copy_floor PLAYED TARGET LIST
 //   PLAYED: a folder after the month; TARGET: a copy of the folder before it; LIST: the files
 //   the month wrote, one relative path a line, and "rename FROM TO" lines for the archives.
+//   Names under history/ are left out.
 // The files are read first; what is timed, and printed in microseconds, is the writing alone.
 #include <chrono>
 #include <cstdio>
@@ -53,6 +56,9 @@ int main(int argc, char** argv) {
             s.rename = true;
             words >> s.from >> s.to;
         } else {
+            if (s.from.empty() || s.from.starts_with("history/")) {
+                continue;
+            }
             s.content = bytes_of(played / s.from);
             fs::create_directories((target / s.from).parent_path());
         }
@@ -70,13 +76,10 @@ int main(int argc, char** argv) {
             folders.insert(target.string());
             continue;
         }
-        const fs::path relative = s.from;
-        const fs::path to = target / relative;
-        // Letters are written without a sync, as the month writes them; every other file synced.
-        const bool letter = relative.parent_path().filename() == "letters";
+        const fs::path to = target / s.from;
         const std::string temporary = to.string() + ".new";
         disk::file out;
-        if (!out.create_new(temporary) || !out.write_all(s.content) || (!letter && !out.sync()) ||
+        if (!out.create_new(temporary) || !out.write_all(s.content) || !out.sync() ||
             !out.close() || !disk::rename_replace(temporary, to.string())) {
             std::fprintf(stderr, "cannot write %s: %s\n", to.string().c_str(),
                          disk::last_error().c_str());

@@ -40,6 +40,9 @@ class file {
     bool open_append(const std::string& path);
     // The lock file of the folder, created when missing.
     bool open_lock(const std::string& path);
+    // An existing regular file, never through a link, to read it and to sync what was written
+    // to it under another name (a second name made by link_file).
+    bool open_existing(const std::string& path);
 
     bool read_all(std::string& content);
     bool write_all(std::string_view data);
@@ -61,6 +64,10 @@ bool rename_replace(const std::string& from, const std::string& to);
 // Fails, changing nothing, when the target name exists.
 bool rename_no_replace(const std::string& from, const std::string& to);
 bool remove_file(const std::string& path);
+// A second name for a regular file (a hard link): one file, no second copy of its bytes. Fails,
+// changing nothing, when `to` exists, when `from` is no regular file (a symbolic link is never
+// linked) or when the file system has no such links; the caller then copies.
+bool link_file(const std::string& from, const std::string& to);
 bool make_folder(const std::string& path);
 bool remove_folder(const std::string& path);
 bool truncate_file(const std::string& path, std::uint64_t size);

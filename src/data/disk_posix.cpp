@@ -169,6 +169,26 @@ bool file::open_lock(const std::string& path) {
     return handle_ >= 0;
 }
 
+bool file::open_existing(const std::string& path) {
+    path_ = path;
+    writing_ = true; // it is synced: a failed close may mean the data never reached the disk
+    if (fault("open", path)) {
+        return false;
+    }
+    handle_ = open_fd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (handle_ < 0) {
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(static_cast<int>(handle_), &info) != 0 || !S_ISREG(info.st_mode)) {
+        set_error("not a regular file");
+        ::close(static_cast<int>(handle_));
+        handle_ = -1;
+        return false;
+    }
+    return true;
+}
+
 bool file::try_lock() {
     if (fault("lock", path_)) {
         return false;
@@ -292,6 +312,27 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
 
 bool remove_file(const std::string& path) {
     return counted_call("unlink", path, [&] { return ::unlink(path.c_str()) == 0; });
+}
+
+bool link_file(const std::string& from, const std::string& to) {
+    if (fault("hardlink", from + " " + to)) {
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) != 0) {
+        set_system_error();
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        set_error(std::string("it is ") + kind_words(kind_of_mode(info.st_mode)));
+        return false;
+    }
+    // Flags 0: a symbolic link that took the name meanwhile is linked as itself, never followed.
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
+        set_system_error();
+        return false;
+    }
+    return true;
 }
 
 bool make_folder(const std::string& path) {

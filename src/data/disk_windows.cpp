@@ -168,6 +168,22 @@ bool file::open_lock(const std::string& path) {
     return true;
 }
 
+bool file::open_existing(const std::string& path) {
+    path_ = path;
+    writing_ = true; // it is synced: a failed close may mean the data never reached the disk
+    if (fault("open", path)) {
+        return false;
+    }
+    if (kind_of(path) != kind::regular) {
+        set_error("not a regular file");
+        return false;
+    }
+    // Write access, for FlushFileBuffers; nothing is written through it.
+    handle_ = open_handle(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    return handle_ != -1;
+}
+
 bool file::try_lock() {
     if (fault("lock", path_)) {
         return false;
@@ -270,6 +286,16 @@ bool remove_file(const std::string& path) {
         }
         SetLastError(code);
         return false;
+    });
+}
+
+bool link_file(const std::string& from, const std::string& to) {
+    return counted_call("hardlink", from + " " + to, [&] {
+        if (kind_of(from) != kind::regular) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return false;
+        }
+        return CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0;
     });
 }
 

@@ -1,5 +1,6 @@
 #include "history/month_record.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/console.hpp"
@@ -85,6 +86,41 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
             give_up("cannot write " + shown);
         }
     };
+    // A kept copy that nobody edits in place is a second name of the file it keeps: no second
+    // write and no sync of its own, as the file is synced already. Where no link can be made,
+    // a copy, synced.
+    // The fingerprint of each file kept that may be a second name of a file of the folder: an
+    // edit made there in place shows in the kept copy too, so turn-undo proves the file by its
+    // fingerprint. Listed whether the link was made or a copy, so the record is the same.
+    std::string prints;
+    auto keep_by_link = [&](const std::string& source, const std::string& name,
+                            const std::string& bytes, const std::string& shown) {
+        prints += " " + name + " " + fingerprint(bytes);
+        if (!disk::link_file(source, keep_folder + "/" + name)) {
+            write_new(keep_folder + "/" + name, bytes, -1, shown);
+        }
+    };
+    // An input the month renames into an archive is kept as a second name of it, once its
+    // bytes, read through that name, are still those the month read; they are synced then, as
+    // the record rests on them. Otherwise the bytes read are kept as a copy.
+    auto keep_input = [&](const std::string& name, const std::string& bytes,
+                          const std::string& shown) {
+        const std::string kept = keep_folder + "/" + name;
+        prints += " " + name + " " + fingerprint(bytes);
+        if (disk::link_file(name, kept)) {
+            disk::file in;
+            std::string now;
+            if (in.open_existing(kept) && in.read_all(now) && now == bytes && in.sync() &&
+                in.close()) {
+                return;
+            }
+            in.close();
+            if (!disk::remove_file(kept)) {
+                give_up("cannot remove " + kept);
+            }
+        }
+        write_new(kept, bytes, -1, shown);
+    };
 
     // Every new file, and the copies the month keeps, are written and synced under
     // history/work before the folder changes.
@@ -118,9 +154,16 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
             (verb == step_verb::create ? created : replaced) += " " + file.name;
         }
         const std::string bytes = disk_text(file.content);
-        write_new(new_folder + "/" + file.name, bytes, disk::mode_of(file.name), file.name);
-        write_new(keep_folder + (moved ? "/next/" : "/") + file.name, bytes, -1,
-                  "the copy of " + file.name + " kept in history/");
+        const std::string fresh = new_folder + "/" + file.name;
+        const std::string shown = "the copy of " + file.name + " kept in history/";
+        write_new(fresh, bytes, disk::mode_of(file.name), file.name);
+        // Next month's files are edited in place by the game master: their kept copy is a
+        // file of its own, or an edit would change history.
+        if (moved) {
+            write_new(keep_folder + "/next/" + file.name, bytes, -1, shown);
+        } else {
+            keep_by_link(fresh, file.name, bytes, shown);
+        }
     }
     for (const auto& name : aside) {
         r.steps.push_back({step_verb::aside, name, {}});
@@ -130,15 +173,28 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         r.steps.push_back({step_verb::move, move.from, move.to});
         moves += " " + move.from + " " + move.to;
     }
+    // The inputs that stay in place (the control file) are edited in place: kept as copies.
     for (const auto& [name, bytes] : inputs) {
-        if (plain_name(name)) {
-            write_new(keep_folder + "/" + name, bytes, -1,
-                      "the copy of " + name + " kept in history/");
+        if (!plain_name(name)) {
+            continue;
+        }
+        const std::string shown = "the copy of " + name + " kept in history/";
+        bool archived = false;
+        for (const auto& move : staged.moves()) {
+            archived = archived || move.from == name;
+        }
+        if (archived) {
+            keep_input(name, bytes, shown);
+        } else {
+            write_new(keep_folder + "/" + name, bytes, -1, shown);
         }
     }
     const std::string log_bytes = disk_text(log_tail);
     write_new(keep_folder + "/duels.tqf", log_bytes, -1, "the month's duels kept in history/");
-    if (look_at(month_record_file) == disk::kind::regular) {
+    // The record is only ever replaced by a rename, never written in place: the record of the
+    // month before is kept as a second name of it.
+    if (look_at(month_record_file) == disk::kind::regular &&
+        !disk::link_file(month_record_file, previous_record)) {
         std::string previous;
         if (!disk::read_bytes(month_record_file, previous)) {
             give_up(std::string("cannot read ") + month_record_file);
@@ -171,7 +227,8 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
                     {"created", created.empty() ? "" : created.substr(1)},
                     {"replaced", replaced.empty() ? "" : replaced.substr(1)},
                     {"aside", aside_list},
-                    {"moved", moves.empty() ? "" : moves.substr(1)}};
+                    {"moved", moves.empty() ? "" : moves.substr(1)},
+                    {"prints", prints.empty() ? "" : prints.substr(1)}};
 
     if (!write_record(r)) {
         // The record of the month before back in place, whatever the write left.
@@ -230,7 +287,12 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
             undo("cannot put " + s.name + " in place");
         }
     }
-    if (!disk::sync_folder(".") || !disk::sync_folder(replaced_folder)) {
+    // Each folder whose names changed, once, before the kept month is named: the game folder,
+    // and replaced/ when a file was set aside into it.
+    const bool set_aside = std::any_of(r.steps.begin(), r.steps.end(), [](const record_step& s) {
+        return s.verb == step_verb::replace || s.verb == step_verb::aside;
+    });
+    if (!disk::sync_folder(".") || (set_aside && !disk::sync_folder(replaced_folder))) {
         undo("cannot sync the game folder");
     }
     if (!disk::rename_no_replace(keep_folder, kept_month)) {

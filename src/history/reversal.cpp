@@ -27,8 +27,10 @@ bool step_reversal::same_or_equal(const std::string& a, const std::string& b) {
 }
 
 bool step_reversal::written_by_month(const std::string& name) const {
-    return (!fresh_.empty() && disk::same_file(name, fresh_ + "/" + name)) ||
-           proof::same(proof::read(name), kept_bytes(copy_of(name)));
+    return (!fresh_.empty() && disk::same_file(name, fresh_ + "/" + name)) || [&] {
+        const std::string found = proof::read(name);
+        return proof::same(found, kept_bytes(copy_of(name))) && print_holds(name, found);
+    }();
 }
 
 void step_reversal::created(const std::string& name, reversal_plan& plan) const {
@@ -96,7 +98,8 @@ void step_reversal::moved(const std::string& now, const std::string& archive,
     if (last_years_archive_stands(now, archive, now_is_input)) {
         return;
     }
-    if (proof::read(archive) != input) {
+    if (const std::string found = proof::read(archive);
+        found != input || !print_holds(now, found)) {
         stop(archive_not_read(now, archive));
     }
     if (now_is_input) {

@@ -63,6 +63,14 @@ class step_reversal {
     static bool same_or_equal(const std::string& a, const std::string& b);
 
     // What each program says, and proves, where the two encodings of the month differ.
+    // Whether a file found under a name is the one the month kept as `name` by the fingerprint
+    // its record lists, where it lists one: a kept copy that is a second name of the folder's
+    // file changes with it, so only the fingerprint shows an edit made in place.
+    virtual bool print_holds(const std::string& name, const std::string& found) const {
+        (void)name;
+        (void)found;
+        return true;
+    }
     // The month's file, found under its name, is not the one it wrote.
     virtual std::string not_written(const std::string& name) const = 0;
     // Neither the earlier file nor one under its name is there: stops, or takes it as done.

@@ -48,6 +48,30 @@ bool log_is(const bytes& log, const month_entry& entry, const std::string& key) 
            fingerprint(*log) == words[1];
 }
 
+// The fingerprint the record of months keeps of a file the month kept that may be a second name
+// of a file of the folder, where an edit made in place shows in the kept copy too; empty for
+// the others (and for months kept before it was recorded).
+std::string kept_print(const month_entry& entry, const std::string& name) {
+    const std::vector<std::string> words = entry.names("prints");
+    for (std::size_t k = 0; k + 1 < words.size(); k += 2) {
+        if (words[k] == name) {
+            return words[k + 1];
+        }
+    }
+    return {};
+}
+
+// Whether bytes found in the folder are the file the month kept as `name`: the kept copy's
+// bytes, and their fingerprint where the kept copy may be a second name of the same file.
+bool print_holds(const month_entry& entry, const std::string& name, const bytes& found) {
+    const std::string print = kept_print(entry, name);
+    return print.empty() || (found && fingerprint(*found) == print);
+}
+bool as_kept(const month_entry& entry, const bytes& found, const std::string& name) {
+    return same(found, kept_bytes(month_folder_of(entry.id) + "/" + name)) &&
+           print_holds(entry, name, found);
+}
+
 // Whether a character file differs from the one the month wrote only on the lines the game
 // master fills in for the next month (conspicuous consumption, the four orders, purchases).
 bool only_next_months_orders(const std::string& now, const std::string& then) {
@@ -148,12 +172,12 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
         check_writable(letters::page_file);
         check_kept_folders(entry);
         for (const auto& name : entry.names("created")) {
-            if (there(name) && !same(file_bytes(name), kept_bytes(kept + "/" + name))) {
+            if (there(name) && !as_kept(entry, file_bytes(name), name)) {
                 obstacles.push_back(name + played);
             }
         }
         for (const auto& name : entry.names("replaced")) {
-            if (!same(file_bytes(name), kept_bytes(kept + "/" + name))) {
+            if (!as_kept(entry, file_bytes(name), name)) {
                 obstacles.push_back(name + played);
             }
             if (!kept_file_there(kept + "/replaced/" + name)) {
@@ -174,7 +198,7 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
             }
         }
         for (const auto& [now, archive] : pairs) {
-            if (!same(file_bytes(archive), kept_bytes(kept + "/" + now))) {
+            if (!as_kept(entry, file_bytes(archive), now)) {
                 obstacles.push_back(archive + played);
             }
             const bytes next = file_bytes(now);
@@ -220,6 +244,9 @@ class kept_month_reversal final : public step_reversal {
     const std::vector<std::pair<std::string, std::string>>& typed_;
     const std::string played_;
 
+    bool print_holds(const std::string& name, const std::string& found) const override {
+        return ::print_holds(entry_, name, found);
+    }
     std::string not_written(const std::string& name) const override { return name + played_; }
     void both_missing(const std::string& name, const std::string& earlier,
                       bool replaced) const override {
@@ -232,7 +259,8 @@ class kept_month_reversal final : public step_reversal {
     }
     void archive_gone(const std::string& now, const std::string& archive,
                       const std::string& input) const override {
-        if (!same(file_bytes(now), input)) {
+        const bytes found = file_bytes(now);
+        if (!same(found, input) || !::print_holds(entry_, now, found)) {
             stop(archive + " is missing, and " + now + " is not the " + now + " " + entry_.id +
                  " read (kept in " + copy_of(now) + ")");
         }
@@ -331,7 +359,8 @@ void undo_phase(int phase, const month_entry& entry) {
         // Only when every file of the month is back under its name are the archive names free
         // of this month's archives.
         for (const auto& [now, archive] : moved_pairs(entry)) {
-            if (!same(file_bytes(now), needed(kept + "/" + now)) ||
+            needed(kept + "/" + now);
+            if (!as_kept(entry, file_bytes(now), now) ||
                 (there(archive) && disk::same_file(now, archive))) {
                 stop(now + " is not back as " + entry.id +
                      " read it, so the archives of an earlier year cannot be put back yet");

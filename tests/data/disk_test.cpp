@@ -1,5 +1,6 @@
 // The file layer's removal of a whole folder: everything below goes, a link goes as a name and
-// what it leads to stays, and a failure leaves it saying so.
+// what it leads to stays, and a failure leaves it saying so. Its second name of a file: the same
+// file, never a copy, never through a symbolic link, never over a name that exists.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -108,6 +109,91 @@ TEST(RemoveTree, RemovesAllBelowAndNeverFollowsALink) {
             EXPECT_TRUE(call.starts_with("unlink ") || call.starts_with("rmdir ")) << call;
         }
     }
+}
+
+struct link_case {
+    const char* what;
+    std::function<void(const fs::path&)> build; // makes "from" (or not) and maybe "to"
+    long failing_call;                          // 0: none fails
+    bool linked;
+};
+
+TEST(LinkFile, MakesASecondNameOfARegularFileOrNothing) {
+    const auto file = [](const fs::path& root) { test::write_file(root / "from", "bytes\n"); };
+    const link_case cases[] = {
+        {"a regular file", file, 0, true},
+        {"the name taken",
+         [&](const fs::path& root) {
+             file(root);
+             test::write_file(root / "to", "other\n");
+         },
+         0, false},
+        {"a symbolic link to a file",
+         [](const fs::path& root) {
+             test::write_file(root / "target", "bytes\n");
+             fs::create_symlink(root / "target", root / "from");
+         },
+         0, false},
+        {"a folder", [](const fs::path& root) { fs::create_directory(root / "from"); }, 0, false},
+        {"no such file", [](const fs::path&) {}, 0, false},
+        {"the call failed", file, 1, false},
+    };
+    for (const link_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::temp_dir dir;
+        c.build(dir.path());
+        const bool to_existed = fs::exists(dir / "to");
+        const std::string to_before = to_existed ? test::read_file(dir / "to") : "";
+        std::vector<std::string> trace;
+        disk::set_trace(&trace);
+        disk::set_fault(c.failing_call, false);
+        const bool linked = disk::link_file((dir / "from").string(), (dir / "to").string());
+        disk::set_fault(0, false);
+        disk::set_trace(nullptr);
+        EXPECT_EQ(linked, c.linked) << disk::last_error();
+        ASSERT_EQ(trace.size(), 1u);
+        EXPECT_TRUE(trace[0].starts_with("hardlink ")) << trace[0];
+        if (c.linked) {
+            EXPECT_TRUE(disk::same_file((dir / "from").string(), (dir / "to").string()));
+            EXPECT_FALSE(fs::is_symlink(dir / "to"));
+            // A write through one name shows under the other: one file.
+            test::write_file(dir / "from", "changed\n");
+            EXPECT_EQ(test::read_file(dir / "to"), "changed\n");
+            // Removing one name leaves the file under the other.
+            ASSERT_TRUE(disk::remove_file((dir / "from").string()));
+            EXPECT_EQ(test::read_file(dir / "to"), "changed\n");
+        } else if (to_existed) {
+            EXPECT_EQ(test::read_file(dir / "to"), to_before);
+            EXPECT_FALSE(fs::is_symlink(dir / "to"));
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "to")));
+        }
+    }
+}
+
+TEST(OpenExisting, ReadsAndSyncsARegularFileNeverThroughALink) {
+    test::temp_dir dir;
+    test::write_file(dir / "file", "bytes\n");
+    fs::create_symlink(dir / "file", dir / "link");
+    {
+        disk::file f;
+        std::string content;
+        ASSERT_TRUE(f.open_existing((dir / "file").string())) << disk::last_error();
+        EXPECT_TRUE(f.read_all(content));
+        EXPECT_EQ(content, "bytes\n");
+        EXPECT_TRUE(f.sync()) << disk::last_error();
+        EXPECT_TRUE(f.close());
+    }
+    for (const char* name : {"link", "missing"}) {
+        SCOPED_TRACE(name);
+        disk::file f;
+        EXPECT_FALSE(f.open_existing((dir / name).string()));
+        EXPECT_FALSE(f.is_open());
+    }
+    disk::set_fault(1, false);
+    disk::file f;
+    EXPECT_FALSE(f.open_existing((dir / "file").string()));
+    disk::set_fault(0, false);
 }
 
 } // namespace

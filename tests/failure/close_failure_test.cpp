@@ -51,8 +51,9 @@ TEST(CloseFailure, AFailedCloseOfAWrittenFileStopsTheMonthChangingNothing) {
     failure::write(failure::quiet(), reference.path());
     const std::vector<std::string> trace = traced_month(reference.path());
     const std::vector<long> closes = closes_of_written_files(trace);
-    // Ten new files and their kept copies, the five inputs kept, the record and the months.
-    ASSERT_GE(closes.size(), 20u);
+    // Nine new files, the kept copies of next month's four and of the control file (the other
+    // kept copies are second names of their files, never written), the record and the months.
+    ASSERT_GE(closes.size(), 16u);
     for (const long at : closes) {
         SCOPED_TRACE("failed " + trace[static_cast<std::size_t>(at - 1)]);
         test::temp_dir dir;

@@ -1,0 +1,185 @@
+// The kept month's copies: a sheet or an archive is kept as a second name of its file (no second
+// write, no sync of its own), while the files the game master edits in place (next month's
+// files, the control file, the log) are kept as files of their own, so that no edit after the
+// month changes history. Where a link cannot be made, the kept copy is a copy, and the month
+// ends the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+
+#include "base/dice.hpp"
+#include "data/disk.hpp"
+#include "support/fixture.hpp"
+#include "turn/run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using folder_files = std::map<std::string, std::string>;
+
+// The one kept month of a folder played once: "history/<year>-<MON>".
+fs::path kept_month(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir / "history")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name.size() == 8 && name[4] == '-') {
+            return entry.path();
+        }
+    }
+    ADD_FAILURE() << "no kept month in " << dir / "history";
+    return dir / "history" / "none";
+}
+
+// Every file below a folder with its bytes.
+folder_files files_below(const fs::path& dir) {
+    folder_files files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), dir).generic_string()] = test::read_file(entry.path());
+        }
+    }
+    return files;
+}
+
+ino_t inode_of(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info.st_ino;
+}
+
+// The month of the example campaign played in this process, each file-system call traced.
+std::vector<std::string> play_traced(const fs::path& dir, long fault_at = 0) {
+    std::vector<std::string> trace;
+    test::state_guard guard;
+    set_dice(nullptr);
+    test::enter(dir);
+    disk::set_fault(fault_at, false);
+    disk::set_trace(&trace);
+    EXPECT_EQ(run_turn(), 0) << guard.err.str();
+    disk::set_trace(nullptr);
+    disk::set_fault(0, false);
+    return trace;
+}
+
+// The archive names of the month: this month's files renamed (charK.tqf -> charK.<MON>).
+std::vector<std::pair<std::string, std::string>> archives(const fs::path& dir,
+                                                          const std::string& mon) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const fs::path name = entry.path().filename();
+        if (name.extension() == "." + mon) {
+            fs::path input = name;
+            input.replace_extension(".tqf");
+            if (fs::exists(dir / input)) {
+                pairs.emplace_back(input.string(), name.string());
+            }
+        }
+    }
+    return pairs;
+}
+
+TEST(KeptCopies, SheetsAndArchivesAreSecondNamesNextMonthsFilesCopiesOfTheirOwn) {
+    test::temp_dir dir;
+    test::copy_campaign(dir.path());
+    const std::vector<std::string> trace = play_traced(dir.path());
+    const fs::path kept = kept_month(dir.path());
+    const std::string mon = kept.filename().string().substr(5);
+    const auto synced = [&](const std::string& name) {
+        return std::find(trace.begin(), trace.end(), "sync history/work/keep/" + name) !=
+               trace.end();
+    };
+    // The sheets, the gossip sheet and the list: one file under two names, synced once.
+    int sheets = 0;
+    for (const auto& entry : fs::directory_iterator(kept)) {
+        const std::string name = entry.path().filename().string();
+        const bool sheet =
+            name.ends_with(".res") || name == "gossip." + mon || name == mon + ".LIS";
+        if (!entry.is_regular_file() || !sheet) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(disk::same_file((dir / name).string(), entry.path().string()));
+        EXPECT_FALSE(synced(name));
+        EXPECT_TRUE(std::find(trace.begin(), trace.end(), "sync history/work/new/" + name) !=
+                    trace.end());
+        ++sheets;
+    }
+    EXPECT_GE(sheets, 3);
+    // This month's files, now the archives: the file the month read, under a second name.
+    const auto pairs = archives(dir.path(), mon);
+    ASSERT_FALSE(pairs.empty());
+    for (const auto& [input, archive] : pairs) {
+        SCOPED_TRACE(archive);
+        EXPECT_TRUE(disk::same_file((dir / archive).string(), (kept / input).string()));
+        // Next month's file is a file of its own beside its kept copy, which was synced.
+        EXPECT_FALSE(disk::same_file((dir / input).string(), (kept / "next" / input).string()));
+        EXPECT_EQ(test::read_file(dir / input), test::read_file(kept / "next" / input));
+        EXPECT_TRUE(synced("next/" + input));
+    }
+    // The control file stays in place: its kept copy is a copy.
+    EXPECT_FALSE(disk::same_file((dir / "CTRL.TQF").string(), (kept / "CTRL.TQF").string()));
+    EXPECT_TRUE(synced("CTRL.TQF"));
+}
+
+TEST(KeptCopies, AnEditMadeInPlaceAfterTheMonthLeavesTheKeptMonthAsItWas) {
+    struct edit {
+        const char* name;
+        const char* text; // written over the file's bytes, in the same file
+        bool append;
+    };
+    const edit edits[] = {
+        {"char1.tqf", "edited orders\n", false}, // next month's file
+        {"CTRL.TQF", "edited control file\n", false},
+        {"ladies.tqf", "edited ladies\n", false},
+        {"duels.tqf", "a duel added by hand\n", true},
+    };
+    for (const edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        test::temp_dir dir;
+        test::copy_campaign(dir.path());
+        play_traced(dir.path());
+        const fs::path kept = kept_month(dir.path());
+        const folder_files history = files_below(kept);
+        const fs::path file = dir / e.name;
+        ASSERT_TRUE(fs::exists(file));
+        const ino_t before = inode_of(file);
+        {
+            std::ofstream out(file, e.append ? std::ios::binary | std::ios::app
+                                             : std::ios::binary | std::ios::trunc);
+            out << e.text;
+            ASSERT_TRUE(out.good());
+        }
+        ASSERT_EQ(inode_of(file), before); // the same file, rewritten in place
+        EXPECT_EQ(files_below(kept), history);
+    }
+}
+
+TEST(KeptCopies, WhereALinkCannotBeMadeTheCopyEndsTheMonthTheSame) {
+    test::temp_dir played;
+    test::copy_campaign(played.path());
+    const std::vector<std::string> trace = play_traced(played.path());
+    const folder_files complete = test::whole_folder(played.path());
+    // Each kind of link the month makes: a sheet's, an archived input's, the record's before.
+    std::vector<long> links;
+    for (std::size_t k = 0; k < trace.size(); ++k) {
+        if (trace[k].starts_with("hardlink ")) {
+            links.push_back(static_cast<long>(k) + 1);
+        }
+    }
+    ASSERT_GE(links.size(), 2u);
+    for (const long at : {links.front(), links.back()}) {
+        SCOPED_TRACE(trace[static_cast<std::size_t>(at - 1)]);
+        test::temp_dir dir;
+        test::copy_campaign(dir.path());
+        const std::vector<std::string> faulted = play_traced(dir.path(), at);
+        EXPECT_EQ(test::whole_folder(dir.path()), complete);
+        // The name whose link failed holds a copy of its own, written and synced.
+        const std::string call = trace[static_cast<std::size_t>(at - 1)];
+        const std::string target = call.substr(call.rfind(' ') + 1);
+        EXPECT_TRUE(std::find(faulted.begin(), faulted.end(), "sync " + target) != faulted.end());
+    }
+}
+
+} // namespace
