@@ -97,7 +97,14 @@ bool read_bytes(const std::string& path, std::string& content, std::string& why)
 }
 
 bool kept_months(std::vector<month_id>& months, std::string& why) {
+    std::vector<std::string> sources;
+    return kept_months(months, sources, why);
+}
+
+bool kept_months(std::vector<month_id>& months, std::vector<std::string>& sources,
+                 std::string& why) {
     months.clear();
+    sources.clear();
     // The record is read as turn and turn-undo read it; a damaged one still yields the months
     // before the damage.
     std::vector<month_entry> entries;
@@ -113,6 +120,7 @@ bool kept_months(std::vector<month_id>& months, std::string& why) {
             return false;
         }
         months.push_back(id);
+        sources.push_back(fingerprint(month_block(entry)));
     }
     return complete;
 }

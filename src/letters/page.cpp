@@ -5,7 +5,6 @@
 #include <map>
 
 #include "base/console.hpp"
-#include "letters/duel_log.hpp"
 #include "letters/letter.hpp"
 
 namespace letters {
@@ -184,7 +183,7 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
     return svg;
 }
 
-std::string cause_words(const logged_duel& d) {
+std::string cause_words(const page_duel& d) {
     switch (d.why) {
     case logged_duel::cause::enemies:
         return "enemies met";
@@ -254,26 +253,29 @@ std::string html_escape(const std::string& text) {
 }
 
 std::string make_page(const std::vector<kept_month>& months) {
+    std::vector<month_summary> summaries;
+    summaries.reserve(months.size());
+    for (const kept_month& month : months) {
+        summaries.push_back(summarize(month));
+    }
+    return make_page_from_summaries(summaries);
+}
+
+std::string make_page_from_summaries(const std::vector<month_summary>& months) {
     const std::size_t n = months.size();
     std::map<int, character_history> people;
-    std::vector<std::vector<logged_duel>> duels(n);
     for (std::size_t m = 0; m < n; ++m) {
-        duels[m] = read_duels(months[m].log);
-        for (const kept_character& c : months[m].characters) {
-            const char_rec& rec = c.has_after ? c.after : c.before;
-            if (!c.has_after && !c.has_before) {
-                continue;
-            }
+        for (const page_character& c : months[m].characters) {
             character_history& h = people[c.number];
             h.number = c.number;
-            h.name = rec.name;
-            h.player = rec.player;
+            h.name = c.name;
+            h.player = c.player;
             h.present.resize(n, false);
             h.sl.resize(n, 0);
             h.wealth.resize(n, 0);
             h.present[m] = true;
-            h.sl[m] = rec.sl;
-            h.wealth[m] = rec.wealth;
+            h.sl[m] = c.sl;
+            h.wealth[m] = c.wealth;
         }
     }
 
@@ -307,26 +309,26 @@ std::string make_page(const std::vector<kept_month>& months) {
             "</p>\n";
 
     // Standings after the last month: by social level, then wealth.
-    const kept_month& latest = months.back();
-    std::vector<const kept_character*> order;
-    for (const kept_character& c : latest.characters) {
-        if (c.has_after) {
+    const month_summary& latest = months.back();
+    std::vector<const page_character*> order;
+    for (const page_character& c : latest.characters) {
+        if (c.after) {
             order.push_back(&c);
         }
     }
     std::stable_sort(order.begin(), order.end(),
-                     [](const kept_character* x, const kept_character* y) {
-                         if (x->after.sl != y->after.sl) {
-                             return x->after.sl > y->after.sl;
+                     [](const page_character* x, const page_character* y) {
+                         if (x->sl != y->sl) {
+                             return x->sl > y->sl;
                          }
-                         return x->after.wealth > y->after.wealth;
+                         return x->wealth > y->wealth;
                      });
     html += "<h2>Standings after " + html_escape(last_when) + "</h2>\n";
     html += "<table id=\"standings\">\n<thead><tr><th>#</th><th>Character</th><th>Player</th>"
             "<th>Regiment</th><th>Rank</th><th>SL</th><th>Wealth</th><th>Mistress</th></tr>"
             "</thead>\n<tbody>\n";
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const char_rec& r = order[k]->after;
+        const page_character& r = *order[k];
         html += strf("<tr><td class=\"n\">%zu</td>", k + 1) + "<td>" +
                 html_escape(readable(r.name)) + "</td><td>" + html_escape(r.player) + "</td><td>" +
                 html_escape(r.regt) + "</td><td>" + html_escape(readable(r.rank)) +
@@ -339,7 +341,7 @@ std::string make_page(const std::vector<kept_month>& months) {
 
     // The charts.
     std::vector<std::string> x_labels;
-    for (const kept_month& m : months) {
+    for (const month_summary& m : months) {
         x_labels.push_back(short_month(m.id));
     }
     std::vector<series> sl_lines;
@@ -382,8 +384,8 @@ std::string make_page(const std::vector<kept_month>& months) {
     std::map<std::string, honour> wins;
     std::vector<std::string> winners_in_order;
     for (std::size_t m = 0; m < n; ++m) {
-        for (const logged_duel& d : duels[m]) {
-            const std::string& w = d.winner();
+        for (const page_duel& d : months[m].duels) {
+            const std::string& w = d.winner;
             if (w.empty()) {
                 continue;
             }
@@ -420,14 +422,14 @@ std::string make_page(const std::vector<kept_month>& months) {
     for (std::size_t m = n; m-- > 0;) {
         const std::string when = month_words(months[m].id);
         html += "<h3>" + html_escape(when) + "</h3>\n";
-        if (duels[m].empty()) {
+        if (months[m].duels.empty()) {
             html += "<p>No duels.</p>\n";
             continue;
         }
         html += "<table class=\"duels\">\n<thead><tr><th>Week</th><th>Fighters</th><th>Why</th>"
                 "<th>Winner</th></tr></thead>\n<tbody>\n";
-        for (const logged_duel& d : duels[m]) {
-            const std::string& w = d.winner();
+        for (const page_duel& d : months[m].duels) {
+            const std::string& w = d.winner;
             html += strf("<tr><td class=\"n\">%d</td>", d.week) + "<td>" +
                     html_escape(readable(d.a) + " against " + readable(d.b)) + "</td><td>" +
                     html_escape(cause_words(d)) + "</td><td>" +
