@@ -120,7 +120,9 @@ bool kept_months(std::vector<month_id>& months, std::vector<std::string>& source
             return false;
         }
         months.push_back(id);
-        sources.push_back(fingerprint(month_block(entry)));
+        // When it was played and the duel log it left: another play of the month differs.
+        sources.push_back(
+            fingerprint(entry.id + " " + entry.value("played") + " " + entry.value("log-after")));
     }
     return complete;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "letters/kept_month.hpp"
@@ -18,5 +19,7 @@ std::string make_page(const std::vector<kept_month>& months);
 
 // Text from the game master's files made safe inside HTML.
 std::string html_escape(const std::string& text);
+// The same, appended to `out`.
+void append_escaped(std::string& out, std::string_view text);
 
 } // namespace letters

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <string_view>
 
-#include "data/files.hpp"
 #include "data/months.hpp"
 
 namespace letters {
@@ -60,6 +59,10 @@ std::string escaped(const std::string& value) {
 }
 
 bool unescaped(std::string_view text, std::string& value) {
+    if (text.find('\\') == std::string_view::npos) {
+        value.assign(text);
+        return true;
+    }
     value.clear();
     value.reserve(text.size());
     for (std::size_t k = 0; k < text.size(); ++k) {
@@ -87,17 +90,12 @@ bool unescaped(std::string_view text, std::string& value) {
     return true;
 }
 
-// The words of a line split at single blanks.
-std::vector<std::string_view> words_of(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    for (std::size_t blank = line.find(' '); blank != std::string_view::npos;
-         blank = line.find(' ', start)) {
-        words.push_back(line.substr(start, blank - start));
-        start = blank + 1;
-    }
-    words.push_back(line.substr(start));
-    return words;
+// The next word of a line, up to a single blank or the line's end.
+std::string_view next_word(std::string_view& line) {
+    const std::size_t blank = line.find(' ');
+    const std::string_view word = line.substr(0, blank);
+    line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    return word;
 }
 
 bool whole_int(std::string_view text, int& value) {
@@ -106,42 +104,60 @@ bool whole_int(std::string_view text, int& value) {
     return !text.empty() && error == std::errc() && at == end;
 }
 
-// The summary's lines in order, each taken once.
+// The summary's lines in order, each taken once; the text is read in place, the lines ended by
+// line feeds (a carriage return before one belongs to the line end: the values hold none).
 class line_reader {
   public:
-    explicit line_reader(const std::vector<text_line>& lines) : lines_(lines) {}
+    explicit line_reader(std::string_view text) : rest_(text) { advance(); }
 
-    bool done() const { return at_ == lines_.size(); }
-    std::string_view next() const {
-        return done() ? std::string_view() : std::string_view(lines_[at_].text);
-    }
+    bool done() const { return done_; }
+    std::string_view next() const { return line_; }
     bool starts(std::string_view key) const {
-        const std::string_view line = next();
-        return line.size() > key.size() && line.substr(0, key.size()) == key &&
-               line[key.size()] == ' ';
+        return !done_ && line_.size() > key.size() && line_.substr(0, key.size()) == key &&
+               line_[key.size()] == ' ';
     }
-    void skip() { ++at_; }
+    void skip() { advance(); }
     // The next line, "key value", its value read back.
     bool value(std::string_view key, std::string& out) {
-        if (!starts(key) || !unescaped(next().substr(key.size() + 1), out)) {
+        if (!starts(key) || !unescaped(line_.substr(key.size() + 1), out)) {
             return false;
         }
-        ++at_;
+        advance();
         return true;
     }
 
   private:
-    const std::vector<text_line>& lines_;
-    std::size_t at_ = 0;
+    void advance() {
+        if (rest_.empty()) {
+            done_ = true;
+            line_ = {};
+            return;
+        }
+        const std::size_t end = rest_.find('\n');
+        line_ = rest_.substr(0, end);
+        rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+        if (!line_.empty() && line_.back() == '\r') {
+            line_.remove_suffix(1);
+        }
+    }
+
+    std::string_view rest_;
+    std::string_view line_;
+    bool done_ = false;
 };
 
 bool read_character(line_reader& in, page_character& c) {
-    const std::vector<std::string_view> words = words_of(in.next());
-    if (words.size() != 5 || !whole_int(words[1], c.number) || !whole_int(words[2], c.sl) ||
-        !whole_int(words[3], c.wealth) || (words[4] != "after" && words[4] != "before")) {
+    std::string_view line = in.next();
+    next_word(line);
+    if (!whole_int(next_word(line), c.number) || !whole_int(next_word(line), c.sl) ||
+        !whole_int(next_word(line), c.wealth)) {
         return false;
     }
-    c.after = words[4] == "after";
+    const std::string_view when = next_word(line);
+    if ((when != "after" && when != "before") || !line.empty()) {
+        return false;
+    }
+    c.after = when == "after";
     in.skip();
     if (!in.value("name", c.name) || !in.value("player", c.player)) {
         return false;
@@ -151,8 +167,9 @@ bool read_character(line_reader& in, page_character& c) {
 }
 
 bool read_duel(line_reader& in, page_duel& d) {
-    const std::vector<std::string_view> words = words_of(in.next());
-    if (words.size() != 3 || !whole_int(words[1], d.week) || !cause_of(words[2], d.why)) {
+    std::string_view line = in.next();
+    next_word(line);
+    if (!whole_int(next_word(line), d.week) || !cause_of(next_word(line), d.why) || !line.empty()) {
         return false;
     }
     in.skip();
@@ -163,6 +180,34 @@ bool read_duel(line_reader& in, page_duel& d) {
         return false;
     }
     return !in.starts("winner") || in.value("winner", d.winner);
+}
+
+// Whether the text ends with its end line, whole, whose fingerprint is that of the lines before
+// it with plain line feeds (whichever line ends the disk gave them); `body` is then those lines.
+bool whole_text(std::string_view text, std::string_view& body) {
+    if (text.empty() || text.back() != '\n') {
+        return false;
+    }
+    const std::size_t start = text.find_last_of('\n', text.size() - 2);
+    const std::size_t at = start == std::string_view::npos ? 0 : start + 1;
+    std::string_view end_line = text.substr(at, text.size() - 1 - at);
+    if (!end_line.empty() && end_line.back() == '\r') {
+        end_line.remove_suffix(1);
+    }
+    if (end_line.substr(0, 4) != "end ") {
+        return false;
+    }
+    body = text.substr(0, at);
+    running_fingerprint print;
+    if (body.find('\r') == std::string_view::npos) {
+        print.add(body);
+    } else {
+        for (line_reader in(body); !in.done(); in.skip()) {
+            print.add(in.next());
+            print.add("\n");
+        }
+    }
+    return end_line.substr(4) == print.text();
 }
 
 } // namespace
@@ -228,27 +273,14 @@ bool read_summary(const std::string& text, const month_id& id, const std::string
                   month_summary& summary, std::string& why) {
     summary = month_summary{};
     summary.id = id;
-    std::vector<text_line> lines = split_lines(text);
-    // Whole: the last line is the end line, ended, with the fingerprint of the lines before it
-    // (their text with plain line feeds, whichever line ends the disk gave them).
-    if (lines.empty() || !lines.back().has_end || lines.back().text.rfind("end ", 0) != 0) {
-        why = "it is cut short";
+    std::string_view body;
+    if (!whole_text(text, body)) {
+        why = "it is cut short or not as it was made";
         return false;
     }
-    const std::string print = lines.back().text.substr(4);
-    lines.pop_back();
-    running_fingerprint before;
-    for (const text_line& line : lines) {
-        before.add(line.text);
-        before.add("\n");
-    }
-    if (print != before.text()) {
-        why = "it is not as it was made";
-        return false;
-    }
-    line_reader in(lines);
+    line_reader in(body);
     std::string value;
-    if (in.next() != version_line) {
+    if (in.done() || in.next() != version_line) {
         why = "it is of another version";
         return false;
     }

@@ -46,16 +46,21 @@ bool folder_for(const std::string& path, std::string& why) {
     }
 }
 
-// Whether the record of months lists the month; `source` is then its block's fingerprint.
-bool is_listed(const month_id& id, std::string& source, std::string& why) {
-    std::vector<month_id> months;
-    std::vector<std::string> sources;
-    if (!kept_months(months, sources, why)) {
-        return false;
-    }
-    for (std::size_t k = 0; k < months.size(); ++k) {
-        if (months[k].id() == id.id()) {
-            source = sources[k];
+// The kept months as the record of months lists them, read once for the letters and the page.
+struct month_list {
+    std::vector<month_id> ids;
+    std::vector<std::string> sources; // each month's play, as kept_months() tells it
+};
+
+bool list_months(month_list& list, std::string& why) {
+    return kept_months(list.ids, list.sources, why);
+}
+
+// Whether the list holds the month; `source` is then its play's fingerprint.
+bool is_listed(const month_list& list, const month_id& id, std::string& source, std::string& why) {
+    for (std::size_t k = 0; k < list.ids.size(); ++k) {
+        if (list.ids[k] == id) {
+            source = list.sources[k];
             return true;
         }
     }
@@ -69,10 +74,10 @@ report_file summary_file(const month_summary& summary, const std::string& source
 }
 
 // The letters of a kept month, all or none, and after them the month's summary for the page.
-bool month_letters(const month_id& id, std::vector<report_file>& files, month_summary& summary,
-                   std::string& why) {
+bool month_letters(const month_list& list, const month_id& id, std::vector<report_file>& files,
+                   month_summary& summary, std::string& why) {
     std::string source;
-    if (!is_listed(id, source, why)) {
+    if (!is_listed(list, id, source, why)) {
         return false;
     }
     kept_month month;
@@ -95,12 +100,10 @@ bool month_letters(const month_id& id, std::vector<report_file>& files, month_su
 // A summary that is missing, cut short or not of its month as kept is never used: it is made
 // again from its kept month and goes into `files` before the page. False when such a month
 // cannot be read.
-bool campaign_page(const month_summary* known, std::vector<report_file>& files, std::string& why) {
-    std::vector<month_id> ids;
-    std::vector<std::string> sources;
-    if (!kept_months(ids, sources, why)) {
-        return false;
-    }
+bool campaign_page(const month_list& list, const month_summary* known,
+                   std::vector<report_file>& files, std::string& why) {
+    const std::vector<month_id>& ids = list.ids;
+    const std::vector<std::string>& sources = list.sources;
     std::vector<month_summary> months(ids.size());
     for (std::size_t k = 0; k < ids.size(); ++k) {
         if (known != nullptr && known->id == ids[k]) {
@@ -134,8 +137,9 @@ bool campaign_page(const month_summary* known, std::vector<report_file>& files, 
 bool make_month_letters(const month_id& id, int& made, std::string& why) {
     made = 0;
     std::vector<report_file> files;
+    month_list list;
     month_summary summary;
-    if (!month_letters(id, files, summary, why)) {
+    if (!list_months(list, why) || !month_letters(list, id, files, summary, why)) {
         return false;
     }
     const std::string summary_name = summary_path(id);
@@ -149,8 +153,9 @@ bool make_month_letters(const month_id& id, int& made, std::string& why) {
 }
 
 bool make_campaign_page(std::string& why) {
+    month_list list;
     std::vector<report_file> files;
-    if (!campaign_page(nullptr, files, why)) {
+    if (!list_months(list, why) || !campaign_page(list, nullptr, files, why)) {
         return false;
     }
     const report_file page = std::move(files.back());
@@ -180,13 +185,16 @@ bool month_reports(const std::string& month_id, std::vector<report_file>& files,
             why = "\"" + month_id + "\" is no month such as 1633-MAR";
             return false;
         }
+        // The record of months is read once, for the letters and the page alike.
+        letters::month_list list;
         letters::month_summary summary;
-        if (!letters::month_letters(id, files, summary, why)) {
+        if (!letters::list_months(list, why) ||
+            !letters::month_letters(list, id, files, summary, why)) {
             why = "the letters of " + month_id + " are not all made: " + why;
             files.clear();
             return false;
         }
-        if (!letters::campaign_page(&summary, files, why)) {
+        if (!letters::campaign_page(list, &summary, files, why)) {
             why = "the campaign page is not made: " + why;
             files.clear();
             return false;
