@@ -120,9 +120,16 @@ bool kept_months(std::vector<month_id>& months, std::vector<std::string>& source
             return false;
         }
         months.push_back(id);
-        // When it was played and the duel log it left: another play of the month differs.
-        sources.push_back(
-            fingerprint(entry.id + " " + entry.value("played") + " " + entry.value("log-after")));
+        // What the month did as the record tells it (the duel log it left, the files it wrote),
+        // but not when: the same month played again from the same files is the same.
+        running_fingerprint play;
+        play.add(entry.id);
+        for (const auto& [key, value] : entry.fields) {
+            if (key != "played") {
+                play.add("\n" + key + " " + value);
+            }
+        }
+        sources.push_back(play.text());
     }
     return complete;
 }

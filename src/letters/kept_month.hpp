@@ -20,9 +20,9 @@ std::string month_words(const month_id& id);
 // The completed months listed in history/months.txt, oldest first. A missing record gives no
 // months; an unreadable one gives false with the reason.
 bool kept_months(std::vector<month_id>& months, std::string& why);
-// The same, with a fingerprint of each month's play beside it (of when it was played and of the
-// duel log it left, as the record of months tells them): what ties a summary for the page to one
-// play of its month.
+// The same, with a fingerprint of each month's play beside it (what the record of months tells
+// of it but the time: the duel log it left, the files it wrote): what ties a summary for the page
+// to its month as kept.
 bool kept_months(std::vector<month_id>& months, std::vector<std::string>& sources,
                  std::string& why);
 
