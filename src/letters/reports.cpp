@@ -97,11 +97,11 @@ bool month_letters(const month_list& list, const month_id& id, std::vector<repor
 }
 
 // The page from the summaries of the kept months, `known` (made just now) among them when given.
-// A summary that is missing, cut short or not of its month as kept is never used: it is made
-// again from its kept month and goes into `files` before the page. False when such a month
-// cannot be read.
-bool campaign_page(const month_list& list, const month_summary* known,
-                   std::vector<report_file>& files, std::string& why) {
+// A summary that is missing, unreadable, cut short or not of its month as kept is never used: it
+// is made again from its kept month and goes into `remade`. False when such a month cannot be
+// read.
+bool campaign_page(const month_list& list, const month_summary* known, report_file& page,
+                   std::vector<report_file>& remade, std::string& why) {
     const std::vector<month_id>& ids = list.ids;
     const std::vector<std::string>& sources = list.sources;
     std::vector<month_summary> months(ids.size());
@@ -121,15 +121,27 @@ bool campaign_page(const month_list& list, const month_summary* known,
             return false;
         }
         months[k] = summarize(month);
-        files.push_back(summary_file(months[k], sources[k]));
+        remade.push_back(summary_file(months[k], sources[k]));
     }
     if (disk::kind_of("history") != disk::kind::folder) {
         why = "history is no folder";
         return false;
     }
-    files.push_back(
-        {page_file, disk_text(make_page_from_summaries(months)), "the campaign page is not made"});
+    page = {page_file, disk_text(make_page_from_summaries(months)),
+            "the campaign page is not made"};
     return true;
+}
+
+// The summaries of earlier months made again. They are not the month's own reports, so the
+// record of the month does not name them: each one's end line tells whether it is whole. One that
+// cannot be written keeps nothing back; it is only made again next time.
+void write_remade(const std::vector<report_file>& remade) {
+    for (const report_file& summary : remade) {
+        std::string reason;
+        if (!write_remakeable(summary.path, summary.bytes, reason)) {
+            complain("NOTE " + summary.unmade + ": " + reason);
+        }
+    }
 }
 
 } // namespace
@@ -154,20 +166,12 @@ bool make_month_letters(const month_id& id, int& made, std::string& why) {
 
 bool make_campaign_page(std::string& why) {
     month_list list;
-    std::vector<report_file> files;
-    if (!list_months(list, why) || !campaign_page(list, nullptr, files, why)) {
+    report_file page;
+    std::vector<report_file> remade;
+    if (!list_months(list, why) || !campaign_page(list, nullptr, page, remade, why)) {
         return false;
     }
-    const report_file page = std::move(files.back());
-    files.pop_back();
-    // The summaries made again: one that cannot be written keeps the page back in no way, it is
-    // only made again next time.
-    for (const report_file& summary : files) {
-        std::string reason;
-        if (!write_remakeable(summary.path, summary.bytes, reason)) {
-            complain("NOTE " + summary.unmade + ": " + reason);
-        }
-    }
+    write_remade(remade);
     if (!disk::write_file_durably(page.path, page.bytes)) {
         why = std::string("cannot write ") + page_file + ": " + disk::last_error();
         return false;
@@ -194,11 +198,15 @@ bool month_reports(const std::string& month_id, std::vector<report_file>& files,
             files.clear();
             return false;
         }
-        if (!letters::campaign_page(list, &summary, files, why)) {
+        report_file page;
+        std::vector<report_file> remade;
+        if (!letters::campaign_page(list, &summary, page, remade, why)) {
             why = "the campaign page is not made: " + why;
             files.clear();
             return false;
         }
+        files.push_back(std::move(page));
+        letters::write_remade(remade);
         return true;
     } catch (const std::exception& e) {
         why = std::string("the letters and the page are not made: ") + e.what();
