@@ -96,7 +96,14 @@ bool read_bytes(const std::string& path, std::string& content, std::string& why)
 }
 
 bool kept_months(std::vector<month_id>& months, std::string& why) {
+    std::vector<std::string> sources;
+    return kept_months(months, sources, why);
+}
+
+bool kept_months(std::vector<month_id>& months, std::vector<std::string>& sources,
+                 std::string& why) {
     months.clear();
+    sources.clear();
     // The record is read as turn and turn-undo read it; a damaged one still yields the months
     // before the damage.
     std::vector<month_entry> entries;
@@ -112,6 +119,16 @@ bool kept_months(std::vector<month_id>& months, std::string& why) {
             return false;
         }
         months.push_back(id);
+        // What the month did as the record tells it (the duel log it left, the files it wrote),
+        // but not when: the same month played again from the same files is the same.
+        running_fingerprint play;
+        play.add(entry.id);
+        for (const auto& [key, value] : entry.fields) {
+            if (key != "played") {
+                play.add("\n" + key + " " + value);
+            }
+        }
+        sources.push_back(play.text());
     }
     return complete;
 }

@@ -20,6 +20,11 @@ std::string month_words(const month_id& id);
 // The completed months listed in history/months.txt, oldest first. A missing record gives no
 // months; an unreadable one gives false with the reason.
 bool kept_months(std::vector<month_id>& months, std::string& why);
+// The same, with a fingerprint of each month's play beside it (what the record of months tells
+// of it but the time: the duel log it left, the files it wrote): what ties a summary for the page
+// to its month as kept.
+bool kept_months(std::vector<month_id>& months, std::vector<std::string>& sources,
+                 std::string& why);
 
 struct kept_character {
     int number = 0;  // K of charK

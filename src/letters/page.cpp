@@ -1,14 +1,17 @@
 #include "letters/page.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 #include "base/console.hpp"
-#include "letters/duel_log.hpp"
 #include "letters/letter.hpp"
 
 namespace letters {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -37,8 +40,12 @@ std::string short_month(const month_id& id) {
     return id.mon + " " + std::to_string(id.year);
 }
 
+// A coordinate with one decimal, as printf's "%.1f" writes it.
 std::string coordinate(double value) {
-    return strf("%.1f", value);
+    char digits[64];
+    const auto written =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1);
+    return written.ec == std::errc() ? std::string(digits, written.ptr) : strf("%.1f", value);
 }
 
 // Ticks of 1, 2 or 5 times a power of ten, about five of them, covering lo..hi.
@@ -145,7 +152,12 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
            coordinate(top + plot_height / 2) + ")\">" + html_escape(y_label) + "</text>\n";
     svg += "<text x=\"" + coordinate(left) + "\" y=\"20\" font-size=\"15\">" + html_escape(title) +
            "</text>\n";
-    // One line per character; a month he was not in breaks his line.
+    // One line per character; a month he was not in breaks his line. The points are many: each
+    // month's x is written once, and each text is appended piece by piece.
+    std::vector<std::string> xs(n);
+    for (std::size_t m = 0; m < n; ++m) {
+        xs[m] = coordinate(x_at(m));
+    }
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const series& s = lines[k];
         const char* colour = colours[k % colours.size()];
@@ -156,7 +168,11 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
         std::string points;
         auto flush = [&]() {
             if (!points.empty()) {
-                svg += "<polyline" + style + " points=\"" + points + "\"/>\n";
+                svg.append("<polyline")
+                    .append(style)
+                    .append(" points=\"")
+                    .append(points)
+                    .append("\"/>\n");
                 points.clear();
             }
         };
@@ -165,11 +181,19 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
                 flush();
                 continue;
             }
-            const std::string x = coordinate(x_at(m));
+            const std::string& x = xs[m];
             const std::string y = coordinate(y_at((*s.values)[m]));
-            points += (points.empty() ? "" : " ") + x + "," + y;
-            svg += std::string("<circle cx=\"") + x + "\" cy=\"" + y + "\" r=\"2.5\" fill=\"" +
-                   colour + "\"/>\n";
+            if (!points.empty()) {
+                points += ' ';
+            }
+            points.append(x).append(","sv).append(y);
+            svg.append("<circle cx=\""sv)
+                .append(x)
+                .append("\" cy=\""sv)
+                .append(y)
+                .append("\" r=\"2.5\" fill=\""sv)
+                .append(colour)
+                .append("\"/>\n"sv);
         }
         flush();
         // Its legend entry.
@@ -184,7 +208,7 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
     return svg;
 }
 
-std::string cause_words(const logged_duel& d) {
+std::string cause_words(const page_duel& d) {
     switch (d.why) {
     case logged_duel::cause::enemies:
         return "enemies met";
@@ -226,54 +250,66 @@ std::string honour_rows(const std::string& title, std::vector<honour> list) {
 
 } // namespace
 
+void append_escaped(std::string& out, std::string_view text) {
+    std::size_t plain = 0; // the start of the text not yet appended
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char* entity = nullptr;
+        switch (text[k]) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '\'':
+            entity = "&#39;";
+            break;
+        default:
+            continue;
+        }
+        out.append(text.substr(plain, k - plain)).append(entity);
+        plain = k + 1;
+    }
+    out.append(text.substr(plain));
+}
+
 std::string html_escape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    append_escaped(out, text);
     return out;
 }
 
 std::string make_page(const std::vector<kept_month>& months) {
+    std::vector<month_summary> summaries;
+    summaries.reserve(months.size());
+    for (const kept_month& month : months) {
+        summaries.push_back(summarize(month));
+    }
+    return make_page_from_summaries(summaries);
+}
+
+std::string make_page_from_summaries(const std::vector<month_summary>& months) {
     const std::size_t n = months.size();
     std::map<int, character_history> people;
-    std::vector<std::vector<logged_duel>> duels(n);
     for (std::size_t m = 0; m < n; ++m) {
-        duels[m] = read_duels(months[m].log);
-        for (const kept_character& c : months[m].characters) {
-            const char_rec& rec = c.has_after ? c.after : c.before;
-            if (!c.has_after && !c.has_before) {
-                continue;
-            }
+        for (const page_character& c : months[m].characters) {
             character_history& h = people[c.number];
             h.number = c.number;
-            h.name = rec.name;
-            h.player = rec.player;
+            h.name = c.name;
+            h.player = c.player;
             h.present.resize(n, false);
             h.sl.resize(n, 0);
             h.wealth.resize(n, 0);
             h.present[m] = true;
-            h.sl[m] = rec.sl;
-            h.wealth[m] = rec.wealth;
+            h.sl[m] = c.sl;
+            h.wealth[m] = c.wealth;
         }
     }
 
@@ -307,26 +343,26 @@ std::string make_page(const std::vector<kept_month>& months) {
             "</p>\n";
 
     // Standings after the last month: by social level, then wealth.
-    const kept_month& latest = months.back();
-    std::vector<const kept_character*> order;
-    for (const kept_character& c : latest.characters) {
-        if (c.has_after) {
+    const month_summary& latest = months.back();
+    std::vector<const page_character*> order;
+    for (const page_character& c : latest.characters) {
+        if (c.after) {
             order.push_back(&c);
         }
     }
     std::stable_sort(order.begin(), order.end(),
-                     [](const kept_character* x, const kept_character* y) {
-                         if (x->after.sl != y->after.sl) {
-                             return x->after.sl > y->after.sl;
+                     [](const page_character* x, const page_character* y) {
+                         if (x->sl != y->sl) {
+                             return x->sl > y->sl;
                          }
-                         return x->after.wealth > y->after.wealth;
+                         return x->wealth > y->wealth;
                      });
     html += "<h2>Standings after " + html_escape(last_when) + "</h2>\n";
     html += "<table id=\"standings\">\n<thead><tr><th>#</th><th>Character</th><th>Player</th>"
             "<th>Regiment</th><th>Rank</th><th>SL</th><th>Wealth</th><th>Mistress</th></tr>"
             "</thead>\n<tbody>\n";
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const char_rec& r = order[k]->after;
+        const page_character& r = *order[k];
         html += strf("<tr><td class=\"n\">%zu</td>", k + 1) + "<td>" +
                 html_escape(readable(r.name)) + "</td><td>" + html_escape(r.player) + "</td><td>" +
                 html_escape(r.regt) + "</td><td>" + html_escape(readable(r.rank)) +
@@ -339,7 +375,7 @@ std::string make_page(const std::vector<kept_month>& months) {
 
     // The charts.
     std::vector<std::string> x_labels;
-    for (const kept_month& m : months) {
+    for (const month_summary& m : months) {
         x_labels.push_back(short_month(m.id));
     }
     std::vector<series> sl_lines;
@@ -362,19 +398,25 @@ std::string make_page(const std::vector<kept_month>& months) {
         honour best_sl{h.name, h.player, 0, ""};
         honour best_wealth{h.name, h.player, 0, ""};
         bool seen = false;
+        std::size_t sl_at = 0;
+        std::size_t wealth_at = 0;
         for (std::size_t m = 0; m < n; ++m) {
             if (!h.present[m]) {
                 continue;
             }
             if (!seen || h.sl[m] > best_sl.value) {
                 best_sl.value = h.sl[m];
-                best_sl.when = month_words(months[m].id);
+                sl_at = m;
             }
             if (!seen || h.wealth[m] > best_wealth.value) {
                 best_wealth.value = h.wealth[m];
-                best_wealth.when = month_words(months[m].id);
+                wealth_at = m;
             }
             seen = true;
+        }
+        if (seen) {
+            best_sl.when = month_words(months[sl_at].id);
+            best_wealth.when = month_words(months[wealth_at].id);
         }
         highest.push_back(best_sl);
         richest.push_back(best_wealth);
@@ -382,8 +424,8 @@ std::string make_page(const std::vector<kept_month>& months) {
     std::map<std::string, honour> wins;
     std::vector<std::string> winners_in_order;
     for (std::size_t m = 0; m < n; ++m) {
-        for (const logged_duel& d : duels[m]) {
-            const std::string& w = d.winner();
+        for (const page_duel& d : months[m].duels) {
+            const std::string& w = d.winner;
             if (w.empty()) {
                 continue;
             }
@@ -420,18 +462,25 @@ std::string make_page(const std::vector<kept_month>& months) {
     for (std::size_t m = n; m-- > 0;) {
         const std::string when = month_words(months[m].id);
         html += "<h3>" + html_escape(when) + "</h3>\n";
-        if (duels[m].empty()) {
+        if (months[m].duels.empty()) {
             html += "<p>No duels.</p>\n";
             continue;
         }
         html += "<table class=\"duels\">\n<thead><tr><th>Week</th><th>Fighters</th><th>Why</th>"
                 "<th>Winner</th></tr></thead>\n<tbody>\n";
-        for (const logged_duel& d : duels[m]) {
-            const std::string& w = d.winner();
-            html += strf("<tr><td class=\"n\">%d</td>", d.week) + "<td>" +
-                    html_escape(readable(d.a) + " against " + readable(d.b)) + "</td><td>" +
-                    html_escape(cause_words(d)) + "</td><td>" +
-                    html_escape(w.empty() ? std::string("not told") : readable(w)) + "</td></tr>\n";
+        for (const page_duel& d : months[m].duels) {
+            const std::string& w = d.winner;
+            html.append("<tr><td class=\"n\">"sv)
+                .append(std::to_string(d.week))
+                .append("</td><td>"sv);
+            append_escaped(html, readable(d.a));
+            html.append(" against "sv);
+            append_escaped(html, readable(d.b));
+            html.append("</td><td>"sv);
+            append_escaped(html, cause_words(d));
+            html.append("</td><td>"sv);
+            append_escaped(html, w.empty() ? std::string("not told") : readable(w));
+            html.append("</td></tr>\n"sv);
         }
         html += "</tbody>\n</table>\n";
     }

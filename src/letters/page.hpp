@@ -4,16 +4,22 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "letters/kept_month.hpp"
+#include "letters/page_summary.hpp"
 
 namespace letters {
 
-// The page for the kept months, oldest first, as read with detail::page.
+// The page for the kept months, oldest first, from their summaries.
+std::string make_page_from_summaries(const std::vector<month_summary>& months);
+// The same from the kept months themselves, as read with detail::page.
 std::string make_page(const std::vector<kept_month>& months);
 
 // Text from the game master's files made safe inside HTML.
 std::string html_escape(const std::string& text);
+// The same, appended to `out`.
+void append_escaped(std::string& out, std::string_view text);
 
 } // namespace letters

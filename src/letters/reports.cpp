@@ -8,6 +8,7 @@
 #include "letters/duel_log.hpp"
 #include "letters/letter.hpp"
 #include "letters/page.hpp"
+#include "letters/page_summary.hpp"
 
 namespace letters {
 
@@ -45,13 +46,21 @@ bool folder_for(const std::string& path, std::string& why) {
     }
 }
 
-bool is_listed(const month_id& id, std::string& why) {
-    std::vector<month_id> months;
-    if (!kept_months(months, why)) {
-        return false;
-    }
-    for (const month_id& m : months) {
-        if (m.id() == id.id()) {
+// The kept months as the record of months lists them, read once for the letters and the page.
+struct month_list {
+    std::vector<month_id> ids;
+    std::vector<std::string> sources; // each month's play, as kept_months() tells it
+};
+
+bool list_months(month_list& list, std::string& why) {
+    return kept_months(list.ids, list.sources, why);
+}
+
+// Whether the list holds the month; `source` is then its play's fingerprint.
+bool is_listed(const month_list& list, const month_id& id, std::string& source, std::string& why) {
+    for (std::size_t k = 0; k < list.ids.size(); ++k) {
+        if (list.ids[k] == id) {
+            source = list.sources[k];
             return true;
         }
     }
@@ -59,9 +68,16 @@ bool is_listed(const month_id& id, std::string& why) {
     return false;
 }
 
-// The letters of a kept month, all or none.
-bool month_letters(const month_id& id, std::vector<report_file>& files, std::string& why) {
-    if (!is_listed(id, why)) {
+report_file summary_file(const month_summary& summary, const std::string& source) {
+    return {summary_path(summary.id), disk_text(summary_text(summary, source)),
+            "the summary of " + summary.id.id() + " for the campaign page is not made"};
+}
+
+// The letters of a kept month, all or none, and after them the month's summary for the page.
+bool month_letters(const month_list& list, const month_id& id, std::vector<report_file>& files,
+                   month_summary& summary, std::string& why) {
+    std::string source;
+    if (!is_listed(list, id, source, why)) {
         return false;
     }
     kept_month month;
@@ -75,29 +91,57 @@ bool month_letters(const month_id& id, std::vector<report_file>& files, std::str
                          disk_text(make_letter(month, duels, c.number)),
                          "the letters of " + id.id() + " are not all made"});
     }
+    summary = summarize(month, duels);
+    files.push_back(summary_file(summary, source));
     return true;
 }
 
-// The page from every kept month; false when one of them cannot be read.
-bool campaign_page(report_file& page, std::string& why) {
-    std::vector<month_id> ids;
-    if (!kept_months(ids, why)) {
-        return false;
-    }
-    std::vector<kept_month> months;
-    for (const month_id& id : ids) {
+// The page from the summaries of the kept months, `known` (made just now) among them when given.
+// A summary that is missing, unreadable, cut short or not of its month as kept is never used: it
+// is made again from its kept month and goes into `remade`. False when such a month cannot be
+// read.
+bool campaign_page(const month_list& list, const month_summary* known, report_file& page,
+                   std::vector<report_file>& remade, std::string& why) {
+    const std::vector<month_id>& ids = list.ids;
+    const std::vector<std::string>& sources = list.sources;
+    std::vector<month_summary> months(ids.size());
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (known != nullptr && known->id == ids[k]) {
+            months[k] = *known;
+            continue;
+        }
+        std::string text;
+        std::string reason;
+        if (read_bytes(summary_path(ids[k]), text, reason) &&
+            read_summary(text, ids[k], sources[k], months[k], reason)) {
+            continue;
+        }
         kept_month month;
-        if (!read_kept_month(id, detail::page, month, why)) {
+        if (!read_kept_month(ids[k], detail::page, month, why)) {
             return false;
         }
-        months.push_back(std::move(month));
+        months[k] = summarize(month);
+        remade.push_back(summary_file(months[k], sources[k]));
     }
     if (disk::kind_of("history") != disk::kind::folder) {
         why = "history is no folder";
         return false;
     }
-    page = {page_file, disk_text(make_page(months)), "the campaign page is not made"};
+    page = {page_file, disk_text(make_page_from_summaries(months)),
+            "the campaign page is not made"};
     return true;
+}
+
+// The summaries of earlier months made again. They are not the month's own reports, so the
+// record of the month does not name them: each one's end line tells whether it is whole. One that
+// cannot be written keeps nothing back; it is only made again next time.
+void write_remade(const std::vector<report_file>& remade) {
+    for (const report_file& summary : remade) {
+        std::string reason;
+        if (!write_remakeable(summary.path, summary.bytes, reason)) {
+            complain("NOTE " + summary.unmade + ": " + reason);
+        }
+    }
 }
 
 } // namespace
@@ -105,23 +149,29 @@ bool campaign_page(report_file& page, std::string& why) {
 bool make_month_letters(const month_id& id, int& made, std::string& why) {
     made = 0;
     std::vector<report_file> files;
-    if (!month_letters(id, files, why)) {
+    month_list list;
+    month_summary summary;
+    if (!list_months(list, why) || !month_letters(list, id, files, summary, why)) {
         return false;
     }
+    const std::string summary_name = summary_path(id);
     for (const report_file& file : files) {
         if (!folder_for(file.path, why) || !write_remakeable(file.path, file.bytes, why)) {
             return false;
         }
-        ++made;
+        made += file.path == summary_name ? 0 : 1;
     }
     return true;
 }
 
 bool make_campaign_page(std::string& why) {
+    month_list list;
     report_file page;
-    if (!campaign_page(page, why)) {
+    std::vector<report_file> remade;
+    if (!list_months(list, why) || !campaign_page(list, nullptr, page, remade, why)) {
         return false;
     }
+    write_remade(remade);
     if (!disk::write_file_durably(page.path, page.bytes)) {
         why = std::string("cannot write ") + page_file + ": " + disk::last_error();
         return false;
@@ -139,18 +189,24 @@ bool month_reports(const std::string& month_id, std::vector<report_file>& files,
             why = "\"" + month_id + "\" is no month such as 1633-MAR";
             return false;
         }
-        if (!letters::month_letters(id, files, why)) {
+        // The record of months is read once, for the letters and the page alike.
+        letters::month_list list;
+        letters::month_summary summary;
+        if (!letters::list_months(list, why) ||
+            !letters::month_letters(list, id, files, summary, why)) {
             why = "the letters of " + month_id + " are not all made: " + why;
             files.clear();
             return false;
         }
         report_file page;
-        if (!letters::campaign_page(page, why)) {
+        std::vector<report_file> remade;
+        if (!letters::campaign_page(list, &summary, page, remade, why)) {
             why = "the campaign page is not made: " + why;
             files.clear();
             return false;
         }
         files.push_back(std::move(page));
+        letters::write_remade(remade);
         return true;
     } catch (const std::exception& e) {
         why = std::string("the letters and the page are not made: ") + e.what();

@@ -14,26 +14,31 @@ struct report_file {
         unmade; // what is missing when it cannot be written ("the campaign page is not made")
 };
 
-// The letters of a kept month (month_id "1633-MAR") and the campaign page, made in memory. All or
-// nothing: false, with the reason, when a part of any letter or of the page cannot be read, so
-// that no letter goes out without its gossip sheet and no page without a month.
+// The letters of a kept month (month_id "1633-MAR"), its summary for the page and the campaign
+// page, made in memory. All or nothing: false, with the reason, when a part of any letter or of
+// the page cannot be read, so that no letter goes out without its gossip sheet and no page
+// without a month. The summary of an earlier month that had to be made again from its kept month
+// (missing, unreadable or damaged) is written here, outside `files`.
 bool month_reports(const std::string& month_id, std::vector<report_file>& files, std::string& why);
 
 // Writes them under history/, each beside its name and renamed over it, not synced: the record
 // of the month knows their fingerprints, and a lost one is made again.
 bool write_reports(const std::vector<report_file>& files, std::string& why);
 
-// Both: history/<id>/letters/charK.txt for every character of the month and history/index.html.
+// All: history/<id>/letters/charK.txt for every character of the month, history/<id>/page.txt
+// and history/index.html.
 // Reads and writes nothing outside history/; the month itself is never touched.
 bool make_month_reports(const std::string& month_id, std::string& why);
 
 namespace letters {
 
-// The letters of one kept month, made and written; `made` counts the letters written.
+// The letters of one kept month and its summary for the page, made and written; `made` counts
+// the letters written.
 bool make_month_letters(const month_id& id, int& made, std::string& why);
 
-// Rewrites history/index.html from every kept month, durably; false, leaving the page as it was,
-// when a kept month cannot be read.
+// Rewrites history/index.html from the summaries of the kept months, durably (a summary that
+// is missing or damaged made again from its month and written); false, leaving the page as it
+// was, when such a month cannot be read.
 bool make_campaign_page(std::string& why);
 
 extern const char* const page_file; // "history/index.html"

@@ -2,16 +2,22 @@
 // month in history/ with its letters and the campaign page, and tells how long the months and
 // the letters took.
 //
-//   turn_campaign DIR MONTHS CHARACTERS [SEED]
+//   turn_campaign DIR MONTHS CHARACTERS [SEED [AT]]
 //
+// AT, a list of months such as 12,120: after each of those months the letters and the page are
+// made again nine times more, and the median of those times is told with the page's size.
 // The same seed always gives the same campaign. Used by scripts/bench and the page check of CI.
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "letters/reports.hpp"
 #include "support/campaign_gen.hpp"
@@ -22,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int usage() {
-    std::cerr << "usage: turn_campaign DIR MONTHS CHARACTERS [SEED]\n";
+    std::cerr << "usage: turn_campaign DIR MONTHS CHARACTERS [SEED [AT]]\n";
     return 2;
 }
 
@@ -40,15 +46,51 @@ double milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// "12,120": months counted from 1.
+bool month_list(const std::string& text, int months, std::set<int>& at) {
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        int m = 0;
+        if (!whole_number(item.c_str(), 1, months, m)) {
+            return false;
+        }
+        at.insert(m);
+    }
+    return !at.empty();
+}
+
+// The letters and the page of the month made again in dir; false, with the reason told, when
+// they cannot be.
+bool remake(const fs::path& dir, const std::string& id) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    std::string why;
+    const bool made = make_month_reports(id, why);
+    fs::current_path(previous);
+    if (!made) {
+        std::cerr << "ERROR " << id << ": " << why << "\n";
+    }
+    return made;
+}
+
+std::uintmax_t kib_of(const fs::path& file) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    return error ? 0 : (size + 512) / 1024;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int months = 0;
     int characters = 0;
     int seed = 1;
-    if (argc < 4 || argc > 5 || !whole_number(argv[2], 1, 600, months) ||
+    std::set<int> timed_at;
+    if (argc < 4 || argc > 6 || !whole_number(argv[2], 1, 600, months) ||
         !whole_number(argv[3], 1, 50, characters) ||
-        (argc == 5 && !whole_number(argv[4], 0, 1000000, seed))) {
+        (argc >= 5 && !whole_number(argv[4], 0, 1000000, seed)) ||
+        (argc == 6 && !month_list(argv[5], months, timed_at))) {
         return usage();
     }
     const fs::path dir = fs::absolute(argv[1]);
@@ -78,20 +120,33 @@ int main(int argc, char** argv) {
         }
         // turn made the letters and the page at the end of its month; made again here, their
         // own share of the month is timed apart.
-        {
-            const fs::path previous = fs::current_path();
-            fs::current_path(dir);
-            std::string why;
-            const bool made = make_month_reports(run.id, why);
-            fs::current_path(previous);
-            if (!made) {
-                std::cerr << "ERROR " << run.id << ": " << why << "\n";
-                return 1;
-            }
+        if (!remake(dir, run.id)) {
+            return 1;
         }
         const auto end = std::chrono::steady_clock::now();
         played += middle - start;
         reported += end - middle;
+        if (timed_at.count(m + 1) != 0) {
+            std::vector<double> times;
+            for (int k = 0; k < 9; ++k) {
+                const auto again = std::chrono::steady_clock::now();
+                if (!remake(dir, run.id)) {
+                    return 1;
+                }
+                times.push_back(milliseconds(std::chrono::steady_clock::now() - again));
+            }
+            std::sort(times.begin(), times.end());
+            std::uintmax_t summaries = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(dir / "history")) {
+                if (entry.path().filename() == "page.txt") {
+                    summaries += entry.file_size();
+                }
+            }
+            std::printf("month %d (%s): letters and page made in %.2f ms (median of 9); page %ju "
+                        "KiB, summaries %ju KiB\n",
+                        m + 1, run.id.c_str(), times[4], kib_of(dir / "history" / "index.html"),
+                        (summaries + 512) / 1024);
+        }
         test::enter_random_orders(dir, options.seed * 1000u + static_cast<unsigned>(m));
         test::advance_month(dir);
     }

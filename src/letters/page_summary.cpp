@@ -1,0 +1,319 @@
+#include "letters/page_summary.hpp"
+
+#include <charconv>
+#include <string_view>
+
+#include "data/months.hpp"
+
+namespace letters {
+
+namespace {
+
+// Raised whenever the summary's layout changes: a summary of another version is made again.
+const std::string version_line = "campaign page summary 1";
+
+const char* cause_word(logged_duel::cause why) {
+    switch (why) {
+    case logged_duel::cause::enemies:
+        return "enemies";
+    case logged_duel::cause::doorstep:
+        return "doorstep";
+    case logged_duel::cause::challenge:
+        break;
+    }
+    return "challenge";
+}
+
+bool cause_of(std::string_view word, logged_duel::cause& why) {
+    for (const logged_duel::cause c : {logged_duel::cause::challenge, logged_duel::cause::enemies,
+                                       logged_duel::cause::doorstep}) {
+        if (word == cause_word(c)) {
+            why = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A value from the game master's files on one line: its line ends and backslashes written as
+// escapes, so that any text reads back as it was.
+std::string escaped(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool unescaped(std::string_view text, std::string& value) {
+    if (text.find('\\') == std::string_view::npos) {
+        value.assign(text);
+        return true;
+    }
+    value.clear();
+    value.reserve(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] != '\\') {
+            value += text[k];
+            continue;
+        }
+        if (++k == text.size()) {
+            return false;
+        }
+        switch (text[k]) {
+        case '\\':
+            value += '\\';
+            break;
+        case 'n':
+            value += '\n';
+            break;
+        case 'r':
+            value += '\r';
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// The next word of a line, up to a single blank or the line's end.
+std::string_view next_word(std::string_view& line) {
+    const std::size_t blank = line.find(' ');
+    const std::string_view word = line.substr(0, blank);
+    line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    return word;
+}
+
+bool whole_int(std::string_view text, int& value) {
+    const char* const end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && error == std::errc() && at == end;
+}
+
+// The summary's lines in order, each taken once; the text is read in place, the lines ended by
+// line feeds (a carriage return before one belongs to the line end: the values hold none).
+class line_reader {
+  public:
+    explicit line_reader(std::string_view text) : rest_(text) { advance(); }
+
+    bool done() const { return done_; }
+    std::string_view next() const { return line_; }
+    bool starts(std::string_view key) const {
+        return !done_ && line_.size() > key.size() && line_.substr(0, key.size()) == key &&
+               line_[key.size()] == ' ';
+    }
+    void skip() { advance(); }
+    // The next line, "key value", its value read back.
+    bool value(std::string_view key, std::string& out) {
+        if (!starts(key) || !unescaped(line_.substr(key.size() + 1), out)) {
+            return false;
+        }
+        advance();
+        return true;
+    }
+
+  private:
+    void advance() {
+        if (rest_.empty()) {
+            done_ = true;
+            line_ = {};
+            return;
+        }
+        const std::size_t end = rest_.find('\n');
+        line_ = rest_.substr(0, end);
+        rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+        if (!line_.empty() && line_.back() == '\r') {
+            line_.remove_suffix(1);
+        }
+    }
+
+    std::string_view rest_;
+    std::string_view line_;
+    bool done_ = false;
+};
+
+bool read_character(line_reader& in, page_character& c) {
+    std::string_view line = in.next();
+    next_word(line);
+    if (!whole_int(next_word(line), c.number) || !whole_int(next_word(line), c.sl) ||
+        !whole_int(next_word(line), c.wealth)) {
+        return false;
+    }
+    const std::string_view when = next_word(line);
+    if ((when != "after" && when != "before") || !line.empty()) {
+        return false;
+    }
+    c.after = when == "after";
+    in.skip();
+    if (!in.value("name", c.name) || !in.value("player", c.player)) {
+        return false;
+    }
+    return !c.after || (in.value("regt", c.regt) && in.value("rank", c.rank) &&
+                        in.value("mistress", c.mistress));
+}
+
+bool read_duel(line_reader& in, page_duel& d) {
+    std::string_view line = in.next();
+    next_word(line);
+    if (!whole_int(next_word(line), d.week) || !cause_of(next_word(line), d.why) || !line.empty()) {
+        return false;
+    }
+    in.skip();
+    if (d.why == logged_duel::cause::doorstep && !in.value("lady", d.lady)) {
+        return false;
+    }
+    if (!in.value("a", d.a) || !in.value("b", d.b)) {
+        return false;
+    }
+    return !in.starts("winner") || in.value("winner", d.winner);
+}
+
+// Whether the text ends with its end line, whole, whose fingerprint is that of the lines before
+// it with plain line feeds (whichever line ends the disk gave them); `body` is then those lines.
+bool whole_text(std::string_view text, std::string_view& body) {
+    if (text.empty() || text.back() != '\n') {
+        return false;
+    }
+    const std::size_t start = text.find_last_of('\n', text.size() - 2);
+    const std::size_t at = start == std::string_view::npos ? 0 : start + 1;
+    std::string_view end_line = text.substr(at, text.size() - 1 - at);
+    if (!end_line.empty() && end_line.back() == '\r') {
+        end_line.remove_suffix(1);
+    }
+    if (end_line.substr(0, 4) != "end ") {
+        return false;
+    }
+    body = text.substr(0, at);
+    running_fingerprint print;
+    if (body.find('\r') == std::string_view::npos) {
+        print.add(body);
+    } else {
+        for (line_reader in(body); !in.done(); in.skip()) {
+            print.add(in.next());
+            print.add("\n");
+        }
+    }
+    return end_line.substr(4) == print.text();
+}
+
+} // namespace
+
+month_summary summarize(const kept_month& month) {
+    return summarize(month, read_duels(month.log));
+}
+
+month_summary summarize(const kept_month& month, const std::vector<logged_duel>& duels) {
+    month_summary summary;
+    summary.id = month.id;
+    for (const kept_character& c : month.characters) {
+        if (!c.has_after && !c.has_before) {
+            continue;
+        }
+        const char_rec& rec = c.has_after ? c.after : c.before;
+        page_character drawn{c.number,    rec.name, rec.player, rec.sl, rec.wealth,
+                             c.has_after, "",       "",         ""};
+        if (c.has_after) {
+            drawn.regt = rec.regt;
+            drawn.rank = rec.rank;
+            drawn.mistress = rec.mistress;
+        }
+        summary.characters.push_back(std::move(drawn));
+    }
+    for (const logged_duel& d : duels) {
+        summary.duels.push_back({d.week, d.why,
+                                 d.why == logged_duel::cause::doorstep ? d.lady : std::string(),
+                                 d.a, d.b, d.winner()});
+    }
+    return summary;
+}
+
+std::string summary_path(const month_id& id) {
+    return month_folder_name(id) + "/page.txt";
+}
+
+std::string summary_text(const month_summary& summary, const std::string& source) {
+    std::string text = version_line + "\nmonth " + summary.id.id() + "\nsource " + source + "\n";
+    for (const page_character& c : summary.characters) {
+        text += "character " + std::to_string(c.number) + " " + std::to_string(c.sl) + " " +
+                std::to_string(c.wealth) + (c.after ? " after\n" : " before\n");
+        text += "name " + escaped(c.name) + "\nplayer " + escaped(c.player) + "\n";
+        if (c.after) {
+            text += "regt " + escaped(c.regt) + "\nrank " + escaped(c.rank) + "\nmistress " +
+                    escaped(c.mistress) + "\n";
+        }
+    }
+    for (const page_duel& d : summary.duels) {
+        text += "duel " + std::to_string(d.week) + " " + cause_word(d.why) + "\n";
+        if (d.why == logged_duel::cause::doorstep) {
+            text += "lady " + escaped(d.lady) + "\n";
+        }
+        text += "a " + escaped(d.a) + "\nb " + escaped(d.b) + "\n";
+        if (!d.winner.empty()) {
+            text += "winner " + escaped(d.winner) + "\n";
+        }
+    }
+    return text + "end " + fingerprint(text) + "\n";
+}
+
+bool read_summary(const std::string& text, const month_id& id, const std::string& source,
+                  month_summary& summary, std::string& why) {
+    summary = month_summary{};
+    summary.id = id;
+    std::string_view body;
+    if (!whole_text(text, body)) {
+        why = "it is cut short or not as it was made";
+        return false;
+    }
+    line_reader in(body);
+    std::string value;
+    if (in.done() || in.next() != version_line) {
+        why = "it is of another version";
+        return false;
+    }
+    in.skip();
+    if (!in.value("month", value) || value != id.id()) {
+        why = "it is of another month";
+        return false;
+    }
+    if (!in.value("source", value) || value != source) {
+        why = "it is of another play of the month";
+        return false;
+    }
+    while (in.starts("character")) {
+        page_character c;
+        if (!read_character(in, c)) {
+            why = "it holds a character it cannot tell";
+            return false;
+        }
+        summary.characters.push_back(std::move(c));
+    }
+    while (in.starts("duel")) {
+        page_duel d;
+        if (!read_duel(in, d)) {
+            why = "it holds a duel it cannot tell";
+            return false;
+        }
+        summary.duels.push_back(std::move(d));
+    }
+    if (!in.done()) {
+        why = "it holds a line it cannot tell";
+        return false;
+    }
+    return true;
+}
+
+} // namespace letters

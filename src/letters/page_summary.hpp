@@ -1,0 +1,70 @@
+// What the campaign page takes from one kept month, kept beside it as history/<id>/page.txt, so
+// that the page after a month reads one small file per earlier month instead of every kept month
+// again. The summary is made with the month's letters and can always be made again from the kept
+// month: one that is missing, cut short, edited or made for another play of the month is never
+// used, only made again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "letters/duel_log.hpp"
+#include "letters/kept_month.hpp"
+
+namespace letters {
+
+// A character as the page draws him after the month (as the month read him when it wrote no
+// file for him).
+struct page_character {
+    int number = 0;
+    std::string name;
+    std::string player;
+    int sl = 0;
+    int wealth = 0;
+    bool after = false; // the month wrote his file for the next month: he is in the standings
+    std::string regt;   // the standings' columns, when `after`
+    std::string rank;
+    std::string mistress;
+
+    bool operator==(const page_character&) const = default;
+};
+
+// A duel as the page lists it.
+struct page_duel {
+    int week = 0;
+    logged_duel::cause why = logged_duel::cause::challenge;
+    std::string lady; // a doorstep duel's
+    std::string a;
+    std::string b;
+    std::string winner; // empty when the log does not tell
+
+    bool operator==(const page_duel&) const = default;
+};
+
+struct month_summary {
+    month_id id;
+    std::vector<page_character> characters; // by number
+    std::vector<page_duel> duels;           // in the order of the log
+
+    bool operator==(const month_summary&) const = default;
+};
+
+// The summary of a kept month read with detail::page or detail::letters; `duels` are its log's,
+// when they are read already.
+month_summary summarize(const kept_month& month);
+month_summary summarize(const kept_month& month, const std::vector<logged_duel>& duels);
+
+// history/<id>/page.txt
+std::string summary_path(const month_id& id);
+
+// The text of a summary, with plain line feeds: a version line, one line per fact, and an end
+// line with the fingerprint of the lines before it. `source` ties it to one play of the month
+// (the fingerprint of the month's block in history/months.txt).
+std::string summary_text(const month_summary& summary, const std::string& source);
+
+// Reads a summary's text back. False, with the reason, unless it is whole, of this version, of
+// month `id` and of `source`.
+bool read_summary(const std::string& text, const month_id& id, const std::string& source,
+                  month_summary& summary, std::string& why);
+
+} // namespace letters
