@@ -10,8 +10,9 @@
 
 namespace letters {
 
-// The page for the kept months, oldest first, as read with detail::page.
-std::string make_page(const std::vector<kept_month>& months);
+// The page for the kept months, oldest first, as read with detail::page. `campaign_name` titles
+// it; empty: "The campaign".
+std::string make_page(const std::vector<kept_month>& months, const std::string& campaign_name = {});
 
 // Text from the game master's files made safe inside HTML.
 std::string html_escape(const std::string& text);

@@ -8,6 +8,7 @@
 #include "letters/duel_log.hpp"
 #include "letters/letter.hpp"
 #include "letters/page.hpp"
+#include "settings/settings.hpp"
 
 namespace letters {
 
@@ -45,6 +46,17 @@ bool folder_for(const std::string& path, std::string& why) {
     }
 }
 
+// The names the letters and the page carry, from the game folder's settings file.
+bool campaign_names(settings::campaign_settings& names, std::string& why) {
+    const settings::read_result settings = settings::read_settings();
+    if (!settings.ok()) {
+        why = settings::problem_text(settings.problems.front());
+        return false;
+    }
+    names = settings.values;
+    return true;
+}
+
 bool is_listed(const month_id& id, std::string& why) {
     std::vector<month_id> months;
     if (!kept_months(months, why)) {
@@ -60,7 +72,8 @@ bool is_listed(const month_id& id, std::string& why) {
 }
 
 // The letters of a kept month, all or none.
-bool month_letters(const month_id& id, std::vector<report_file>& files, std::string& why) {
+bool month_letters(const month_id& id, const settings::campaign_settings& names,
+                   std::vector<report_file>& files, std::string& why) {
     if (!is_listed(id, why)) {
         return false;
     }
@@ -72,14 +85,14 @@ bool month_letters(const month_id& id, std::vector<report_file>& files, std::str
     const std::vector<logged_duel> duels = read_duels(month.log);
     for (const kept_character& c : month.characters) {
         files.push_back({folder + strf("/char%d.txt", c.number),
-                         disk_text(make_letter(month, duels, c.number)),
+                         disk_text(make_letter(month, duels, c.number, names)),
                          "the letters of " + id.id() + " are not all made"});
     }
     return true;
 }
 
 // The page from every kept month; false when one of them cannot be read.
-bool campaign_page(report_file& page, std::string& why) {
+bool campaign_page(const settings::campaign_settings& names, report_file& page, std::string& why) {
     std::vector<month_id> ids;
     if (!kept_months(ids, why)) {
         return false;
@@ -96,7 +109,8 @@ bool campaign_page(report_file& page, std::string& why) {
         why = "history is no folder";
         return false;
     }
-    page = {page_file, disk_text(make_page(months)), "the campaign page is not made"};
+    page = {page_file, disk_text(make_page(months, names.campaign_name)),
+            "the campaign page is not made"};
     return true;
 }
 
@@ -105,7 +119,8 @@ bool campaign_page(report_file& page, std::string& why) {
 bool make_month_letters(const month_id& id, int& made, std::string& why) {
     made = 0;
     std::vector<report_file> files;
-    if (!month_letters(id, files, why)) {
+    settings::campaign_settings names;
+    if (!campaign_names(names, why) || !month_letters(id, names, files, why)) {
         return false;
     }
     for (const report_file& file : files) {
@@ -119,7 +134,8 @@ bool make_month_letters(const month_id& id, int& made, std::string& why) {
 
 bool make_campaign_page(std::string& why) {
     report_file page;
-    if (!campaign_page(page, why)) {
+    settings::campaign_settings names;
+    if (!campaign_names(names, why) || !campaign_page(names, page, why)) {
         return false;
     }
     if (!disk::write_file_durably(page.path, page.bytes)) {
@@ -139,13 +155,18 @@ bool month_reports(const std::string& month_id, std::vector<report_file>& files,
             why = "\"" + month_id + "\" is no month such as 1633-MAR";
             return false;
         }
-        if (!letters::month_letters(id, files, why)) {
+        settings::campaign_settings names;
+        if (!letters::campaign_names(names, why)) {
+            why = "the letters and the page are not made: " + why;
+            return false;
+        }
+        if (!letters::month_letters(id, names, files, why)) {
             why = "the letters of " + month_id + " are not all made: " + why;
             files.clear();
             return false;
         }
         report_file page;
-        if (!letters::campaign_page(page, why)) {
+        if (!letters::campaign_page(names, page, why)) {
             why = "the campaign page is not made: " + why;
             files.clear();
             return false;
