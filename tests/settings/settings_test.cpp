@@ -189,3 +189,59 @@ TEST(Settings, CountsCharactersNotBytes) {
 }
 
 } // namespace
+
+namespace {
+
+// The template a new campaign starts from: as shipped it sets nothing; each key, once its "#" is
+// taken away as its comment says, gives its value.
+TEST(Settings, TheNewCampaignTemplateSetsNothingUntilAKeyIsUncommented) {
+    const std::string shipped =
+        test::read_file(fs::path(TURN_SOURCE_DIR) / "examples" / "new-campaign" / "campaign.toml");
+    const settings::read_result as_shipped = settings::parse_settings(shipped);
+    ASSERT_TRUE(as_shipped.ok()) << settings::problem_text(as_shipped.problems.front());
+    EXPECT_EQ(as_shipped.values, settings::campaign_settings{});
+
+    // Every key with the address on one line; then the postal address instead.
+    std::string one_line;
+    std::string postal;
+    bool in_postal = false;
+    for (const std::string& line : test::string_lines(shipped)) {
+        in_postal = in_postal || line == "# address = \"\"\"";
+        const bool name = line.starts_with("# name = ");
+        const bool address = line.starts_with("# address = \"j");
+        one_line += (name || address ? line.substr(2) : line) + "\n";
+        postal += (name || in_postal ? line.substr(2) : line) + "\n";
+        in_postal = in_postal && line != "# \"\"\"";
+    }
+    const settings::read_result set = settings::parse_settings(one_line);
+    ASSERT_TRUE(set.ok()) << settings::problem_text(set.problems.front()) << "\n" << one_line;
+    EXPECT_EQ(set.values, (settings::campaign_settings{"The Siege of the Citadel", "Jean Martin",
+                                                       "jean.martin@example.org"}));
+    const settings::read_result by_post = settings::parse_settings(postal);
+    ASSERT_TRUE(by_post.ok()) << settings::problem_text(by_post.problems.front()) << "\n" << postal;
+    EXPECT_EQ(by_post.values.master_address, "Jean Martin\n12 rue des Lombards\n75004 Paris");
+}
+
+} // namespace
+
+namespace {
+
+// Every settings file the guide shows is one the programs take.
+TEST(Settings, TheGuidesExamplesAreWellFormed) {
+    const std::string guide = test::read_file(fs::path(TURN_SOURCE_DIR) / "docs" / "guide.md");
+    int examples = 0;
+    for (std::size_t start = guide.find("```toml\n"); start != std::string::npos;
+         start = guide.find("```toml\n", start + 1)) {
+        const std::size_t from = start + 8;
+        const std::size_t end = guide.find("```\n", from);
+        ASSERT_NE(end, std::string::npos);
+        const std::string example = guide.substr(from, end - from);
+        const settings::read_result result = settings::parse_settings(example);
+        EXPECT_TRUE(result.ok()) << example << settings::problem_text(result.problems.front());
+        EXPECT_NE(result.values, settings::campaign_settings{}) << example;
+        ++examples;
+    }
+    EXPECT_GE(examples, 2) << "the guide shows the settings file";
+}
+
+} // namespace
