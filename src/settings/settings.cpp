@@ -5,6 +5,7 @@
 
 #include "base/console.hpp"
 #include "data/disk.hpp"
+#include "settings/stand_ins.hpp"
 
 // The parser is used header only and without exceptions: a malformed file is an answer, not a
 // throw, and no program needs the library's shared object (the Windows build needs no DLL).
@@ -184,7 +185,7 @@ void read_key(const key_rule& rule, const toml::node& node, read_result& result)
                                              rule.example + "; it is " + type_words(node.type())});
         return;
     }
-    const std::string& raw = text->get();
+    const std::string raw = without_stand_ins(text->get());
     std::string value = raw;
     std::string why;
     const bool fits = rule.lines ? address_value(raw, value, why) : name_value(raw, why);
@@ -202,7 +203,7 @@ void read_key(const key_rule& rule, const toml::node& node, read_result& result)
 
 void read_table(const std::string& name, const toml::table& table, read_result& result) {
     for (const auto& [key, node] : table) {
-        const std::string k(key.str());
+        const std::string k = without_stand_ins(key.str());
         const auto rule = std::find_if(std::begin(rules), std::end(rules), [&](const key_rule& r) {
             return r.table == name && r.key == k;
         });
@@ -236,15 +237,22 @@ read_result parse_settings(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3); // a Windows editor's byte-order mark
     }
-    toml::parse_result parsed = toml::parse(text, std::string_view(file_name));
+    if (const int line = line_of_stand_in(text)) {
+        result.problems.push_back(
+            {line, "holds a character of a private-use plane that this file does not take"});
+        return result;
+    }
+    const std::string safe = with_stand_ins(text);
+    toml::parse_result parsed = toml::parse(safe, std::string_view(file_name));
     if (!parsed) {
         const toml::parse_error& error = parsed.error();
-        result.problems.push_back({std::max(line_of(error.source()), 1),
-                                   "not valid TOML: " + lower_first(error.description())});
+        result.problems.push_back(
+            {std::max(line_of(error.source()), 1),
+             "not valid TOML: " + lower_first(without_stand_ins(error.description()))});
         return result;
     }
     for (const auto& [key, node] : parsed.table()) {
-        const std::string name(key.str());
+        const std::string name = without_stand_ins(key.str());
         const bool known = name == "campaign" || name == "game_master";
         if (!known) {
             result.problems.push_back(
