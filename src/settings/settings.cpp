@@ -82,6 +82,18 @@ std::string lower_first(std::string_view text) {
     return lowered;
 }
 
+// A key as a message shows it: a control character in a quoted key is written as its number, so
+// that it cannot act on the console.
+std::string shown(std::string_view key) {
+    std::string text;
+    for (char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += byte < 0x20 || byte == 0x7f ? strf("\\u%04X", static_cast<unsigned>(byte))
+                                            : std::string(1, c);
+    }
+    return text;
+}
+
 bool blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
@@ -209,8 +221,8 @@ void read_table(const std::string& name, const toml::table& table, read_result& 
         });
         if (rule == std::end(rules)) {
             const std::string what = node.is_table()
-                                         ? "unknown table [" + name + "." + k + "]"
-                                         : "unknown key \"" + k + "\" in [" + name + "]";
+                                         ? "unknown table [" + name + "." + shown(k) + "]"
+                                         : "unknown key \"" + shown(k) + "\" in [" + name + "]";
             result.problems.push_back(
                 {line_of(key.source()), what + "; [" + name + "] takes only " + known_keys(name)});
             continue;
@@ -248,7 +260,7 @@ read_result parse_settings(std::string_view text) {
         const toml::parse_error& error = parsed.error();
         result.problems.push_back(
             {std::max(line_of(error.source()), 1),
-             "not valid TOML: " + lower_first(without_stand_ins(error.description()))});
+             "not valid TOML: " + shown(lower_first(without_stand_ins(error.description())))});
         return result;
     }
     for (const auto& [key, node] : parsed.table()) {
@@ -257,8 +269,8 @@ read_result parse_settings(std::string_view text) {
         if (!known) {
             result.problems.push_back(
                 {line_of(key.source()),
-                 std::string(node.is_table() ? "unknown table [" + name + "]"
-                                             : "unknown key \"" + name + "\"") +
+                 std::string(node.is_table() ? "unknown table [" + shown(name) + "]"
+                                             : "unknown key \"" + shown(name) + "\"") +
                      "; the file takes the tables " + known_tables});
             continue;
         }

@@ -87,6 +87,9 @@ TEST(Settings, NamesEachProblemByItsLine) {
          "[campaign]\nname = \"A\"\n\n[gamemaster]\nname = \"B\"\n",
          {"campaign.toml:4: unknown table [gamemaster]; the file takes the tables [campaign] and "
           "[game_master]"}},
+        {"a quoted key with a control character, shown by its number",
+         "[campaign]\n\"na\\u001bme\" = \"x\"\n",
+         {"campaign.toml:2: unknown key \"na\\u001Bme\" in [campaign]"}},
         {"a key outside the tables",
          "deadline = 5\n",
          {"campaign.toml:1: unknown key \"deadline\"; the file takes the tables [campaign] and "
