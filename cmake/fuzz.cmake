@@ -14,6 +14,7 @@ if(TURN_FUZZ)
   # The program's sources once more, instrumented for coverage and the sanitizers.
   add_library(turncore_fuzz STATIC ${TURN_SOURCES})
   target_include_directories(turncore_fuzz PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(turncore_fuzz PRIVATE turn_toml)
   target_compile_options(turncore_fuzz PUBLIC -fsanitize=fuzzer-no-link ${TURN_FUZZ_SANITIZERS})
 
   # While the order check is still a placeholder, its verdicts cannot be held to the rules of
@@ -27,7 +28,7 @@ if(TURN_FUZZ)
     message(STATUS "fuzz: the order check is a placeholder; its verdicts are not checked")
   endif()
 
-  set(TURN_FUZZ_TARGETS control character ladies orders)
+  set(TURN_FUZZ_TARGETS control character ladies orders settings)
   add_custom_target(fuzz_targets)
   foreach(name IN LISTS TURN_FUZZ_TARGETS)
     add_executable(fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${name}.cpp)

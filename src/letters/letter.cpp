@@ -242,6 +242,30 @@ std::string section(const std::string& title, const std::string& content) {
     return text;
 }
 
+// A line of the heading, centred on the width of the rules.
+std::string centred(const std::string& line) {
+    const std::size_t length = settings::text_length(line);
+    const std::size_t pad = length < rule.size() ? (rule.size() - length) / 2 : 0;
+    return std::string(pad, ' ') + line + "\n";
+}
+
+// Where the orders go: the game master's name and his address, each line of it indented.
+std::string closing(const settings::campaign_settings& names) {
+    const std::string& master = names.master_name;
+    const std::string& address = names.master_address;
+    if (master.empty() && address.empty()) {
+        return {};
+    }
+    std::string text = "\n" + rule + "\n";
+    text +=
+        master.empty() ? "Orders to:\n" : "Orders to " + master + (address.empty() ? ".\n" : ":\n");
+    std::istringstream lines(address);
+    for (std::string line; std::getline(lines, line);) {
+        text += "    " + line + "\n";
+    }
+    return text;
+}
+
 } // namespace
 
 std::string readable(const std::string& name) {
@@ -293,15 +317,17 @@ std::string wrap(const std::string& text, const std::string& first, const std::s
     return out;
 }
 
-std::string make_letter(const kept_month& month, const std::vector<logged_duel>& duels,
-                        int number) {
+std::string make_letter(const kept_month& month, const std::vector<logged_duel>& duels, int number,
+                        const settings::campaign_settings& names) {
     const kept_character& me = month.characters.at(static_cast<std::size_t>(number - 1));
     const context c{month, me, me.before.name, readable(me.before.name)};
     const std::string when = month_words(month.id);
 
     std::string text;
-    const std::size_t pad = when.size() < 70 ? (70 - when.size()) / 2 : 0;
-    text += std::string(pad, ' ') + when + "\n\n";
+    if (!names.campaign_name.empty()) {
+        text += centred(names.campaign_name);
+    }
+    text += centred(when) + "\n";
     text += "Player:     " + me.before.player + "\n";
     text += "Character:  " + c.readable + " (" + c.name + "), " + readable(me.before.rank) +
             ", regiment " + me.before.regt + "\n";
@@ -334,6 +360,7 @@ std::string make_letter(const kept_month& month, const std::vector<logged_duel>&
                     mine.empty() ? std::string("(no duels)\n") : mine);
     text += section("THE GOSSIP SHEET, " + when, month.gossip);
     text += section("THE SUMMARY LIST, " + when, month.summary);
+    text += closing(names);
     return text;
 }
 

@@ -7,11 +7,14 @@
 
 #include "letters/duel_log.hpp"
 #include "letters/kept_month.hpp"
+#include "settings/settings.hpp"
 
 namespace letters {
 
-// The letter of character number `number` (1-based) of the month, with plain line feeds.
-std::string make_letter(const kept_month& month, const std::vector<logged_duel>& duels, int number);
+// The letter of character number `number` (1-based) of the month, with plain line feeds. The
+// campaign's name, when set, heads it; the game master's name and address, when set, close it.
+std::string make_letter(const kept_month& month, const std::vector<logged_duel>& duels, int number,
+                        const settings::campaign_settings& names = {});
 
 // "PIERRE_DU_VAL" as the summary list writes it: "Pierre Du Val".
 std::string readable(const std::string& name);

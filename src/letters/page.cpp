@@ -286,16 +286,17 @@ std::string html_escape(const std::string& text) {
     return out;
 }
 
-std::string make_page(const std::vector<kept_month>& months) {
+std::string make_page(const std::vector<kept_month>& months, const std::string& campaign_name) {
     std::vector<month_summary> summaries;
     summaries.reserve(months.size());
     for (const kept_month& month : months) {
         summaries.push_back(summarize(month));
     }
-    return make_page_from_summaries(summaries);
+    return make_page_from_summaries(summaries, campaign_name);
 }
 
-std::string make_page_from_summaries(const std::vector<month_summary>& months) {
+std::string make_page_from_summaries(const std::vector<month_summary>& months,
+                                     const std::string& campaign_name) {
     const std::size_t n = months.size();
     std::map<int, character_history> people;
     for (std::size_t m = 0; m < n; ++m) {
@@ -315,9 +316,8 @@ std::string make_page_from_summaries(const std::vector<month_summary>& months) {
 
     const std::string last_when = n == 0 ? std::string() : month_words(months.back().id);
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    html += "<title>" +
-            html_escape(n == 0 ? std::string("The campaign") : "The campaign after " + last_when) +
-            "</title>\n";
+    const std::string name = campaign_name.empty() ? "The campaign" : campaign_name;
+    html += "<title>" + html_escape(n == 0 ? name : name + " after " + last_when) + "</title>\n";
     html += "<style>\n"
             "body { font-family: Georgia, \"Times New Roman\", serif; color: #111111; "
             "background: #ffffff; max-width: 62em; margin: 1em auto; padding: 0 1em; }\n"
@@ -332,7 +332,7 @@ std::string make_page_from_summaries(const std::vector<month_summary>& months) {
             "h2, h3 { page-break-after: avoid; } "
             "table, svg.chart { page-break-inside: avoid; } }\n"
             "</style>\n</head>\n<body>\n";
-    html += "<h1>The campaign</h1>\n";
+    html += "<h1>" + html_escape(name) + "</h1>\n";
     if (n == 0) {
         html += "<p>No month has been completed yet.</p>\n</body>\n</html>\n";
         return html;

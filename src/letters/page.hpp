@@ -12,10 +12,12 @@
 
 namespace letters {
 
-// The page for the kept months, oldest first, from their summaries.
-std::string make_page_from_summaries(const std::vector<month_summary>& months);
+// The page for the kept months, oldest first, from their summaries. `campaign_name` titles it;
+// empty: "The campaign".
+std::string make_page_from_summaries(const std::vector<month_summary>& months,
+                                     const std::string& campaign_name = {});
 // The same from the kept months themselves, as read with detail::page.
-std::string make_page(const std::vector<kept_month>& months);
+std::string make_page(const std::vector<kept_month>& months, const std::string& campaign_name = {});
 
 // Text from the game master's files made safe inside HTML.
 std::string html_escape(const std::string& text);

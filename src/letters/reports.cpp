@@ -9,6 +9,7 @@
 #include "letters/letter.hpp"
 #include "letters/page.hpp"
 #include "letters/page_summary.hpp"
+#include "settings/settings.hpp"
 
 namespace letters {
 
@@ -46,6 +47,17 @@ bool folder_for(const std::string& path, std::string& why) {
     }
 }
 
+// The names the letters and the page carry, from the game folder's settings file.
+bool campaign_names(settings::campaign_settings& names, std::string& why) {
+    const settings::read_result settings = settings::read_settings();
+    if (!settings.ok()) {
+        why = settings::problem_text(settings.problems.front());
+        return false;
+    }
+    names = settings.values;
+    return true;
+}
+
 // The kept months as the record of months lists them, read once for the letters and the page.
 struct month_list {
     std::vector<month_id> ids;
@@ -74,7 +86,8 @@ report_file summary_file(const month_summary& summary, const std::string& source
 }
 
 // The letters of a kept month, all or none, and after them the month's summary for the page.
-bool month_letters(const month_list& list, const month_id& id, std::vector<report_file>& files,
+bool month_letters(const month_list& list, const month_id& id,
+                   const settings::campaign_settings& names, std::vector<report_file>& files,
                    month_summary& summary, std::string& why) {
     std::string source;
     if (!is_listed(list, id, source, why)) {
@@ -88,7 +101,7 @@ bool month_letters(const month_list& list, const month_id& id, std::vector<repor
     const std::vector<logged_duel> duels = read_duels(month.log);
     for (const kept_character& c : month.characters) {
         files.push_back({folder + strf("/char%d.txt", c.number),
-                         disk_text(make_letter(month, duels, c.number)),
+                         disk_text(make_letter(month, duels, c.number, names)),
                          "the letters of " + id.id() + " are not all made"});
     }
     summary = summarize(month, duels);
@@ -100,7 +113,8 @@ bool month_letters(const month_list& list, const month_id& id, std::vector<repor
 // A summary that is missing, unreadable, cut short or not of its month as kept is never used: it
 // is made again from its kept month and goes into `remade`. False when such a month cannot be
 // read.
-bool campaign_page(const month_list& list, const month_summary* known, report_file& page,
+bool campaign_page(const month_list& list, const month_summary* known,
+                   const settings::campaign_settings& names, report_file& page,
                    std::vector<report_file>& remade, std::string& why) {
     const std::vector<month_id>& ids = list.ids;
     const std::vector<std::string>& sources = list.sources;
@@ -127,7 +141,7 @@ bool campaign_page(const month_list& list, const month_summary* known, report_fi
         why = "history is no folder";
         return false;
     }
-    page = {page_file, disk_text(make_page_from_summaries(months)),
+    page = {page_file, disk_text(make_page_from_summaries(months, names.campaign_name)),
             "the campaign page is not made"};
     return true;
 }
@@ -149,9 +163,11 @@ void write_remade(const std::vector<report_file>& remade) {
 bool make_month_letters(const month_id& id, int& made, std::string& why) {
     made = 0;
     std::vector<report_file> files;
+    settings::campaign_settings names;
     month_list list;
     month_summary summary;
-    if (!list_months(list, why) || !month_letters(list, id, files, summary, why)) {
+    if (!campaign_names(names, why) || !list_months(list, why) ||
+        !month_letters(list, id, names, files, summary, why)) {
         return false;
     }
     const std::string summary_name = summary_path(id);
@@ -165,10 +181,12 @@ bool make_month_letters(const month_id& id, int& made, std::string& why) {
 }
 
 bool make_campaign_page(std::string& why) {
+    settings::campaign_settings names;
     month_list list;
     report_file page;
     std::vector<report_file> remade;
-    if (!list_months(list, why) || !campaign_page(list, nullptr, page, remade, why)) {
+    if (!campaign_names(names, why) || !list_months(list, why) ||
+        !campaign_page(list, nullptr, names, page, remade, why)) {
         return false;
     }
     write_remade(remade);
@@ -189,18 +207,23 @@ bool month_reports(const std::string& month_id, std::vector<report_file>& files,
             why = "\"" + month_id + "\" is no month such as 1633-MAR";
             return false;
         }
+        settings::campaign_settings names;
+        if (!letters::campaign_names(names, why)) {
+            why = "the letters and the page are not made: " + why;
+            return false;
+        }
         // The record of months is read once, for the letters and the page alike.
         letters::month_list list;
         letters::month_summary summary;
         if (!letters::list_months(list, why) ||
-            !letters::month_letters(list, id, files, summary, why)) {
+            !letters::month_letters(list, id, names, files, summary, why)) {
             why = "the letters of " + month_id + " are not all made: " + why;
             files.clear();
             return false;
         }
         report_file page;
         std::vector<report_file> remade;
-        if (!letters::campaign_page(list, &summary, page, remade, why)) {
+        if (!letters::campaign_page(list, &summary, names, page, remade, why)) {
             why = "the campaign page is not made: " + why;
             files.clear();
             return false;

@@ -1,4 +1,5 @@
-// The letters of a completed month and the campaign page, made from history/ alone.
+// The letters of a completed month and the campaign page, made from history/ alone and the names
+// of the game folder's settings file.
 #pragma once
 
 #include <string>
@@ -27,7 +28,8 @@ bool write_reports(const std::vector<report_file>& files, std::string& why);
 
 // All: history/<id>/letters/charK.txt for every character of the month, history/<id>/page.txt
 // and history/index.html.
-// Reads and writes nothing outside history/; the month itself is never touched.
+// Reads nothing outside history/ but the settings file, and writes nothing outside history/; the
+// month itself is never touched.
 bool make_month_reports(const std::string& month_id, std::string& why);
 
 namespace letters {

@@ -6,6 +6,7 @@
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
 #include "base/program_info.hpp"
+#include "settings/settings.hpp"
 #include "turn/run.hpp"
 
 namespace {
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn", usage)) {
         return exit_ok;
     }
-    const int status = run_turn();
+    // A malformed settings file stops the run before anything is read or written.
+    const int status = settings::refuse_malformed() ? exit_stop : run_turn();
     std::cout.flush();
     if (status == exit_ok) {
         // Wait for a key, as on a console; at the end of input this returns at once.

@@ -6,6 +6,7 @@
 #include "base/exit_status.hpp"
 #include "base/program_info.hpp"
 #include "history/undo.hpp"
+#include "settings/settings.hpp"
 
 namespace {
 const char* const usage =
@@ -22,6 +23,9 @@ const char* const usage =
 int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn-undo", usage)) {
         return exit_ok;
+    }
+    if (settings::refuse_malformed()) {
+        return exit_undo_refused;
     }
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = run_undo(args);

@@ -11,6 +11,7 @@
 #include "fuzz/check_control.hpp"
 #include "fuzz/check_ladies.hpp"
 #include "fuzz/check_orders.hpp"
+#include "fuzz/check_settings.hpp"
 #include "support/fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -23,10 +24,9 @@ struct fuzz_target {
 };
 
 const fuzz_target targets[] = {
-    {"control", turn_fuzz::check_control},
-    {"character", turn_fuzz::check_character},
-    {"ladies", turn_fuzz::check_ladies},
-    {"orders", turn_fuzz::check_orders},
+    {"control", turn_fuzz::check_control},   {"character", turn_fuzz::check_character},
+    {"ladies", turn_fuzz::check_ladies},     {"orders", turn_fuzz::check_orders},
+    {"settings", turn_fuzz::check_settings},
 };
 
 fs::path fuzz_dir() {

@@ -94,8 +94,8 @@ std::vector<source_file> read_sources(const fs::path& src) {
 
 std::vector<std::string> floor_faults(const std::vector<source_file>& files) {
     // What each floor may include; the folders above the floor are free.
-    const std::map<std::string, std::set<std::string>> below = {{"base", {"base"}},
-                                                                {"data", {"base", "data"}}};
+    const std::map<std::string, std::set<std::string>> below = {
+        {"base", {"base"}}, {"data", {"base", "data"}}, {"settings", {"base", "data", "settings"}}};
     std::vector<std::string> faults;
     for (const source_file& file : files) {
         const std::string own = folder_part(file.path);

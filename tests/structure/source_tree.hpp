@@ -20,7 +20,8 @@ struct source_file {
 std::vector<source_file> read_sources(const std::filesystem::path& src);
 
 // Includes that reach above their floor: src/base includes only src/base, src/data only src/base
-// and src/data. Each as "data/x.cpp includes \"letters/y.hpp\"".
+// and src/data, src/settings only those and itself. Each as "data/x.cpp includes
+// \"letters/y.hpp\"".
 std::vector<std::string> floor_faults(const std::vector<source_file>& files);
 
 // Files longer than `limit` lines, as "history/month_record.cpp: 1149 lines".

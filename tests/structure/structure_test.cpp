@@ -1,6 +1,6 @@
 // The project's own structure, checked on every build: the floors (src/base below everything,
-// src/data on it) include nothing above them, no folder of src/ reaches round to itself through
-// includes, nor a module to itself, and no file grows past 600 lines.
+// src/data on it, src/settings on both) include nothing above them, no folder of src/ reaches
+// round to itself through includes, nor a module to itself, and no file grows past 600 lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,6 +149,12 @@ TEST(StructureCheck, FindsEachKindOfFaultInASmallTree) {
          {"data/e.hpp includes \"game/g.hpp\""},
          {},
          {"data game"},
+         {}},
+        {"settings includes a folder above it",
+         with({{"settings/s.cpp", "#include \"data/d.hpp\"\n#include \"game/g.hpp\"\n"}}),
+         {"settings/s.cpp includes \"game/g.hpp\""},
+         {},
+         {},
          {}},
         {"a system header and a commented include are no includes",
          with({{"base/c.cpp", "#include <vector>\n// #include \"data/d.hpp\"\n"}}),
