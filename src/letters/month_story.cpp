@@ -88,6 +88,7 @@ class teller {
         std::size_t action = 0;
         std::string text;
         std::optional<int> fixed;
+        bool money_lost = false; // a later action of the week set its money afresh
     };
     std::vector<std::vector<game>> games_; // each character's gambles, in the month's order
     static constexpr char game_mark = '\x02';
@@ -430,7 +431,7 @@ class teller {
             }
             case act_gam:
                 // Told at the month's end, when the gambling row has had its say.
-                games_[i].push_back({w, k, a.text, a.fixed});
+                games_[i].push_back({w, k, a.text, a.fixed, sets_afresh_after(list, k)});
                 said.push_back(std::string(1, game_mark) + std::to_string(games_[i].size() - 1));
                 break;
             case act_bwd:
@@ -479,12 +480,12 @@ class teller {
             const auto stake = gamble_stake(g.text);
             std::string words = gamble_words(g.fixed, stake ? stake->value : 0);
             if (!g.fixed && all_open_won) {
-                words = strf("Gambling a stake of %d crowns: %s; the week's money does not "
-                             "keep it.",
-                             stake ? stake->value : 0,
+                words = strf("Gambling a stake of %d crowns: %s; %s.", stake ? stake->value : 0,
                              *all_open_won ? "you won the throw and a point for the gambling row"
                                            : "you lost the throw (or threw even) and a point "
-                                             "from the gambling row");
+                                             "from the gambling row",
+                             g.money_lost ? "the week's money does not keep it"
+                                          : "the week's sum tells the games together");
             }
             const std::string mark = std::string(1, game_mark) + std::to_string(n);
             for (std::string& line : story_.weeks[i][static_cast<std::size_t>(g.week - 1)]) {
@@ -493,6 +494,18 @@ class teller {
                 }
             }
         }
+    }
+
+    // Whether an action after action k sets the week's money afresh.
+    static bool sets_afresh_after(const std::vector<told_action>& list, std::size_t k) {
+        for (std::size_t n = k + 1; n < list.size(); ++n) {
+            const told_action& a = list[n];
+            if (a.code == act_dut || a.code == act_war || is_carousing(a.code) ||
+                (a.code == act_cou && !a.own_mistress && !a.lost_doorstep)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Whether the lower-numbered character n challenged him too, so that the duel was his.
