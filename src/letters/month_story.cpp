@@ -415,7 +415,7 @@ class teller {
                     break;
                 }
                 sp += got;
-                const long long cost = -3LL * lady_sl(lady) * (effort + 1LL);
+                const long long cost = courting_cost(lady_sl(lady), effort);
                 std::string t = "Courting " + plain(lady) +
                                 (effort != 0 ? strf(" with an effort of %d", effort) : "") + ": " +
                                 crowns(cost) + afresh_money(later);

@@ -1,5 +1,9 @@
 #include "letters/week_money.hpp"
 
+#include <algorithm>
+
+#include "data/saturating.hpp"
+
 #include "data/tables.hpp"
 #include "letters/action_words.hpp"
 #include "week/orders.hpp"
@@ -17,6 +21,14 @@ long long lady_sl(const std::vector<lady_rec>& ladies, const std::string& name) 
 }
 
 } // namespace
+
+long long courting_cost(long long lady_sl, long long effort) {
+    // In double, so that no product of file values can overflow; kept within the int limits as
+    // the week keeps its money.
+    const double cost = -3.0 * static_cast<double>(lady_sl) * (static_cast<double>(effort) + 1.0);
+    return static_cast<long long>(
+        std::clamp(cost, static_cast<double>(int_min), static_cast<double>(int_max)));
+}
 
 long long week_money(const std::vector<told_action>& list, long long s, bool no_regiment,
                      const std::vector<lady_rec>& ladies, const std::vector<int>& pick) {
@@ -43,7 +55,7 @@ long long week_money(const std::vector<told_action>& list, long long s, bool no_
                 cost -= (pick[k] == unlucky ? 4 : 2) * s;
             } else {
                 cost =
-                    -3LL * lady_sl(ladies, court_lady(a.text)) * (court_effort(a.text).value + 1LL);
+                    courting_cost(lady_sl(ladies, court_lady(a.text)), court_effort(a.text).value);
             }
             break;
         case act_gam: {

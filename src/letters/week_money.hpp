@@ -23,6 +23,9 @@ struct told_action {
     std::string mistress; // his mistress when the action is carried out
 };
 
+// What courting a lady of social level `lady_sl` with the effort costs.
+long long courting_cost(long long lady_sl, long long effort);
+
 // The week's money of a man of social level `sl` for one reading of each action's dice.
 long long week_money(const std::vector<told_action>& list, long long sl, bool no_regiment,
                      const std::vector<lady_rec>& ladies, const std::vector<int>& pick);
