@@ -89,37 +89,38 @@ report_file summary_file(const month_summary& summary, const std::string& source
 
 // The month's newcomers, who get a welcome letter: every player's character of the first kept
 // month, and later each one the month before did not know. The month before is read from its
-// summary for the page, as the page reads it; a month before that cannot be read at all welcomes
-// nobody rather than everybody.
-std::vector<int> welcomed(const month_list& list, const kept_month& month,
-                          std::vector<month_summary>& read) {
+// summary for the page, as the page reads it (or from its kept month, when the summary is lost):
+// false when neither can be read, for a welcome must not go to everybody or to nobody by mistake.
+bool welcomed(const month_list& list, const kept_month& month, std::vector<month_summary>& read,
+              std::vector<int>& numbers, std::string& why) {
     std::size_t k = 0;
     while (k < list.ids.size() && !(list.ids[k] == month.id)) {
         ++k;
     }
     if (k == 0 || k == list.ids.size()) {
-        return newcomers(month, nullptr);
+        numbers = newcomers(month, nullptr);
+        return true;
     }
     const month_id& before = list.ids[k - 1];
     month_summary summary;
     std::string text;
-    std::string why;
-    if (read_bytes(summary_path(before), text, why) &&
-        read_summary(text, before, list.sources[k - 1], summary, why)) {
+    std::string reason;
+    if (read_bytes(summary_path(before), text, reason) &&
+        read_summary(text, before, list.sources[k - 1], summary, reason)) {
         read.push_back(summary); // the page need not read it again
     } else {
         kept_month previous;
-        read_kept_month(before, detail::page, previous, why);
+        if (!read_kept_month(before, detail::page, previous, why)) {
+            return false;
+        }
         summary = summarize(previous);
-    }
-    if (summary.characters.empty()) {
-        return {};
     }
     std::vector<std::string> known;
     for (const page_character& c : summary.characters) {
         known.push_back(c.name);
     }
-    return newcomers(month, &known);
+    numbers = newcomers(month, &known);
+    return true;
 }
 
 // The letters of a kept month, all or none, and after them the month's summary for the page.
@@ -146,7 +147,11 @@ bool month_letters(const month_list& list, const month_id& id,
                          disk_text(make_letter(month, duels, story, c.number, names)),
                          "the letters of " + id.id() + " are not all made"});
     }
-    for (int number : welcomed(list, month, read)) {
+    std::vector<int> numbers;
+    if (!welcomed(list, month, read, numbers, why)) {
+        return false;
+    }
+    for (int number : numbers) {
         files.push_back({welcome_path(id, number), disk_text(make_welcome(month, number, names)),
                          "the letters of " + id.id() + " are not all made"});
     }

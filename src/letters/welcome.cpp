@@ -130,7 +130,7 @@ std::string where_orders_go(const settings::campaign_settings& names) {
                            ? std::string("Send your orders to the game master")
                            : "Send your orders to " + names.master_name;
     if (names.master_address.empty()) {
-        return text + ". He has not given an address here: ask him where orders go.\n";
+        return wrap(text + ". He has not given an address here: ask him where orders go.", "", "");
     }
     text += ":\n";
     std::istringstream lines(names.master_address);
