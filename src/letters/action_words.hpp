@@ -23,7 +23,8 @@ const lady_rec* lady_named(const std::vector<lady_rec>& ladies, const std::strin
 long long toady_points(long long mine, long long theirs);
 
 // How the dice of an action fell, as far as the week's money tells it.
-enum reading : int { as_told = 0, won = 1, even = 2, unlucky = 1 };
+// A game is lost, won or even; a night at the bawdyhouse ordinary or unlucky.
+enum reading : int { lost = 0, won = 1, even = 2, ordinary = 0, unlucky = 1 };
 
 // A night at the bawdyhouse of a man of social level s.
 std::string bawdy_words(const std::optional<int>& fixed, long long s);

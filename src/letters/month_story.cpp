@@ -13,10 +13,6 @@ namespace letters {
 
 namespace {
 
-bool is_carousing(int code) {
-    return code == act_car || code == act_cam || code == act_tdy || code == act_tdm;
-}
-
 class teller {
   public:
     teller(const kept_month& m, const std::vector<logged_duel>& d) : m_(m), d_(d) {
@@ -91,7 +87,12 @@ class teller {
         bool money_lost = false; // a later action of the week set its money afresh
     };
     std::vector<std::vector<game>> games_; // each character's gambles, in the month's order
-    static constexpr char game_mark = '\x02';
+    // Stands in a week's words for gamble n until the month's end tells it.
+    static std::string game_mark_of(std::size_t n) {
+        std::string mark = "\x02";
+        mark += std::to_string(n);
+        return mark;
+    }
 
     const char_rec& rec(std::size_t i) const { return m_.characters[i].before; }
     int sl(std::size_t i) const { return rec(i).sl; }
@@ -159,7 +160,14 @@ class teller {
                     a.lost_doorstep = d_[*k].loser == rec(i).name;
                     a.readings = a.lost_doorstep ? 2 : 1;
                 }
-                if (!a.own_mistress && lady == after && !a.lost_doorstep) {
+                // Won: his at the month's end, or her lover by then though not before (a rival
+                // may have taken him from her later).
+                const lady_rec* was = lady_named(m_.ladies_before, lady);
+                const lady_rec* is = lady_named(m_.ladies_after, lady);
+                a.won_her = !a.own_mistress && !a.lost_doorstep &&
+                            (lady == after || (is != nullptr && is->suitor == rec(i).name &&
+                                               (was == nullptr || was->suitor != rec(i).name)));
+                if (a.won_her && lady == after) {
                     mistress = lady; // won this week: later evenings are hers
                     // A rival beaten on her doorstep loses his own mistress, whoever she is.
                     const int rival = a.duels.empty() ? -1 : index_named(d_[a.duels[0]].b);
@@ -419,10 +427,8 @@ class teller {
                 std::string t = "Courting " + plain(lady) +
                                 (effort != 0 ? strf(" with an effort of %d", effort) : "") + ": " +
                                 crowns(cost) + afresh_money(later);
-                t += lady == (m_.characters[i].has_after ? m_.characters[i].after.mistress
-                                                         : std::string())
-                         ? "; she took you as her lover"
-                         : "; she did not take you as her lover";
+                t += a.won_her ? "; she took you as her lover"
+                               : "; she did not take you as her lover";
                 if (got > 0) {
                     t += "; " + points(got) + " for the duel on her doorstep";
                 }
@@ -432,7 +438,7 @@ class teller {
             case act_gam:
                 // Told at the month's end, when the gambling row has had its say.
                 games_[i].push_back({w, k, a.text, a.fixed, sets_afresh_after(list, k)});
-                said.push_back(std::string(1, game_mark) + std::to_string(games_[i].size() - 1));
+                said.push_back(game_mark_of(games_[i].size() - 1));
                 break;
             case act_bwd:
                 sp += 1;
@@ -487,25 +493,13 @@ class teller {
                              g.money_lost ? "the week's money does not keep it"
                                           : "the week's sum tells the games together");
             }
-            const std::string mark = std::string(1, game_mark) + std::to_string(n);
+            const std::string mark = game_mark_of(n);
             for (std::string& line : story_.weeks[i][static_cast<std::size_t>(g.week - 1)]) {
                 if (line == mark) {
                     line = words;
                 }
             }
         }
-    }
-
-    // Whether an action after action k sets the week's money afresh.
-    static bool sets_afresh_after(const std::vector<told_action>& list, std::size_t k) {
-        for (std::size_t n = k + 1; n < list.size(); ++n) {
-            const told_action& a = list[n];
-            if (a.code == act_dut || a.code == act_war || is_carousing(a.code) ||
-                (a.code == act_cou && !a.own_mistress && !a.lost_doorstep)) {
-                return true;
-            }
-        }
-        return false;
     }
 
     // Whether the lower-numbered character n challenged him too, so that the duel was his.

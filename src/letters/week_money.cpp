@@ -22,6 +22,21 @@ long long lady_sl(const std::vector<lady_rec>& ladies, const std::string& name) 
 
 } // namespace
 
+bool is_carousing(int code) {
+    return code == act_car || code == act_cam || code == act_tdy || code == act_tdm;
+}
+
+bool sets_afresh_after(const std::vector<told_action>& list, std::size_t k) {
+    for (std::size_t n = k + 1; n < list.size(); ++n) {
+        const told_action& a = list[n];
+        if (a.code == act_dut || a.code == act_war || is_carousing(a.code) ||
+            (a.code == act_cou && !a.own_mistress && !a.lost_doorstep)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 long long courting_cost(long long lady_sl, long long effort) {
     // In double, so that no product of file values can overflow; kept within the int limits as
     // the week keeps its money.

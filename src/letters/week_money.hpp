@@ -20,8 +20,15 @@ struct told_action {
     std::optional<int> fixed;       // the reading the week's money allows, when it allows one
     bool lost_doorstep = false;
     bool own_mistress = false;
+    bool won_her = false; // the lady courted took him as her lover
     std::string mistress; // his mistress when the action is carried out
 };
+
+// CAR, CAM, TDY and TDM: the actions at which enemies meet.
+bool is_carousing(int code);
+
+// Whether an action after action k sets the week's money afresh.
+bool sets_afresh_after(const std::vector<told_action>& list, std::size_t k);
 
 // What courting a lady of social level `lady_sl` with the effort costs.
 long long courting_cost(long long lady_sl, long long effort);
