@@ -490,8 +490,10 @@ class teller {
                              *all_open_won ? "you won the throw and a point for the gambling row"
                                            : "you lost the throw (or threw even) and a point "
                                              "from the gambling row",
-                             g.money_lost ? "the week's money does not keep it"
-                                          : "the week's sum tells the games together");
+                             g.money_lost                 ? "the week's money does not keep it"
+                             : stake && stake->value == 0 ? "with nothing staked, no money moved"
+                                                          : "the week's sum tells the games "
+                                                            "together");
             }
             const std::string mark = game_mark_of(n);
             for (std::string& line : story_.weeks[i][static_cast<std::size_t>(g.week - 1)]) {
