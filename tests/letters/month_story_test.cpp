@@ -236,4 +236,48 @@ TEST_F(KeptJune, TheNonPlayerGetsNoLetter) {
     EXPECT_FALSE(fs::exists(letters() / "char6.txt"));
 }
 
+// A month without dice: two evenings with mistresses of two kinds.
+TEST(KeptApril, AMistressOfEachKindIsToldWithHerReason) {
+    test::temp_dir dir;
+    test::write_file(dir / "CTRL.TQF", strf("%-24d number of player characters\n"
+                                            "%-24d number of non-player characters\n"
+                                            "%-24d number of ladies\n"
+                                            "%-24s month\n"
+                                            "%-24d year\n",
+                                            2, 0, 2, "APR", 1632));
+    test::write_file(dir / "ladies.tqf",
+                     strf("%-25s%5d%5d%5d%5d    %-25s\n", "MARIE", 3, 0, 0, 0, "ALAIN") +
+                         strf("%-25s%5d%5d%5d%5d    %-25s\n", "ANNE", 4, 1, 0, 1, "BERNARD") +
+                         "END\n");
+    for (const auto& [k, name, lady] :
+         {std::tuple{1, "ALAIN", "MARIE"}, std::tuple{2, "BERNARD", "ANNE"}}) {
+        char_rec rec = test::sample_character(name);
+        rec.mistress = lady;
+        rec.club = k == 1 ? "HUNTERS" : "BOTHWELLS"; // no meeting of enemies, no dice
+        rec.week_act = {"CAM", "DUT", "DUT", "DUT"};
+        test::write_file(dir / strf("char%d.tqf", k), test::character_file(rec));
+    }
+    const test::kept_run run = test::play_and_keep(dir.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const fs::path letters = dir / "history" / "1632-APR" / "letters";
+    const told_line april[] = {
+        {1, "    Carousing with Marie: -8 crowns and +1 SP; the evening earns her month-end "
+            "upkeep and SP."},
+        {1, "    Your mistress Marie: -9 crowns and +1 SP (you caroused with her; her upkeep is "
+            "three times her SL of 3)."},
+        {2, "    Your mistress Anne: +2 SP (you caroused with her; she asks no upkeep)."},
+    };
+    for (const told_line& t : april) {
+        std::string text = section(test::read_file(letters / strf("char%d.txt", t.character)),
+                                   "THIS MONTH, April 1632");
+        for (std::size_t at; (at = text.find("\n        ")) != std::string::npos;) {
+            text.replace(at, 9, " ");
+        }
+        EXPECT_NE(("\n" + text).find("\n" + std::string(t.line) + "\n"), std::string::npos)
+            << "char" << t.character << " lacks:\n"
+            << t.line << "\nin:\n"
+            << text;
+    }
+}
+
 } // namespace
