@@ -32,6 +32,13 @@ constexpr double y_title_x = 14; // the baseline of the rotated title of the val
 constexpr double y_title_room = 22;
 constexpr double tick_gap = 6;
 
+// The parts joined, appended one by one (GCC warns falsely of `"text" + std::string(...)`).
+template <class... Parts> std::string cat(const Parts&... parts) {
+    std::string joined;
+    (joined.append(std::string_view(parts)), ...);
+    return joined;
+}
+
 // A coordinate with one decimal, as printf's "%.1f" writes it.
 std::string coordinate(double value) {
     char digits[64];
@@ -119,34 +126,34 @@ void append_marker(std::string& svg, marker mark, const std::string& x, const st
 }
 
 std::string stroke_style(const line_look& look) {
-    std::string style = std::string(" fill=\"none\" stroke=\"") + look.colour +
-                        "\" stroke-width=\"2\" stroke-linejoin=\"round\"";
+    std::string style = cat(" fill=\"none\" stroke=\"", look.colour,
+                            "\" stroke-width=\"2\" stroke-linejoin=\"round\"");
     if (*look.dash != '\0') {
-        style += std::string(" stroke-dasharray=\"") + look.dash + "\"";
+        style += cat(" stroke-dasharray=\"", look.dash, "\"");
     }
     return style;
 }
 
 std::string text_at(double x, double y, const char* kind, const char* anchor,
                     const std::string& text, const std::string& extra = {}) {
-    return "<text class=\"" + std::string(kind) + "\" x=\"" + coordinate(x) + "\" y=\"" +
-           coordinate(y) + "\" text-anchor=\"" + anchor + "\" font-size=\"" +
-           coordinate(font_size) + "\"" + extra + ">" + html_escape(text) + "</text>\n";
+    return cat("<text class=\"", kind, "\" x=\"", coordinate(x), "\" y=\"", coordinate(y),
+               "\" text-anchor=\"", anchor, "\" font-size=\"", coordinate(font_size), "\"", extra,
+               ">", html_escape(text), "</text>\n");
 }
 
 // The legend below a chart, in HTML so that it wraps to the screen: a sample of each line, its
 // dash and its marker, and its label.
 std::string legend(const std::string& id, const std::vector<series>& lines) {
-    std::string html = "<ul class=\"legend\" id=\"" + html_escape(id) + "-legend\">\n";
+    std::string html = cat("<ul class=\"legend\" id=\"", html_escape(id), "-legend\">\n");
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const line_look look = look_of(k);
-        html += "<li><svg class=\"key\" xmlns=\"http://www.w3.org/2000/svg\" width=\"34\" "
-                "height=\"12\" viewBox=\"0 0 34 12\" aria-hidden=\"true\"><line x1=\"1\" "
-                "y1=\"6\" x2=\"33\" y2=\"6\"" +
-                stroke_style(look) + "/>";
+        html += cat("<li><svg class=\"key\" xmlns=\"http://www.w3.org/2000/svg\" width=\"34\" "
+                    "height=\"12\" viewBox=\"0 0 34 12\" aria-hidden=\"true\"><line x1=\"1\" "
+                    "y1=\"6\" x2=\"33\" y2=\"6\"",
+                    stroke_style(look), "/>");
         append_marker(html, look.mark, "17.0", "6.0", 17, 6, look.colour);
         html.pop_back(); // the marker's line end
-        html += "</svg>" + html_escape(lines[k].label) + "</li>\n";
+        html += cat("</svg>", html_escape(lines[k].label), "</li>\n");
     }
     html += "</ul>\n";
     return html;
@@ -342,27 +349,28 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
                            "width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" "
                            "aria-label=\"",
                            id.c_str(), chart_width, height, chart_width, height);
-    svg += html_escape(title) + "\">\n<title>" + html_escape(title) + "</title>\n";
+    svg += cat(html_escape(title), "\">\n<title>", html_escape(title), "</title>\n");
     svg += strf("<rect x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n",
                 chart_width, height);
     // Grid and the value axis.
     for (long long v = first; v <= last; v += step) {
         const std::string y = coordinate(y_at(v));
-        svg += "<line x1=\"" + coordinate(left) + "\" y1=\"" + y + "\" x2=\"" +
-               coordinate(left + plot_width) + "\" y2=\"" + y +
-               "\" stroke=\"#dddddd\" stroke-width=\"1\"/>\n";
+        svg += cat("<line x1=\"", coordinate(left), "\" y1=\"", y, "\" x2=\"",
+                   coordinate(left + plot_width), "\" y2=\"", y,
+                   "\" stroke=\"#dddddd\" stroke-width=\"1\"/>\n");
         svg += text_at(left - tick_gap, y_at(v) + 4, "tick", "end", std::to_string(v));
     }
-    svg += "<path d=\"M" + coordinate(left) + "," + coordinate(top) + "V" + coordinate(bottom) +
-           "H" + coordinate(left + plot_width) + "\" fill=\"none\" stroke=\"#000000\" " +
-           "stroke-width=\"1\"/>\n";
+    svg += cat("<path d=\"M", coordinate(left), ",", coordinate(top), "V", coordinate(bottom), "H",
+               coordinate(left + plot_width),
+               "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\"/>\n");
     // A tick for every month, a label for a few of them.
     std::string month_ticks;
     for (std::size_t m = 0; m < n; ++m) {
-        month_ticks += "M" + coordinate(x_at(m)) + "," + coordinate(bottom) + "v4";
+        month_ticks += cat("M", coordinate(x_at(m)), ",", coordinate(bottom), "v4");
     }
     if (!month_ticks.empty()) {
-        svg += "<path d=\"" + month_ticks + "\" stroke=\"#000000\" stroke-width=\"1\"/>\n";
+        svg += cat("<path d=\"", month_ticks,
+                   "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\"/>\n");
     }
     for (const std::size_t m : labelled_months(n, plot_width, month_width)) {
         svg += text_at(x_at(m), bottom + 22, "month", "middle", x_labels[m]);
@@ -370,7 +378,7 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
     svg += text_at(left + plot_width / 2, bottom + 42, "axis", "middle", "Month (after its turn)");
     const std::string middle = coordinate(top + plot_height / 2);
     svg += text_at(y_title_x, top + plot_height / 2, "axis", "middle", y_label,
-                   " transform=\"rotate(-90 " + coordinate(y_title_x) + " " + middle + ")\"");
+                   cat(" transform=\"rotate(-90 ", coordinate(y_title_x), " ", middle, ")\""));
 
     // One line per character; a month he was not in breaks his line. Markers stand on the line
     // every few months, so that they stay apart, and on a month that stands alone.

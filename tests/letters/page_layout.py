@@ -17,12 +17,14 @@ With --campaign, plays campaigns of few and of many months and characters with t
 turn_campaign program and checks their pages. --shots keeps a screenshot of each layout.
 Exits 77 (skipped) when Chromium is not installed.
 """
+import base64
 import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 MIN_TEXT_PX = 9.0
 SLACK = 0.5  # px of rounding allowed at an edge
@@ -131,7 +133,6 @@ class Browser:
         self.inp = os.fdopen(from_browser_r, "rb", buffering=0)
         self.buffer = b""
         self.next_id = 0
-        self.events = []
 
     def _read(self):
         while b"\0" not in self.buffer:
@@ -157,15 +158,7 @@ class Browser:
                 if "error" in reply:
                     raise RuntimeError("%s: %s" % (method, reply["error"]))
                 return reply.get("result", {})
-            self.events.append(reply)
-
-    def wait_for(self, method, session):
-        while True:
-            for k, event in enumerate(self.events):
-                if event.get("method") == method and event.get("sessionId") == session:
-                    del self.events[k]
-                    return event
-            self.events.append(self._read())
+            # An event, which nothing here waits for.
 
     def close(self):
         try:
@@ -187,14 +180,23 @@ def measure(browser, page, layout, shot):
     target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
     session = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True})[
         "sessionId"]
-    browser.call("Page.enable", session=session)
     browser.call("Emulation.setDeviceMetricsOverride",
                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": phone},
                  session=session)
     if paper:
         browser.call("Emulation.setEmulatedMedia", {"media": "print"}, session=session)
-    browser.call("Page.navigate", {"url": "file://" + os.path.abspath(page)}, session=session)
-    browser.wait_for("Page.loadEventFired", session)
+    url = "file://" + os.path.abspath(page)
+    browser.call("Page.navigate", {"url": url}, session=session)
+    # Loaded when the page, not the blank one before it, is complete.
+    loaded = "document.readyState === 'complete' && location.href === %s" % json.dumps(url)
+    for _ in range(600):
+        done = browser.call("Runtime.evaluate", {"expression": loaded, "returnByValue": True},
+                            session=session)
+        if done.get("result", {}).get("value") is True:
+            break
+        time.sleep(0.05)
+    else:
+        raise RuntimeError("%s did not load in 30 s" % page)
     result = browser.call("Runtime.evaluate", {"expression": MEASURE, "returnByValue": True},
                           session=session)
     if "exceptionDetails" in result:
@@ -202,7 +204,6 @@ def measure(browser, page, layout, shot):
     found = json.loads(result["result"]["value"])
     if shot:
         size = browser.call("Page.getLayoutMetrics", session=session)["cssContentSize"]
-        import base64
         picture = browser.call("Page.captureScreenshot", {
             "format": "png", "captureBeyondViewport": True,
             "clip": {"x": 0, "y": 0, "width": width, "height": min(size["height"], 12000),
