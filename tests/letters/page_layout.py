@@ -4,15 +4,17 @@
     page_layout.py [--shots DIR] PAGE...
     page_layout.py [--shots DIR] --campaign TURN_CAMPAIGN
 
-Opens each page in headless Chromium, driven through its DevTools protocol over a pipe (nothing
-is injected into the page, which has no script of its own), and reads the layout back:
+Opens each page in headless Chromium, driven through its DevTools protocol over a pipe, and reads
+the layout back with an expression evaluated through the protocol (the page, which has no script
+of its own, is loaded as it is):
 - nothing reaches past the right edge of the window (a table may be wider than its box, which
   then scrolls), and the page itself never scrolls sideways;
 - on a phone the page is laid out at the phone's width, not zoomed out;
 - every text of a chart is at least 9 px high on the screen, lies inside its chart, and no two
-  of them overlap; the legends are as readable;
+  of them overlap or come closer than 2 px; the legends are as readable;
 - at a desktop's width every table shows whole, without scrolling;
-- in print the scroll boxes are gone, the text is black on white and each chart fits the page.
+- in print the scroll boxes are gone, the text is black on white and each chart fits the page;
+- and the HTML checker (tidy, where it is installed) finds nothing to report.
 With --campaign, plays campaigns of few and of many months and characters with the given
 turn_campaign program and checks their pages. --shots keeps a screenshot of each layout.
 Exits 77 (skipped) when Chromium is not installed.
@@ -329,6 +331,15 @@ def main(argv):
                     failed += 1
                     continue
                 tag = os.path.basename(os.path.dirname(os.path.dirname(os.path.abspath(page))))
+                if shutil.which("tidy"):
+                    checked += 1
+                    told = subprocess.run(["tidy", "-q", "-e", page], stdout=subprocess.PIPE,
+                                          stderr=subprocess.STDOUT, text=True)
+                    if told.returncode != 0 or told.stdout:
+                        failed += 1
+                        print("FAIL: tidy finds fault with %s:\n%s" % (page, told.stdout))
+                    else:
+                        print("ok: %s: tidy is content" % tag)
                 for layout in LAYOUTS:
                     shot = os.path.join(shots, "%s-%s.png" % (tag, layout[0])) if shots else None
                     found = measure(browser, page, layout, shot)
