@@ -516,9 +516,15 @@ TEST_F(SmallCampaign, ThePageShowsStandingsChartsDuelsAndHallOfFame) {
         ASSERT_FALSE(chart.empty()) << id;
         EXPECT_EQ(count(chart, "<polyline"), 8u) << id;
         EXPECT_EQ(count(chart, "<circle"), 24u) << id;
-        for (const char* label : {">MAR 1632<", ">APR 1632<", ">MAY 1632<", ">Gaspard<", ">Hugo<",
-                                  ">Month (after its turn)<"}) {
+        for (const char* label :
+             {">MAR 1632<", ">APR 1632<", ">MAY 1632<", ">Month (after its turn)<"}) {
             EXPECT_NE(chart.find(label), std::string::npos) << id << " " << label;
+        }
+        const std::string legend =
+            between(page, std::string("<ul class=\"legend\" id=\"") + id + "-legend\">", "</ul>");
+        EXPECT_EQ(count(legend, "<li>"), 8u) << id;
+        for (const char* label : {">Gaspard<", ">Hugo<"}) {
+            EXPECT_NE(legend.find(label), std::string::npos) << id << " " << label;
         }
     }
     EXPECT_NE(page.find(">Social level (SL)</text>"), std::string::npos);
