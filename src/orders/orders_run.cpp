@@ -32,10 +32,11 @@ const char* const orders_usage =
     "usage: turn-orders [--reply FILE] [LETTER]\n"
     "Writes a player's order letter (the file LETTER, or standard input) into the order lines\n"
     "of his character file in the current folder, and prints a reply to mail back: his four\n"
-    "weeks as they now stand, in words, and what the check finds wrong. --reply FILE writes\n"
-    "the reply into FILE instead. Exit status 0: written, no errors; 1: written, but the\n"
-    "check finds errors or cannot be made; 2: refused, nothing changed; 3: written, but the\n"
-    "reply file could not be.\n";
+    "weeks as they now stand, in words, and what the check finds wrong; a letter refused for\n"
+    "what it says gets a reply saying why. --reply FILE writes the reply into FILE instead.\n"
+    "Keys: character, week 1 to week 4, show off (yes or no), spend (crowns); quoted text is\n"
+    "not read. Exit status 0: written, no errors; 1: written, but the check finds errors or\n"
+    "cannot be made; 2: refused, nothing changed; 3: written, but the reply file could not be.\n";
 
 namespace {
 
