@@ -84,6 +84,16 @@ std::string names_words(const std::vector<roster_entry>& roster, const std::vect
 
 } // namespace
 
+std::string shown_text(std::string_view text) {
+    constexpr std::size_t longest = 60;
+    std::string shown;
+    for (const char c : text.substr(0, longest)) {
+        const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        shown += control ? '?' : c;
+    }
+    return text.size() > longest ? shown + "..." : shown;
+}
+
 std::size_t edit_distance(std::string_view a, std::string_view b) {
     // Three rows of the table: two back for a swap of neighbours.
     std::vector<std::size_t> before(b.size() + 1);
@@ -146,33 +156,34 @@ int named_character(const order_letter& letter, const std::string& letter_file,
     int chosen_line = 0;
     for (const letter_name& name : letter.names) {
         const name_match match = match_name(name.text, roster);
+        const std::string text = shown_text(name.text);
         std::vector<int> named = match.named;
         const std::string where = located(letter_file, name.line);
         if (named.empty() && match.by_part.size() > 1) {
             refusal.errors.push_back(strf("ERROR %s \"%s\" is a part of the names of %zu "
                                           "characters: %s; name him in full or by his file number",
-                                          where.c_str(), name.text.c_str(), match.by_part.size(),
+                                          where.c_str(), text.c_str(), match.by_part.size(),
                                           names_words(roster, match.by_part, ", ").c_str()));
             refusal.for_player.push_back(
                 {name.line, strf("\"%s\" fits %zu characters: %s; write your character's whole "
                                  "name, or the number of his file",
-                                 name.text.c_str(), match.by_part.size(),
+                                 text.c_str(), match.by_part.size(),
                                  names_words(roster, match.by_part, " and ").c_str())});
             return 0;
         }
         if (named.empty() && match.by_part.size() == 1) {
             named = match.by_part;
-            note = (strf("NOTE %s \"%s\" is taken as %s, the one character whose name it is a "
-                         "part of",
-                         where.c_str(), name.text.c_str(),
-                         who(entry_of(roster, named.front())).c_str()));
+            note =
+                (strf("NOTE %s \"%s\" is taken as %s, the one character whose name it is a "
+                      "part of",
+                      where.c_str(), text.c_str(), who(entry_of(roster, named.front())).c_str()));
         }
         if (named.empty()) {
             std::string message =
                 strf("ERROR %s \"%s\" names no character of this folder (a character's name, "
                      "his file number 1 to %d, or his player's name)",
-                     where.c_str(), name.text.c_str(), characters);
-            std::string player = strf("\"%s\" is no character of this game", name.text.c_str());
+                     where.c_str(), text.c_str(), characters);
+            std::string player = strf("\"%s\" is no character of this game", text.c_str());
             if (!match.nearest.empty()) {
                 message += "; nearest: " + names_words(roster, match.nearest, ", ");
                 player += "; did you mean " + names_words(roster, match.nearest, " or ") + "?";
@@ -198,25 +209,24 @@ int named_character(const order_letter& letter, const std::string& letter_file,
             }
             refusal.errors.push_back(strf("ERROR %s \"%s\" names %zu characters: %s; name him by "
                                           "his name or his file number",
-                                          where.c_str(), name.text.c_str(), named.size(),
-                                          list.c_str()));
+                                          where.c_str(), text.c_str(), named.size(), list.c_str()));
             refusal.for_player.push_back(
-                {name.line, strf("\"%s\" fits %zu characters: %s; write your character's name, "
-                                 "or the number of his file",
-                                 name.text.c_str(), named.size(),
-                                 names_words(roster, named, " and ").c_str())});
+                {name.line,
+                 strf("\"%s\" fits %zu characters: %s; write your character's name, "
+                      "or the number of his file",
+                      text.c_str(), named.size(), names_words(roster, named, " and ").c_str())});
             return 0;
         }
         if (chosen != 0 && named.front() != chosen) {
             refusal.errors.push_back(strf("ERROR %s \"%s\" names %s, but line %d names %s; a "
                                           "letter is for one character",
-                                          where.c_str(), name.text.c_str(),
+                                          where.c_str(), text.c_str(),
                                           who(entry_of(roster, named.front())).c_str(), chosen_line,
                                           who(entry_of(roster, chosen)).c_str()));
             refusal.for_player.push_back(
                 {name.line, strf("\"%s\" names %s, but line %d names %s; a letter is for one "
                                  "character, so send one letter for each",
-                                 name.text.c_str(), entry_of(roster, named.front()).name.c_str(),
+                                 text.c_str(), entry_of(roster, named.front()).name.c_str(),
                                  chosen_line, entry_of(roster, chosen).name.c_str())});
             return 0;
         }

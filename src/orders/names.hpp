@@ -18,6 +18,10 @@ struct name_match {
 };
 name_match match_name(std::string_view text, const std::vector<roster_entry>& roster);
 
+// A text of the letter as messages and replies quote it: a control character (which a terminal
+// would obey) as '?', and no more than 60 characters.
+std::string shown_text(std::string_view text);
+
 // The least number of letters to put in, leave out, change or swap with the next one that
 // makes one text the other.
 std::size_t edit_distance(std::string_view a, std::string_view b);

@@ -303,7 +303,7 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         letter_refusal refusal;
         for (const letter_problem& problem : letter.problems) {
             refusal.errors.push_back("ERROR " + located(letter_name, problem.line) + " " +
-                                     problem.message);
+                                     printable(problem.message));
         }
         refusal.for_player = letter.problems;
         return refuse_letter(parsed, refusal);

@@ -70,6 +70,25 @@ const refusal_case refusal_cases[] = {
      "ERROR letter.txt:1: \"Peirre\" names no character of this folder (a character's name, his "
      "file number 1 to 3, or his player's name); nearest: PIERRE_DU_VAL (char1.tqf), "
      "PIERRE_LEGRAND (char2.tqf)\n"},
+    {"a name with a control character, quoted without it", "character: PIER\x1bRE\nweek 1: CAR\n",
+     "  line 1 of your letter: \"PIER?RE\" is no character of this game; did you mean "
+     "PIERRE_DU_VAL (char1.tqf) or PIERRE_LEGRAND (char2.tqf)?\n",
+     "ERROR letter.txt:1: \"PIER?RE\" names no character of this folder (a character's name, his "
+     "file number 1 to 3, or his player's name); nearest: PIERRE_DU_VAL (char1.tqf), "
+     "PIERRE_LEGRAND (char2.tqf)\n"},
+    {"a long name, quoted in part", "character: " + std::string(70, 'Q') + "\nweek 1: CAR\n",
+     "  line 1 of your letter: \"" + std::string(60, 'Q') +
+         "...\" is no character of this game; write your character's name as your results sheet "
+         "gives it, or the number of his file (1 to 3)\n",
+     "ERROR letter.txt:1: \"" + std::string(60, 'Q') +
+         "...\" names no character of this folder (a character's name, his file number 1 to 3, "
+         "or his player's name)\n"},
+    {"a line of no orders with a control character, quoted without it",
+     "character: 3\nweek 1: CAR\nwek\x07 2: CAM\nweek 3: DUT\n",
+     "  line 3 of your letter: \"wek? 2: CAM\" is no line of orders; they read \"character: "
+     "NAME\" and \"week 1: ORDER\" to \"week 4: ORDER\"\n",
+     "ERROR letter.txt:3: \"wek? 2: CAM\" is no line of orders; they read \"character: NAME\" "
+     "and \"week 1: ORDER\" to \"week 4: ORDER\"\n"},
     {"a week given twice and a show off that is none",
      "character: 3\nweek 1: CAR\nweek 1: DUT\nshow off: often\n",
      "  line 3 of your letter: week 1 is given twice: \"DUT\" here and \"CAR\" on line 2; keep one "
