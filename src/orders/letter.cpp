@@ -209,7 +209,10 @@ order_letter read_letter(std::string_view text) {
     int quoted_key_line = 0; // the first quoted line that would be a line of orders
     for (std::size_t n = 0; n < lines.size(); ++n) {
         if (n >= end || !own.own[n]) {
-            if (quoted_key_line == 0 && key_of(unquoted(lines[n].text)).kind != key_kind::none) {
+            // Past a signature mark the lines are his signature, not a quote.
+            const bool quoted = n < end || own.quote_begins > 0;
+            if (quoted && quoted_key_line == 0 &&
+                key_of(unquoted(lines[n].text)).kind != key_kind::none) {
                 quoted_key_line = static_cast<int>(n) + 1;
             }
             continue;

@@ -71,6 +71,9 @@ const letter_case letter_cases[] = {
      "Re: my orders\nDear GM,\n\ncharacter: PIERRE_DU_VAL\n\n\nweek 3: DUT\n\n"
      "Yours ever: Jean\nSent at 10:15\n",
      "character@4=PIERRE_DU_VAL\nweek 3@7=DUT\n"},
+    {"orders only after a signature mark are not called quoted", "Dear GM\n-- \nweek 2: CAM\n",
+     "problem@0: the letter holds no lines of orders; they read \"character: PIERRE_DU_VAL\" (his "
+     "name, his file number or his player's name) and \"week 1: DUT\" to \"week 4: DUT\"\n"},
     {"a signature mark ends the letter", "character: X\nweek 1: CAR\n-- \nweek 2: CAM\n",
      "character@1=X\nweek 1@2=CAR\n"},
     {"a quoted signature mark is quoted text", "character: X\nweek 1: CAR\n> --\nweek 2: CAM\n",
