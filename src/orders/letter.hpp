@@ -1,6 +1,7 @@
-// A player's order letter as it arrives by mail: which character it is for and his orders for
-// some of the four weeks. The form is forgiving (quoting, case of the keys, blanks, line ends,
-// a greeting before and a signature after), but what it says must be unambiguous.
+// A player's order letter as it arrives by mail: which character it is for, his orders for some
+// of the four weeks, and whether he shows off and what he spends. The form is forgiving (case of
+// the keys, blanks, line ends, a greeting before and a signature after, quoted text passed
+// over), but what it says must be unambiguous.
 #pragma once
 
 #include <array>
