@@ -136,3 +136,21 @@ std::string purchase_line_text(int amount, const std::string& words) {
     return typed_value_line(line_purchase, std::to_string(amount),
                             words.empty() ? std::string() : ": " + words);
 }
+
+std::vector<value_change> letter_changes(const order_letter& letter) {
+    std::vector<value_change> changes;
+    for (int w = 1; w <= 4; ++w) {
+        const auto& week = letter.week[static_cast<std::size_t>(w - 1)];
+        if (week) {
+            changes.push_back({order_line(w), order_line_text(week->order, w)});
+        }
+    }
+    if (letter.show_off) {
+        changes.push_back({line_consp, consp_line_text(letter.show_off->consp)});
+    }
+    if (letter.spend) {
+        changes.push_back(
+            {line_purchase, purchase_line_text(letter.spend->amount, letter.spend->words)});
+    }
+    return changes;
+}

@@ -10,6 +10,7 @@
 
 #include "data/char_schema.hpp"
 #include "data/files.hpp"
+#include "orders/letter.hpp"
 
 // One character of the folder as his file names him.
 struct roster_entry {
@@ -55,3 +56,6 @@ bool with_lines(const std::vector<text_line>& lines, const std::vector<value_cha
 // for after the line's comment, as turn-orders writes them.
 std::string consp_line_text(int consp);
 std::string purchase_line_text(int amount, const std::string& words);
+
+// Every value line the letter changes: the weeks it gives, show off and spend.
+std::vector<value_change> letter_changes(const order_letter& letter);

@@ -269,19 +269,6 @@ int refuse_letter(const arguments& args, const letter_refusal& refusal) {
     return refused();
 }
 
-// The lines of show off and spend a letter gives.
-std::vector<value_change> value_changes(const order_letter& letter) {
-    std::vector<value_change> changes;
-    if (letter.show_off) {
-        changes.push_back({line_consp, consp_line_text(letter.show_off->consp)});
-    }
-    if (letter.spend) {
-        changes.push_back(
-            {line_purchase, purchase_line_text(letter.spend->amount, letter.spend->words)});
-    }
-    return changes;
-}
-
 } // namespace
 
 int run_orders(const std::vector<std::string>& args, std::istream& standard_input) {
@@ -380,15 +367,8 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         }
     }
     const std::vector<text_line> lines = inputs.character(number - 1).lines;
-    std::vector<value_change> changes = value_changes(letter);
-    for (int w = 1; w <= 4; ++w) {
-        const auto& order = orders[static_cast<std::size_t>(w - 1)];
-        if (order) {
-            changes.push_back({order_line(w), order_line_text(*order, w)});
-        }
-    }
     std::string content;
-    if (!with_lines(lines, changes, content, why)) {
+    if (!with_lines(lines, letter_changes(letter), content, why)) {
         complain("ERROR " + file + ": " + why + "; mend the file (turn-check says how)");
         return refused();
     }
