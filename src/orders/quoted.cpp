@@ -215,6 +215,7 @@ own_lines letter_own_lines(const std::vector<text_line>& lines) {
     while (n < lines.size() && is_header_line(lines[n].text)) {
         ++n;
     }
+    bool text_seen = false; // a line of the writer's own above
     for (; n < lines.size(); ++n) {
         const std::string_view text = lines[n].text;
         if (is_signature_mark(text)) {
@@ -231,6 +232,7 @@ own_lines letter_own_lines(const std::vector<text_line>& lines) {
             n + 1 < lines.size() ? std::string_view(lines[n + 1].text) : std::string_view();
         const int span = quote_form_at(text, next, form);
         if (span == 0) {
+            text_seen = text_seen || !is_blank(text);
             continue;
         }
         if (form == quote_form::attribution) {
@@ -246,6 +248,16 @@ own_lines letter_own_lines(const std::vector<text_line>& lines) {
                 n += static_cast<std::size_t>(span) - 1;
                 continue;
             }
+        }
+        if (!text_seen) {
+            // Nothing of his own above it: a letter forwarded as it stands, which is the letter
+            // itself. Its opening and the header lines below it are passed over.
+            n += static_cast<std::size_t>(span);
+            while (n < lines.size() && (is_blank(lines[n].text) || is_header_line(lines[n].text))) {
+                ++n;
+            }
+            --n;
+            continue;
         }
         result.end = n;
         result.quote_begins = static_cast<int>(n) + 1;

@@ -27,7 +27,8 @@ bool is_marked_quote(std::string_view line);
 // The letter's own lines. A line marked with '>' is quoted, and so is an attribution line
 // directly above such lines; any other form of the table, or an attribution followed by
 // unmarked text (a full quote without marks), ends the letter, as does a signature mark "-- ".
-// A header block before the letter's first text is its own header, not a quote.
+// A header block before the letter's first text is its own header, not a quote, and a form
+// with nothing of the writer's own above it opens a forwarded letter, which is read.
 struct own_lines {
     std::vector<bool> own; // per line: the writer's own text
     std::size_t end = 0;   // no line from here on is his

@@ -238,6 +238,11 @@ const letter_case quoted_cases[] = {
      "On Monday GM wrote:\n> Your orders for April, please.\n> week 1: DUT\n\ncharacter: "
      "PIERRE_DU_VAL\nweek 1: CAR\n",
      "character@5=PIERRE_DU_VAL\nweek 1@6=CAR\n"},
+    {"a letter forwarded as it stands is read",
+     "---------- Forwarded message ---------\nFrom: Jean Martin <jean@example.org>\nDate: Mon, 3 "
+     "Apr 2026\nSubject: orders\nTo: GM\n\ncharacter: X\nweek 1: CAR\n\nOn Sunday, GM wrote:\n"
+     "week 1: DUT\n",
+     "character@7=X\nweek 1@8=CAR\n"},
     {"the letter's own header above it is no quote",
      "From: Jean Martin <jean@example.org>\nTo: GM\nSubject: orders\n\ncharacter: X\nweek 1: CAR\n",
      "character@5=X\nweek 1@6=CAR\n"},

@@ -110,6 +110,14 @@ TEST(letter_own_lines, EndsTheLetterWhereAQuoteBegins) {
         {"a header block", "a\nFrom: Jean\nTo: GM\nb\n", "oeee/2"},
         {"the letter's own header on top", "\nFrom: Jean\nTo: GM\nSubject: orders\n\na\n",
          "oooooo/0"},
+        {"a forwarded letter with nothing above it is read",
+         "\n---------- Forwarded message ---------\nFrom: Jean\nDate: Monday\n\na\n", "oooooo/0"},
+        {"an attribution with nothing above it",
+         "On Monday, Jean wrote:\na\nOn Sunday, GM wrote:\nb\n", "ooee/3"},
+        {"a forwarded letter quoting another ends at that",
+         "Begin forwarded message:\na\nFrom: GM\nTo: "
+         "Jean\nb\n",
+         "ooeee/3"},
         {"a signature mark", "a\n-- \nb\n", "oee/0"},
         {"a quoted signature mark", "a\n> -- \nb\n", "oqo/0"},
     };
