@@ -24,16 +24,19 @@
 #include "orders/apply.hpp"
 #include "orders/game_names.hpp"
 #include "orders/letter.hpp"
+#include "orders/names.hpp"
+#include "orders/refusal.hpp"
 #include "orders/reply.hpp"
 
 const char* const orders_usage =
     "usage: turn-orders [--reply FILE] [LETTER]\n"
     "Writes a player's order letter (the file LETTER, or standard input) into the order lines\n"
     "of his character file in the current folder, and prints a reply to mail back: his four\n"
-    "weeks as they now stand, in words, and what the check finds wrong. --reply FILE writes\n"
-    "the reply into FILE instead. Exit status 0: written, no errors; 1: written, but the\n"
-    "check finds errors or cannot be made; 2: refused, nothing changed; 3: written, but the\n"
-    "reply file could not be.\n";
+    "weeks as they now stand, in words, and what the check finds wrong; a letter refused for\n"
+    "what it says gets a reply saying why. --reply FILE writes the reply into FILE instead.\n"
+    "Keys: character, week 1 to week 4, show off (yes or no), spend (crowns); quoted text is\n"
+    "not read. Exit status 0: written, no errors; 1: written, but the check finds errors or\n"
+    "cannot be made; 2: refused, nothing changed; 3: written, but the reply file could not be.\n";
 
 namespace {
 
@@ -201,65 +204,6 @@ std::string located(const std::string& file, int line) {
     return line > 0 ? strf("%s:%d:", file.c_str(), line) : file + ":";
 }
 
-// "char3.tqf PIERRE_DU_VAL"
-std::string who(const roster_entry& entry) {
-    return char_file_name(entry.number) + " " + entry.name;
-}
-
-const roster_entry& entry_of(const std::vector<roster_entry>& roster, int number) {
-    return *std::find_if(roster.begin(), roster.end(),
-                         [number](const roster_entry& e) { return e.number == number; });
-}
-
-// The character the letter is for; 0 (after saying why) when it names none or more than one.
-int named_character(const order_letter& letter, const std::string& letter_file,
-                    const std::vector<roster_entry>& roster, const std::vector<std::string>& unread,
-                    int characters) {
-    int chosen = 0;
-    int chosen_line = 0;
-    for (const letter_name& name : letter.names) {
-        const std::vector<int> named = characters_named(name.text, roster);
-        const std::string where = located(letter_file, name.line);
-        if (named.empty()) {
-            std::string message =
-                strf("ERROR %s \"%s\" names no character of this folder (a character's name, "
-                     "his file number 1 to %d, or his player's name)",
-                     where.c_str(), name.text.c_str(), characters);
-            if (!unread.empty()) {
-                message += "; not read: " + unread.front();
-                if (unread.size() > 1) {
-                    message += strf(" and %zu more", unread.size() - 1);
-                }
-            }
-            complain(message);
-            return 0;
-        }
-        if (named.size() > 1) {
-            std::string list;
-            for (const int number : named) {
-                list += (list.empty() ? "" : ", ") + who(entry_of(roster, number));
-            }
-            complain(strf("ERROR %s \"%s\" names %zu characters: %s; name him by his name or "
-                          "his file number",
-                          where.c_str(), name.text.c_str(), named.size(), list.c_str()));
-            return 0;
-        }
-        if (chosen != 0 && named.front() != chosen) {
-            complain(strf("ERROR %s \"%s\" names %s, but line %d names %s; a letter is for one "
-                          "character",
-                          where.c_str(), name.text.c_str(),
-                          who(entry_of(roster, named.front())).c_str(), chosen_line,
-                          who(entry_of(roster, chosen)).c_str()));
-            return 0;
-        }
-        if (chosen == 0) {
-            chosen = named.front();
-            chosen_line = name.line;
-        }
-    }
-    return chosen;
-}
-
 // The check's problems of the character's file, as turn-check finds them.
 struct character_verdict {
     bool checked = false;
@@ -304,6 +248,27 @@ bool put_out_reply(const arguments& args, const std::string& text) {
     return true;
 }
 
+// Refuses the letter for what it says: the reply to the player first (standard output is
+// flushed before the errors), then the game master's ERROR lines.
+int refuse_letter(const arguments& args, const letter_refusal& refusal) {
+    const std::string text = refusal_text(refusal.for_player);
+    bool reply_lost = false;
+    if (!args.reply) {
+        say(text);
+        console_out().flush();
+    } else {
+        reply_lost = !disk::write_file_durably(*args.reply, disk_text(text));
+    }
+    for (const std::string& error : refusal.errors) {
+        complain(error);
+    }
+    if (reply_lost) {
+        complain(strf("ERROR the reply to the refused letter could not be written to %s: %s",
+                      args.reply->c_str(), disk::last_error().c_str()));
+    }
+    return refused();
+}
+
 } // namespace
 
 int run_orders(const std::vector<std::string>& args, std::istream& standard_input) {
@@ -322,10 +287,13 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     const std::string letter_name = parsed.letter ? *parsed.letter : "standard input";
     const order_letter letter = read_letter(text);
     if (!letter.problems.empty()) {
+        letter_refusal refusal;
         for (const letter_problem& problem : letter.problems) {
-            complain("ERROR " + located(letter_name, problem.line) + " " + problem.message);
+            refusal.errors.push_back("ERROR " + located(letter_name, problem.line) + " " +
+                                     printable(problem.message));
         }
-        return refused();
+        refusal.for_player = letter.problems;
+        return refuse_letter(parsed, refusal);
     }
 
     // From here on the folder is ours until the process ends.
@@ -377,9 +345,12 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     }
     inputs.characters_read = true;
 
-    const int number = named_character(letter, letter_name, roster, unread, characters);
+    letter_refusal refusal;
+    std::string name_note;
+    const int number =
+        named_character(letter, letter_name, roster, unread, characters, refusal, name_note);
     if (number == 0) {
-        return refused();
+        return refuse_letter(parsed, refusal);
     }
     const std::string file = char_file_name(number);
     const disk::kind kind = disk::kind_of(file);
@@ -397,7 +368,7 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     }
     const std::vector<text_line> lines = inputs.character(number - 1).lines;
     std::string content;
-    if (!with_orders(lines, orders, content, why)) {
+    if (!with_lines(lines, letter_changes(letter), content, why)) {
         complain("ERROR " + file + ": " + why + "; mend the file (turn-check says how)");
         return refused();
     }
@@ -440,6 +411,11 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
             const int at = positions[static_cast<std::size_t>(order_line(static_cast<int>(k) + 1))];
             facts.order_lines[k] = at < 0 ? 0 : at + 1;
         }
+        facts.consp = rec.consp;
+        facts.purchase = rec.purchase;
+        facts.consp_given = letter.show_off.has_value();
+        facts.purchase_given = letter.spend.has_value();
+        facts.purchase_words = letter.spend ? letter.spend->words : std::string();
     }
     const character_verdict verdict = check_character(inputs, number);
     facts.checked = verdict.checked;
@@ -451,6 +427,9 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     }
 
     const bool reply_out = put_out_reply(parsed, reply_text(facts));
+    if (!name_note.empty()) {
+        complain(name_note);
+    }
     const std::size_t errors =
         static_cast<std::size_t>(std::count_if(facts.problems.begin(), facts.problems.end(),
                                                [](const reply_problem& p) { return !p.warning; }));

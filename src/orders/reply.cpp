@@ -49,6 +49,21 @@ std::vector<int> wrong_weeks(const reply_facts& facts) {
     return weeks;
 }
 
+std::string money_lines(const reply_facts& facts) {
+    std::string text;
+    if (facts.consp_given || facts.consp != 0) {
+        text += facts.consp == 1 ? "  show off  yes (conspicuous consumption)\n"
+                : facts.consp == 0
+                    ? "  show off  no\n"
+                    : strf("  show off  %d (line 3 holds neither 1 nor 0)\n", facts.consp);
+    }
+    if (facts.purchase_given || facts.purchase != 0) {
+        text += strf("  spend     %d crown%s", facts.purchase, facts.purchase == 1 ? "" : "s");
+        text += facts.purchase_words.empty() ? "\n" : " (" + facts.purchase_words + ")\n";
+    }
+    return text;
+}
+
 std::string reply_text(const reply_facts& facts) {
     std::string text =
         strf("Orders of %s (%s, player %s), as they now stand:\n\n", facts.name.c_str(),
@@ -66,6 +81,7 @@ std::string reply_text(const reply_facts& facts) {
                     strf("  week %d  %-24s  %s", w, facts.orders[k].c_str(), words.c_str())) +
                 "\n";
     }
+    text += money_lines(facts);
     text += "\n";
 
     std::vector<int> given;

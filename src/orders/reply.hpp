@@ -22,7 +22,16 @@ struct reply_facts {
     bool checked = false;                // false: the folder could not be checked now
     std::array<std::string, 4> forecast; // each week as the gossip sheet will word it
     std::vector<reply_problem> problems; // the check's errors and warnings for his file
+    // Value lines 3 and 8 as they now stand, shown when the letter gives them or they are not 0.
+    int consp = 0;
+    int purchase = 0;
+    std::string purchase_words; // what the letter says the purchases are for
+    bool consp_given = false;
+    bool purchase_given = false;
 };
+
+// The reply's lines for show off and spend (empty when neither is shown).
+std::string money_lines(const reply_facts& facts);
 
 // The reply: the character, his four weeks with their forecast, the check's verdict, and what
 // the player must send again when a week is wrong.
