@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "base/console.hpp"
+#include "data/charfile.hpp"
 #include "data/disk.hpp"
+#include "data/files.hpp"
 #include "data/months.hpp"
 #include "history/month_record.hpp"
 #include "history/undo.hpp"
@@ -184,6 +186,29 @@ std::vector<std::string> second_year() {
 // The smallest folder with last year's archives set aside: MAR 1632, then MAR 1633.
 const std::vector<std::string> a_year_apart{"1632-MAR", "1633-MAR"};
 
+// The record of orders an undo leaves when next month's character files `typed` differ from
+// those the month wrote (`written`) on the lines filled in each month: one kept line for each,
+// character after character.
+std::string undo_kept_record(const std::string& month, const folder_files& typed,
+                             const folder_files& written, int characters) {
+    std::string record = "# Orders received and kept aside, oldest first (turn-orders, "
+                         "turn-undo).\n";
+    for (int k = 1; k <= characters; ++k) {
+        const std::string name = "char" + std::to_string(k) + ".tqf";
+        const std::vector<text_line> a = split_lines(typed.at(name));
+        const std::vector<text_line> b = split_lines(written.at(name));
+        const std::vector<int> at = value_line_positions(a);
+        for (int v = 3; v <= 8; ++v) {
+            const auto place = static_cast<std::size_t>(at[static_cast<std::size_t>(v - 1)]);
+            if (a[place].text != b[place].text) {
+                record += "kept " + month + " " + std::to_string(k) + " undo line " +
+                          std::to_string(v) + " " + a[place].text + "\n";
+            }
+        }
+    }
+    return record;
+}
+
 // One share of the sweep below: the calls from..to of the undo, each made to fail and each the
 // end of the process, in a copy of its own.
 struct sweep_part {
@@ -205,12 +230,8 @@ struct sweep_part {
         // The control file is left as the game master has it, and the orders typed for MAR
         // are kept.
         before_two["CTRL.TQF"] = played.at("CTRL.TQF");
-        before_two["history/typed-1633-MAR/"] = "";
-        for (const auto& [name, content] : before_month) {
-            if (name.starts_with("char") && name.ends_with(".tqf")) {
-                before_two["history/typed-1633-MAR/" + name] = content;
-            }
-        }
+        before_two["history/orders.txt"] =
+            undo_kept_record("1633-MAR", before_month, f.after[11], 10);
     }
 
     // Finishes the folder the undo left: the folder is as before the month, the page no longer

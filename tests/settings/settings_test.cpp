@@ -41,6 +41,10 @@ TEST(Settings, GivesTheValuesOfAWellFormedFile) {
         {"a name of accented letters at the limit",
          "[campaign]\nname = \"" + accented + "\"\n",
          {accented, "", ""}},
+        {"standing orders, in any order",
+         "[orders]\nstanding = [5, 3, 50, 1]\n",
+         {"", "", "", {1, 3, 5, 50}}},
+        {"no one on standing orders", "[orders]\nstanding = []\n", {}},
     };
     for (const good_case& c : cases) {
         const settings::read_result result = settings::parse_settings(c.text);
@@ -59,6 +63,24 @@ struct bad_case {
 TEST(Settings, NamesEachProblemByItsLine) {
     const std::string long_name(settings::name_limit + 1, 'x');
     const bad_case cases[] = {
+        {"standing orders for a character number out of range",
+         "[orders]\nstanding = [3, 51]\n",
+         {"campaign.toml:2: [orders] standing lists character numbers 1 to 50 (the numbers of "
+          "their files charN.tqf); one item is 51"}},
+        {"standing orders for a name",
+         "[orders]\nstanding = [\"PIERRE\"]\n",
+         {"campaign.toml:2: [orders] standing lists character numbers 1 to 50 (the numbers of "
+          "their files charN.tqf); one item is text"}},
+        {"standing orders as one number",
+         "[orders]\nstanding = 3\n",
+         {"campaign.toml:2: [orders] standing must be a list of character numbers, such as "
+          "standing = [3, 5]; it is a whole number"}},
+        {"a character twice",
+         "[orders]\nstanding = [3, 3]\n",
+         {"campaign.toml:2: [orders] standing lists character 3 twice"}},
+        {"a misspelt key of [orders]",
+         "[orders]\nstandnig = [3]\n",
+         {"campaign.toml:2: unknown key \"standnig\" in [orders]; [orders] takes only standing"}},
         {"an unterminated string",
          "[campaign]\nname = \"The Siege\n",
          {"campaign.toml:2: not valid TOML: error while parsing string"}},
@@ -85,15 +107,15 @@ TEST(Settings, NamesEachProblemByItsLine) {
          {"campaign.toml:2: unknown key \"nmae\" in [campaign]; [campaign] takes only name"}},
         {"a misspelt table",
          "[campaign]\nname = \"A\"\n\n[gamemaster]\nname = \"B\"\n",
-         {"campaign.toml:4: unknown table [gamemaster]; the file takes the tables [campaign] and "
-          "[game_master]"}},
+         {"campaign.toml:4: unknown table [gamemaster]; the file takes the tables [campaign], "
+          "[game_master] and [orders]"}},
         {"a quoted key with a control character, shown by its number",
          "[campaign]\n\"na\\u001bme\" = \"x\"\n",
          {"campaign.toml:2: unknown key \"na\\u001Bme\" in [campaign]"}},
         {"a key outside the tables",
          "deadline = 5\n",
-         {"campaign.toml:1: unknown key \"deadline\"; the file takes the tables [campaign] and "
-          "[game_master]"}},
+         {"campaign.toml:1: unknown key \"deadline\"; the file takes the tables [campaign], "
+          "[game_master] and [orders]"}},
         {"a table below a known one",
          "[game_master.office]\nstreet = \"x\"\n",
          {"campaign.toml:1: unknown table [game_master.office]; [game_master] takes only name and "
