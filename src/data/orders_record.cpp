@@ -173,7 +173,24 @@ bool orders_record_exists() {
     return disk::kind_behind(orders_record_file) != disk::kind::none;
 }
 
+std::string unfit_record() {
+    const disk::kind k = disk::kind_of(orders_record_file);
+    if (k == disk::kind::none || k == disk::kind::regular) {
+        return {};
+    }
+    if (k == disk::kind::unknown) {
+        return "cannot be looked at: " + disk::last_error();
+    }
+    return std::string("is ") + disk::kind_words(k) +
+           ", not a file; the record of orders is never read or written through a link";
+}
+
 orders_record read_orders_record() {
+    if (const std::string unfit = unfit_record(); !unfit.empty()) {
+        orders_record record;
+        record.problems.push_back({orders_record_file, 0, unfit, severity::error});
+        return record;
+    }
     std::string text;
     const read_outcome read = read_text_file(orders_record_file, text);
     if (read.what == read_outcome::missing) {
@@ -210,6 +227,10 @@ std::string orders_entry_line(const orders_entry& entry) {
 }
 
 bool add_to_orders_record(const std::vector<orders_entry>& entries, std::string& why) {
+    if (const std::string unfit = unfit_record(); !unfit.empty()) {
+        why = std::string(orders_record_file) + " " + unfit;
+        return false;
+    }
     std::string text;
     const read_outcome read = read_text_file(orders_record_file, text);
     if (!read && read.what != read_outcome::missing) {

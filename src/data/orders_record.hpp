@@ -51,6 +51,10 @@ orders_record read_orders_record();
 bool orders_record_exists();
 orders_record parse_orders_record(std::string_view text);
 
+// Why the record cannot be read or written (a link, a folder, a name that cannot be looked at);
+// empty when it is a file or missing.
+std::string unfit_record();
+
 // The line an entry is written as (without its line end).
 std::string orders_entry_line(const orders_entry& entry);
 // Appends the entries, durably (the whole file written beside and renamed over it); false with

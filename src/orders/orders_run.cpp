@@ -377,6 +377,11 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         return refused();
     }
 
+    if (const std::string unfit = unfit_record(); !unfit.empty()) {
+        complain(std::string("ERROR ") + orders_record_file + " " + unfit);
+        return refused();
+    }
+
     std::vector<text_line> control_lines;
     const read_outcome control = read_text_lines("CTRL.TQF", control_lines);
     if (!control) {

@@ -164,3 +164,31 @@ TEST(OrdersIn, ALineOfTheRecordThatIsNoEntryIsAnError) {
 }
 
 } // namespace
+
+namespace {
+
+// The record of orders is never read or written through a link: turn-orders refuses the letter,
+// turn-check reports it, and the file the link leads to stays as it was.
+TEST(OrdersIn, ARecordOfOrdersThatIsALinkIsNeverFollowed) {
+    test::temp_dir dir;
+    test::temp_dir outside;
+    game::write(dir.path(), 1, 0, 2);
+    fs::create_directory(dir / "history");
+    test::write_file(outside / "orders.txt", "# someone else's\n");
+    fs::create_symlink(outside / "orders.txt", dir / "history" / "orders.txt");
+    const game::snapshot before = game::take(dir.path());
+    const test::run_result run =
+        test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, letter_for(1));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ERROR history/orders.txt is a symbolic link, not a file; the record of "
+                       "orders is never read or written through a link\n"
+                       "NOTE nothing was changed\n");
+    EXPECT_EQ(game::take(dir.path()), before);
+    const test::run_result check = test::run_program(dir.path(), TURN_CHECK_EXE);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out.rfind("history/orders.txt: is a symbolic link", 0), 0u) << check.out;
+    EXPECT_EQ(test::read_file(outside / "orders.txt"), "# someone else's\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "history" / "orders.txt"));
+}
+
+} // namespace
