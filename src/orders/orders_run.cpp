@@ -20,6 +20,7 @@
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/month_inputs.hpp"
+#include "data/months.hpp"
 #include "data/orders_record.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
@@ -339,6 +340,16 @@ bool put_out_reply(const arguments& args, const std::string& text) {
     return true;
 }
 
+// Whether the record of months lists the month.
+bool played_already(const month_key& month) {
+    std::vector<month_entry> months;
+    if (!read_months(months)) {
+        return false;
+    }
+    return std::any_of(months.begin(), months.end(),
+                       [&](const month_entry& m) { return m.id == month.id(); });
+}
+
 } // namespace
 
 int run_orders(const std::vector<std::string>& args, std::istream& standard_input) {
@@ -441,6 +452,13 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     const bool month_known = is_month(counts.month) && counts.year > 0;
     in_play.mon = counts.month;
     in_play.year = counts.year;
+    if (month_known && played_already(in_play)) {
+        complain(strf("ERROR CTRL.TQF is at %s, which has been played in this folder already (%s "
+                      "lists it), so the letter's month cannot be told; set CTRL.TQF to the month "
+                      "to be played next, then apply the letter",
+                      in_play.words().c_str(), months_file));
+        return refused();
+    }
     month_key wanted = in_play;
     if (letter.month) {
         wanted = letter.month->month;

@@ -135,3 +135,31 @@ TEST(LetterMonth, ALetterForALaterMonthIsKeptAndWrittenInWhenTheMonthBeforeEnds)
 }
 
 } // namespace
+
+namespace {
+
+// Once a month is played and CTRL.TQF still names it, a letter without a month would go into
+// next month's files as that month's orders: refused until the control file is moved on.
+TEST(LetterMonth, ALetterWhileCTRLStillNamesAPlayedMonthIsRefused) {
+    test::temp_dir dir;
+    write_folder(dir.path());
+    ASSERT_EQ(test::run_program(dir.path()).status, 0);
+    const std::string record = test::read_file(dir / "history" / "months.txt");
+    for (const std::string& letter :
+         {std::string("character: 3\nweek 1: CAR\n"),
+          std::string("month: APR 1632\ncharacter: 3\nweek 1: CAR\n")}) {
+        SCOPED_TRACE(letter);
+        const game::snapshot before = game::take(dir.path());
+        const test::run_result run = test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, letter);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "ERROR CTRL.TQF is at MAR 1632, which has been played in this folder "
+                           "already (history/months.txt lists it), so the letter's month cannot "
+                           "be told; set CTRL.TQF to the month to be played next, then apply the "
+                           "letter\nNOTE nothing was changed\n");
+        EXPECT_EQ(game::take(dir.path()), before);
+        EXPECT_FALSE(fs::exists(dir / "history" / "orders.txt"));
+    }
+    EXPECT_EQ(test::read_file(dir / "history" / "months.txt"), record);
+}
+
+} // namespace
