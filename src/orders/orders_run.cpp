@@ -449,9 +449,12 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     const std::vector<text_line> lines = inputs.character(number - 1).lines;
 
     month_key in_play;
-    const bool month_known = is_month(counts.month) && counts.year > 0;
     in_play.mon = counts.month;
     in_play.year = counts.year;
+    // Only a month the record can name again: a control file with a bad month records nothing.
+    month_key named_again;
+    const bool month_known =
+        is_month(counts.month) && counts.year > 0 && month_key::from_id(in_play.id(), named_again);
     if (month_known && played_already(in_play)) {
         complain(strf("ERROR CTRL.TQF is at %s, which has been played in this folder already (%s "
                       "lists it), so the letter's month cannot be told; set CTRL.TQF to the month "
@@ -513,8 +516,11 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         }
     }
 
-    const bool recorded = add_to_orders_record({received}, why);
-    if (!recorded) {
+    const bool recorded = !month_known || add_to_orders_record({received}, why);
+    if (!month_known) {
+        complain("NOTE the letter is not recorded in " + std::string(orders_record_file) +
+                 ": CTRL.TQF names no month to record it for");
+    } else if (!recorded) {
         complain("ERROR " + file + " holds the letter's orders, but " + why +
                  "; turn-check will not count the letter as received");
     }
