@@ -484,7 +484,10 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
             return refused();
         }
         release_folder_lock();
-        return put_out_reply(parsed, *verdict.reply) ? orders_written : orders_reply_lost;
+        if (!put_out_reply(parsed, *verdict.reply)) {
+            return orders_reply_lost;
+        }
+        return verdict.wrong ? orders_wrong : orders_written;
     }
     std::string content;
     if (!with_orders(lines, orders, content, why)) {

@@ -5,7 +5,9 @@
 #include "base/console.hpp"
 #include "data/char_schema.hpp"
 #include "data/charfile.hpp"
+#include "data/tables.hpp"
 #include "orders/reply.hpp"
+#include "week/orders.hpp"
 
 namespace {
 
@@ -70,6 +72,16 @@ other_month letter_for_other_month(const std::string& where, const roster_entry&
         }
         facts.given[k] = true;
         facts.orders[k] = *orders[k];
+        // The rest is judged when the orders are in his file; a wrong code is plain already.
+        for (const std::string& action : split_actions(*orders[k])) {
+            if (action_code_number(action) < 0) {
+                facts.problems.push_back(
+                    {strf("week %d: action \"%s\" does not begin with an action code (DUT, WAR, "
+                          "CAR, CAM, TDY, TDM, DUL, COU, GAM, BWD or PRA)",
+                          w, action.c_str()),
+                     w, false});
+            }
+        }
         orders_entry line;
         line.what = orders_entry::kind::kept;
         line.month = received.month;
@@ -88,6 +100,7 @@ other_month letter_for_other_month(const std::string& where, const roster_entry&
                   char_file_name(who_for.number).c_str(), facts.month.c_str(), orders_record_file,
                   received.month.words().c_str()));
     verdict.kept = true;
+    verdict.wrong = !facts.problems.empty();
     verdict.reply = kept_reply_text(facts, in_play.words());
     return verdict;
 }

@@ -16,6 +16,7 @@ orders_entry received_entry(const month_key& month, int number, const week_order
 
 struct other_month {
     bool kept = false;                // kept aside and recorded; otherwise refused
+    bool wrong = false;               // kept, but an action is plainly wrong (the reply says so)
     std::optional<std::string> reply; // the reply to send, when there is one
 };
 

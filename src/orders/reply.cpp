@@ -169,9 +169,21 @@ std::string kept_reply_text(const reply_facts& facts, const std::string& now) {
     text += kept.empty() ? ".\n"
                          : "; " + weeks_words(kept) + " will hold the order the new file gives " +
                                (kept.size() == 1 ? "it" : "them") + " (regimental duties).\n";
-    text += "They are checked when they are written in; a later letter for " + facts.month +
-            " replaces the weeks it gives.\n";
-    return text;
+    if (facts.problems.empty()) {
+        return text + "They are checked when they are written in; a later letter for " +
+               facts.month + " replaces the weeks it gives.\n";
+    }
+    std::vector<int> wrong;
+    text += "\nThese cannot be played as written:\n";
+    for (const reply_problem& problem : facts.problems) {
+        text += "  " + problem.text + "\n";
+        if (std::find(wrong.begin(), wrong.end(), problem.line) == wrong.end()) {
+            wrong.push_back(problem.line);
+        }
+    }
+    return text + "\nSend corrected orders for " + weeks_words(wrong) +
+           " with the line \"month: " + facts.month + "\"; a later letter for " + facts.month +
+           " replaces the weeks it gives.\n";
 }
 
 std::string late_reply_text(const reply_facts& facts, const std::string& now) {

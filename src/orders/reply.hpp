@@ -30,7 +30,8 @@ struct reply_facts {
 std::string reply_text(const reply_facts& facts);
 
 // The reply to a letter for a month later than the one in play: his orders kept aside until
-// `now` (the month in play) is played. `facts.orders` holds the weeks the letter gives.
+// `now` (the month in play) is played. `facts.orders` holds the weeks the letter gives;
+// `facts.problems` the actions that are plainly wrong, each with its week as its line.
 std::string kept_reply_text(const reply_facts& facts, const std::string& now);
 
 // The reply to a letter for a month already played: nothing changed, the month in play (`now`)

@@ -197,3 +197,28 @@ TEST(LetterMonth, ABadMonthInCTRLRecordsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// A kept letter with an action that is no action: kept all the same (the game master decides),
+// the reply names it and asks for the week again, and the status says it is wrong.
+TEST(LetterMonth, AKeptLetterWithAWrongCodeSaysSo) {
+    test::temp_dir dir;
+    write_folder(dir.path());
+    const test::run_result run =
+        test::run_with_input(dir.path(), TURN_ORDERS_EXE, {},
+                             "month: APR 1632\ncharacter: 3\nweek 2: CAR:XYZ\nweek 3: PRA\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.ends_with(
+        "\nThese cannot be played as written:\n"
+        "  week 2: action \"XYZ\" does not begin with an action code (DUT, WAR, CAR, CAM, TDY, "
+        "TDM, DUL, COU, GAM, BWD or PRA)\n\n"
+        "Send corrected orders for week 2 with the line \"month: APR 1632\"; a later letter for "
+        "APR 1632 replaces the weeks it gives.\n"))
+        << run.out;
+    EXPECT_NE(test::read_file(dir / "history" / "orders.txt")
+                  .find("kept 1632-APR 3 letter line 5 CAR:XYZ "),
+              std::string::npos);
+}
+
+} // namespace
