@@ -222,3 +222,40 @@ TEST(LetterMonth, AKeptLetterWithAWrongCodeSaysSo) {
 }
 
 } // namespace
+
+namespace {
+
+// A letter applied to next month's file, the month before taken back and played again: the
+// letter's orders are back in the file and the letter still counts as received for its month.
+TEST(LetterMonth, ALetterSurvivesTheUndoAndReplayOfTheMonthBefore) {
+    test::temp_dir dir;
+    write_folder(dir.path());
+    ASSERT_EQ(test::run_program(dir.path()).status, 0);
+    test::write_file(dir / "CTRL.TQF", game::control(3, 0, 2, "APR"));
+    ASSERT_EQ(test::run_with_input(dir.path(), TURN_ORDERS_EXE, {},
+                                   "character: 3\nweek 1: CAR\nweek 4: GAM50\n")
+                  .status,
+              0);
+    const game::snapshot with_letter = game::take(dir.path());
+
+    const test::run_result undone = test::run_program(dir.path(), TURN_UNDO_EXE);
+    ASSERT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(undone.err, "NOTE char3.tqf holds orders typed for 1632-APR; the undo keeps them in "
+                          "history/orders.txt, and turn writes them in again when 1632-MAR is "
+                          "played again\n");
+    test::write_file(dir / "CTRL.TQF", game::control(3, 0, 2, "MAR"));
+    const test::run_result again = test::run_program(dir.path());
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "NOTE the orders kept for APR 1632 in history/orders.txt are written into "
+                         "next month's char3.tqf (kept by turn-undo)\n");
+    test::write_file(dir / "CTRL.TQF", game::control(3, 0, 2, "APR"));
+    EXPECT_EQ(game::take(dir.path()), with_letter);
+
+    const test::run_result listing = test::run_program(dir.path(), TURN_CHECK_EXE, {"--orders"});
+    const std::vector<std::string> lines = test::string_lines(listing.out);
+    ASSERT_EQ(lines.size(), 5u) << listing.out;
+    EXPECT_EQ(lines[3].rfind("  char3.tqf CHAR_3: letter of ", 0), 0u) << lines[3];
+    EXPECT_TRUE(lines[3].ends_with(" (weeks 1 and 4)")) << lines[3];
+}
+
+} // namespace
