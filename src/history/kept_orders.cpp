@@ -5,10 +5,9 @@
 #include "base/console.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
-#include "data/orders_record.hpp"
 
-void refuse_unusable_kept_orders(const month_key& played) {
-    const orders_record record = read_orders_record();
+orders_record usable_kept_orders(const month_key& played) {
+    orders_record record = read_orders_record();
     std::vector<std::string> faults;
     for (const problem& found : record.problems) {
         faults.push_back(problem_text(found));
@@ -17,7 +16,7 @@ void refuse_unusable_kept_orders(const month_key& played) {
         faults.push_back(clash + "; delete the line that is not meant");
     }
     if (faults.empty()) {
-        return;
+        return record;
     }
     for (const std::string& fault : faults) {
         complain("ERROR " + fault);
@@ -27,8 +26,8 @@ void refuse_unusable_kept_orders(const month_key& played) {
     stop_run(-1);
 }
 
-void write_kept_orders(staged_folder& month, const month_key& played, int characters) {
-    const orders_record record = read_orders_record();
+void write_kept_orders(staged_folder& month, const month_key& played, int characters,
+                       const orders_record& record) {
     const month_key next = played.next();
     const kept_lines kept = kept_for(record, next);
     if (kept.empty()) {

@@ -63,7 +63,7 @@ int run_turn() {
         refuse_unsafe_outputs(month_outputs());
         const std::vector<std::string> last_year = check_not_processed();
         const month_key played{game_month, game_year};
-        refuse_unusable_kept_orders(played);
+        const orders_record orders = usable_kept_orders(played);
 
         say("Getting ladies\n");
         if (getladies(inputs) != 0) {
@@ -103,7 +103,7 @@ int run_turn() {
         say("ladies updated, writing character summary list\n");
         summary(month, game_month);
         tidy_up(month, game_month);
-        write_kept_orders(month, played, totnum);
+        write_kept_orders(month, played, totnum, orders);
         // The month, then the players' letters and the page made from it; those never undo it.
         folder.commit(month, game_month, game_year, totnum, ladynum, last_year, inputs.bytes);
         say("all done !!!, Hit any key to exit\n");
