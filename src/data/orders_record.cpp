@@ -64,6 +64,24 @@ bool is_time(std::string_view word) {
     return true;
 }
 
+// A word of the record cannot hold a blank or a control character (C0, DEL, or C1 as UTF-8).
+std::string plain(std::string_view text, bool blanks) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xc2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+        if (c1) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        out += byte < 0x20 || byte == 0x7f || (!blanks && text[i] == ' ') ? '?' : text[i];
+    }
+    return out;
+}
+
 // What is wrong with the line as an entry; empty when it is one.
 std::string entry_of(std::string_view line, orders_entry& entry) {
     std::string_view rest = line;
@@ -112,11 +130,11 @@ std::string entry_of(std::string_view line, orders_entry& entry) {
     entry.kept_aside = state == "kept";
     if (!rest.empty() && rest.starts_with("id ")) {
         next_word(rest);
-        entry.message_id = std::string(next_word(rest));
+        entry.message_id = plain(next_word(rest), false);
     }
     if (!rest.empty() && rest.starts_with("from ")) {
         next_word(rest);
-        entry.sender = std::string(rest);
+        entry.sender = plain(rest, true);
         rest = {};
     }
     if (!rest.empty()) {
@@ -125,16 +143,6 @@ std::string entry_of(std::string_view line, orders_entry& entry) {
                "may";
     }
     return {};
-}
-
-// A word of the record cannot hold a blank or a control character.
-std::string plain(std::string_view text, bool blanks) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        out += byte < 0x20 || byte == 0x7f || (!blanks && c == ' ') ? '?' : c;
-    }
-    return out;
 }
 
 } // namespace

@@ -78,6 +78,16 @@ TEST(OrdersRecord, AControlCharacterNeverBreaksALine) {
     EXPECT_EQ(line, "received 1630-APR 2 weeks 1 at 2026-12-24T16:40:05Z applied id <a?b?@x> "
                     "from Jean??Bcc: all");
     EXPECT_EQ(parse_orders_record(line + "\n").entries.size(), 1u);
+    // A C1 control (U+009B, the one-byte CSI) in a sender, written or edited in by hand, never
+    // reaches a console.
+    entry.sender = "Jean\xC2\x9B"
+                   "2J";
+    EXPECT_TRUE(orders_entry_line(entry).ends_with(" from Jean?2J"));
+    const orders_record edited = parse_orders_record(
+        "received 1630-APR 2 weeks 1 at 2026-12-24T16:40:05Z applied from Jean\xC2\x9B"
+        "2J\x1b\n");
+    ASSERT_EQ(edited.entries.size(), 1u);
+    EXPECT_EQ(edited.entries[0].sender, "Jean?2J?");
 }
 
 TEST(OrdersRecord, TheLastKeptLineCountsAndALetterAfterTheUndoContradictingItClashes) {
