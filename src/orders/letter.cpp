@@ -54,7 +54,7 @@ std::string lower_compact(std::string_view text) {
     return compact;
 }
 
-enum class key_kind { none, who, week, value };
+enum class key_kind { none, who, week, value, month };
 
 struct order_key {
     key_kind kind = key_kind::none;
@@ -103,6 +103,10 @@ order_key key_of(std::string_view line) {
     key.value_of = value_key_of(compact);
     if (key.value_of != value_key::none) {
         key.kind = key_kind::value;
+        return key;
+    }
+    if (compact == "month") {
+        key.kind = key_kind::month;
         return key;
     }
     bool worded = false;
@@ -190,7 +194,74 @@ void take_value(const order_key& key, int line, order_letter& letter) {
     }
 }
 
+// The words of a text: runs of letters and digits.
+std::vector<std::string> words_of(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text) {
+        if (is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            word += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+// "APR", "APRIL", "SEPT": a month's name or its first three letters and more of it.
+bool month_word(const std::string& word, std::string& mon) {
+    static constexpr std::string_view names[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                                 "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                                 "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+    for (std::size_t m = 0; m < 12; ++m) {
+        if (word.size() >= 3 && std::string_view(names[m]).starts_with(word)) {
+            mon = std::string(month_abbreviations[m]);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool year_word(const std::string& word, int& year) {
+    if (word.size() != 4 ||
+        std::any_of(word.begin(), word.end(), [](char c) { return !is_digit(c); })) {
+        return false;
+    }
+    year = std::stoi(word);
+    return true;
+}
+
+// A subject header line before the orders: "Subject: ..." (any case).
+bool subject_line(std::string_view body, std::string_view& value) {
+    const std::size_t colon = body.find(':');
+    if (colon == std::string_view::npos || lower_compact(body.substr(0, colon)) != "subject") {
+        return false;
+    }
+    value = body.substr(colon + 1);
+    return true;
+}
+
 } // namespace
+
+bool month_in_words(std::string_view text, month_key& month) {
+    const std::vector<std::string> words = words_of(text);
+    for (std::size_t k = 0; k + 1 < words.size(); ++k) {
+        std::string mon;
+        int year = 0;
+        // "APR 1630" or "1630-APR"
+        if ((month_word(words[k], mon) && year_word(words[k + 1], year)) ||
+            (year_word(words[k], year) && month_word(words[k + 1], mon))) {
+            month.mon = mon;
+            month.year = year;
+            return true;
+        }
+    }
+    return false;
+}
 
 order_letter read_letter(std::string_view text) {
     order_letter letter;
@@ -225,6 +296,17 @@ order_letter read_letter(std::string_view text) {
         }
     }
 
+    // A subject line above the orders may name the month; a month line among them names it
+    // rather.
+    for (std::size_t n = 0; n < first && n < end; ++n) {
+        std::string_view subject;
+        month_key named;
+        if (subject_line(bodies[n], subject) && month_in_words(subject, named)) {
+            letter.month = letter_month{named, static_cast<int>(n) + 1};
+            break;
+        }
+    }
+    const int first_line = static_cast<int>(first) + 1;
     for (std::size_t n = first; n < end && n <= last; ++n) {
         const int line = static_cast<int>(n) + 1;
         const order_key& key = keys[n];
@@ -234,6 +316,24 @@ order_letter read_letter(std::string_view text) {
                     {line, strf("\"%.*s\" is no line of orders; they read \"character: NAME\" "
                                 "and \"week 1: ORDER\" to \"week 4: ORDER\"",
                                 static_cast<int>(bodies[n].size()), bodies[n].data())});
+            }
+            continue;
+        }
+        if (key.kind == key_kind::month) {
+            month_key named;
+            if (!month_in_words(key.value, named)) {
+                letter.problems.push_back(
+                    {line, strf("\"%.*s\" names no month; write it as \"month: APR 1630\"",
+                                static_cast<int>(key.value.size()), key.value.data())});
+            } else if (letter.month && !(letter.month->month == named) && letter.month->line > 0 &&
+                       letter.month->line >= first_line) {
+                letter.problems.push_back(
+                    {line, strf("the letter names two months: %s here and %s on line %d; keep "
+                                "one of them",
+                                named.words().c_str(), letter.month->month.words().c_str(),
+                                letter.month->line)});
+            } else {
+                letter.month = letter_month{named, line};
             }
             continue;
         }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/month_key.hpp"
+
 // One line of the letter that names the character, as written after "character:".
 struct letter_name {
     std::string text;
@@ -41,8 +43,16 @@ struct letter_spend {
     int line = 0;
 };
 
+// The month the letter says its orders are for: a "month:" line, or a month and year in its
+// subject line ("Subject: Orders for APR 1630").
+struct letter_month {
+    month_key month;
+    int line = 0;
+};
+
 struct order_letter {
     std::vector<letter_name> names;                  // every "character:" line, in order
+    std::optional<letter_month> month;               // empty: the month of CTRL.TQF
     std::array<std::optional<letter_order>, 4> week; // week w is week[w - 1]; empty: left out
     std::optional<letter_show_off> show_off;
     std::optional<letter_spend> spend;
@@ -51,3 +61,7 @@ struct order_letter {
 
 // Reads the letter's text (LF or CRLF line ends).
 order_letter read_letter(std::string_view text);
+
+// The month a text names: "APR 1630", "April 1630", "1630-APR" (case as it comes); false when it
+// names none.
+bool month_in_words(std::string_view text, month_key& month);

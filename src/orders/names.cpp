@@ -60,11 +60,6 @@ std::string located(const std::string& file, int line) {
     return line > 0 ? strf("%s:%d:", file.c_str(), line) : file + ":";
 }
 
-const roster_entry& entry_of(const std::vector<roster_entry>& roster, int number) {
-    return *std::find_if(roster.begin(), roster.end(),
-                         [number](const roster_entry& e) { return e.number == number; });
-}
-
 // "char3.tqf PIERRE_DU_VAL"
 std::string who(const roster_entry& entry) {
     return char_file_name(entry.number) + " " + entry.name;
@@ -83,6 +78,11 @@ std::string names_words(const std::vector<roster_entry>& roster, const std::vect
 }
 
 } // namespace
+
+const roster_entry& entry_of(const std::vector<roster_entry>& roster, int number) {
+    return *std::find_if(roster.begin(), roster.end(),
+                         [number](const roster_entry& e) { return e.number == number; });
+}
 
 std::string shown_text(std::string_view text) {
     constexpr std::size_t longest = 60;

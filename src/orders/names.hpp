@@ -18,6 +18,9 @@ struct name_match {
 };
 name_match match_name(std::string_view text, const std::vector<roster_entry>& roster);
 
+// The roster's entry of file number `number`, which the roster holds.
+const roster_entry& entry_of(const std::vector<roster_entry>& roster, int number);
+
 // A text of the letter as messages and replies quote it: a control character (which a terminal
 // would obey) as '?', and no more than 60 characters.
 std::string shown_text(std::string_view text);

@@ -11,13 +11,17 @@
 #include <sstream>
 
 #include "base/console.hpp"
+#include "base/month_key.hpp"
 #include "check/check_run.hpp"
 #include "check/diagnostics.hpp"
+#include "data/char_schema.hpp"
 #include "data/charfile.hpp"
 #include "data/control.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/month_inputs.hpp"
+#include "data/months.hpp"
+#include "data/orders_record.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "history/month_record.hpp"
@@ -25,31 +29,63 @@
 #include "orders/game_names.hpp"
 #include "orders/letter.hpp"
 #include "orders/names.hpp"
+#include "orders/other_month.hpp"
 #include "orders/refusal.hpp"
 #include "orders/reply.hpp"
 
 const char* const orders_usage =
-    "usage: turn-orders [--reply FILE] [LETTER]\n"
+    "usage: turn-orders [--reply FILE] [--message-id ID] [--from SENDER] [LETTER]\n"
     "Writes a player's order letter (the file LETTER, or standard input) into the order lines\n"
     "of his character file in the current folder, and prints a reply to mail back: his four\n"
     "weeks as they now stand, in words, and what the check finds wrong; a letter refused for\n"
     "what it says gets a reply saying why. --reply FILE writes the reply into FILE instead.\n"
-    "Keys: character, week 1 to week 4, show off (yes or no), spend (crowns); quoted text is\n"
-    "not read. Exit status 0: written, no errors; 1: written, but the check finds errors or\n"
-    "cannot be made; 2: refused, nothing changed; 3: written, but the reply file could not be.\n";
+    "Keys: character, week 1 to week 4, show off (yes or no), spend (crowns), month; quoted\n"
+    "text is not read. A letter with a line \"month: APR 1630\" (or the month in its subject\n"
+    "line) is for that month: for a month played already it is refused, for a later one it is\n"
+    "kept in history/orders.txt and written in when the month before has been played. Every\n"
+    "letter taken is recorded there, with --message-id and --from when given. Exit status 0:\n"
+    "written, no errors; 1: written, but the check finds errors or cannot be made; 2: refused,\n"
+    "nothing changed; 3: written, but the reply file could not be.\n";
 
 namespace {
 
 struct arguments {
     std::optional<std::string> letter; // empty: standard input
     std::optional<std::string> reply;  // empty: standard output
+    std::string message_id;            // for the record of orders, when the mail gives one
+    std::string sender;
 };
+
+// A message id or a sender goes into a line of the record: one line, no control character.
+bool record_word_usable(const std::string& option, const std::string& value, bool blanks) {
+    const bool control = std::any_of(value.begin(), value.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (value.empty() || value.size() > 250 || control ||
+        (!blanks && value.find(' ') != std::string::npos)) {
+        complain(strf("ERROR turn-orders: %s needs %s of at most 250 characters without control "
+                      "characters",
+                      option.c_str(), blanks ? "a text" : "one word"));
+        return false;
+    }
+    return true;
+}
 
 // Says why it refuses; false when the arguments are no call of turn-orders.
 bool read_arguments(const std::vector<std::string>& args, arguments& parsed) {
     for (std::size_t n = 0; n < args.size(); ++n) {
         const std::string& arg = args[n];
-        if (arg == "--reply" || arg.rfind("--reply=", 0) == 0) {
+        if (arg == "--message-id" || arg == "--from") {
+            if (n + 1 == args.size()) {
+                complain(strf("ERROR turn-orders: %s needs a value", arg.c_str()));
+                return false;
+            }
+            const std::string& value = args[++n];
+            if (!record_word_usable(arg, value, arg == "--from")) {
+                return false;
+            }
+            (arg == "--from" ? parsed.sender : parsed.message_id) = value;
+        } else if (arg == "--reply" || arg.rfind("--reply=", 0) == 0) {
             std::string file;
             if (arg == "--reply") {
                 if (n + 1 == args.size()) {
@@ -269,6 +305,16 @@ int refuse_letter(const arguments& args, const letter_refusal& refusal) {
     return refused();
 }
 
+// Whether the record of months lists the month.
+bool played_already(const month_key& month) {
+    std::vector<month_entry> months;
+    if (!read_months(months)) {
+        return false;
+    }
+    return std::any_of(months.begin(), months.end(),
+                       [&](const month_entry& m) { return m.id == month.id(); });
+}
+
 } // namespace
 
 int run_orders(const std::vector<std::string>& args, std::istream& standard_input) {
@@ -307,6 +353,11 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         complain(strf("ERROR %s says the month %s was cut short in this folder; run turn "
                       "first, which puts the folder back, then apply the letter",
                       month_record_file, cut_short.c_str()));
+        return refused();
+    }
+
+    if (const std::string unfit = unfit_record(); !unfit.empty()) {
+        complain(std::string("ERROR ") + orders_record_file + " " + unfit);
         return refused();
     }
 
@@ -367,6 +418,48 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         }
     }
     const std::vector<text_line> lines = inputs.character(number - 1).lines;
+
+    month_key in_play;
+    in_play.mon = counts.month;
+    in_play.year = counts.year;
+    // Only a month the record can name again: a control file with a bad month records nothing.
+    month_key named_again;
+    const bool month_known =
+        is_month(counts.month) && counts.year > 0 && month_key::from_id(in_play.id(), named_again);
+    if (month_known && played_already(in_play)) {
+        complain(strf("ERROR CTRL.TQF is at %s, which has been played in this folder already (%s "
+                      "lists it), so the letter's month cannot be told; set CTRL.TQF to the month "
+                      "to be played next, then apply the letter",
+                      in_play.words().c_str(), months_file));
+        return refused();
+    }
+    month_key wanted = in_play;
+    if (letter.month) {
+        wanted = letter.month->month;
+        if (!month_known) {
+            complain("ERROR CTRL.TQF names no month and year the letter's " + wanted.words() +
+                     " can be compared with; turn-check says what is wrong");
+            return refused();
+        }
+    }
+    const orders_entry received = received_entry(wanted, number, orders, !(wanted == in_play),
+                                                 parsed.message_id, parsed.sender);
+    if (!(wanted == in_play)) {
+        const roster_entry& entry = entry_of(roster, number);
+        const other_month verdict = letter_for_other_month(located(letter_name, letter.month->line),
+                                                           entry, lines, orders, in_play, received);
+        if (!verdict.kept) {
+            if (verdict.reply) {
+                put_out_reply(parsed, *verdict.reply);
+            }
+            return refused();
+        }
+        release_folder_lock();
+        if (!put_out_reply(parsed, *verdict.reply)) {
+            return orders_reply_lost;
+        }
+        return verdict.wrong ? orders_wrong : orders_written;
+    }
     std::string content;
     if (!with_lines(lines, letter_changes(letter), content, why)) {
         complain("ERROR " + file + ": " + why + "; mend the file (turn-check says how)");
@@ -397,8 +490,18 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         }
     }
 
+    const bool recorded = !month_known || add_to_orders_record({received}, why);
+    if (!month_known) {
+        complain("NOTE the letter is not recorded in " + std::string(orders_record_file) +
+                 ": CTRL.TQF names no month to record it for");
+    } else if (!recorded) {
+        complain("ERROR " + file + " holds the letter's orders, but " + why +
+                 "; turn-check will not count the letter as received");
+    }
+
     reply_facts facts;
     facts.number = number;
+    facts.month = month_known ? in_play.words() : std::string();
     {
         const std::vector<text_line> now = split_lines(content);
         const char_rec rec = read_character(now).rec;
@@ -450,5 +553,5 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     if (!reply_out) {
         return orders_reply_lost;
     }
-    return errors > 0 || !verdict.checked ? orders_wrong : orders_written;
+    return errors > 0 || !verdict.checked || !recorded ? orders_wrong : orders_written;
 }

@@ -16,6 +16,7 @@ struct reply_facts {
     int number = 0; // his file number
     std::string name;
     std::string player;
+    std::string month;                   // the month the orders are for, "APR 1630"
     std::array<std::string, 4> orders;   // as they now stand in his file
     std::array<bool, 4> given{};         // the weeks the letter gave
     std::array<int, 4> order_lines{};    // the line of his file that holds each week's order
@@ -36,6 +37,15 @@ std::string money_lines(const reply_facts& facts);
 // The reply: the character, his four weeks with their forecast, the check's verdict, and what
 // the player must send again when a week is wrong.
 std::string reply_text(const reply_facts& facts);
+
+// The reply to a letter for a month later than the one in play: his orders kept aside until
+// `now` (the month in play) is played. `facts.orders` holds the weeks the letter gives;
+// `facts.problems` the actions that are plainly wrong, each with its week as its line.
+std::string kept_reply_text(const reply_facts& facts, const std::string& now);
+
+// The reply to a letter for a month already played: nothing changed, the month in play (`now`)
+// is played with the orders his file holds (`facts.orders`).
+std::string late_reply_text(const reply_facts& facts, const std::string& now);
 
 // The weeks (1..4) that an error of the check names by the line of their order.
 std::vector<int> wrong_weeks(const reply_facts& facts);

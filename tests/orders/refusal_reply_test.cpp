@@ -129,8 +129,9 @@ TEST(refusal_reply, ANameThatIsAPartOfOneCharactersAloneIsHis) {
     const test::run_result run =
         test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, "character: etienne\nweek 2: PRA\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
-              "Orders of ETIENNE_DE_BRAS (char3.tqf, player PLAYER3), as they now stand:");
+    EXPECT_EQ(
+        run.out.substr(0, run.out.find('\n')),
+        "Orders of ETIENNE_DE_BRAS (char3.tqf, player PLAYER3) for MAR 1632, as they now stand:");
     EXPECT_EQ(run.err, "NOTE standard input:1: \"etienne\" is taken as char3.tqf "
                        "ETIENNE_DE_BRAS, the one character whose name it is a part of\n");
     EXPECT_NE(test::read_file(dir / "char3.tqf").find("PRA                     : week#2 actions"),

@@ -90,7 +90,8 @@ std::vector<applied_case> applied_cases() {
                                        5, "CAM                     : week#2 actions"),
                              6, "DUT                     : week#3 actions"),
                    7, "PRA:GAM100              : week#4 actions"),
-         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now stand:\n"
+         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN) for MAR 1632, as they now "
+         "stand:\n"
          "\n"
          "  week 1  CAR:GAM50                 Carousing Gamble 50Cr\n"
          "  week 2  CAM                       Carousing with NONE\n"
@@ -107,7 +108,8 @@ std::vector<applied_case> applied_cases() {
          1,
          with_line(with_line(plain_file(), 4, "TDY2                    : week#1 actions"), 6,
                    "BWD                     : week#3 actions"),
-         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now stand:\n"
+         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN) for MAR 1632, as they now "
+         "stand:\n"
          "\n"
          "  week 1  TDY2                      Toadying with ARMAND_DE_ROCHE\n"
          "  week 2  DUT                       Regimental Duties\n"
@@ -121,7 +123,7 @@ std::vector<applied_case> applied_cases() {
         {"named by his file number, a blank line before his orders",
          "Dear GM,\n\nchar: #2\nweek #2: DUL3\n\nYours: Armand\n", 2,
          with_line(blank_line_file(), 6, "DUL3                    : week#2 actions"),
-         "Orders of ARMAND_DE_ROCHE (char2.tqf, player GM), as they now stand:\n"
+         "Orders of ARMAND_DE_ROCHE (char2.tqf, player GM) for MAR 1632, as they now stand:\n"
          "\n"
          "  week 1  DUT                       Regimental Duties\n"
          "  week 2  DUL3                      Duel GASTON_LEBLANC\n"
@@ -136,7 +138,7 @@ std::vector<applied_case> applied_cases() {
          "character: char3.tqf\nweek 1: COU_LADY_AA+2\nweek 4: GAM-20\n-- \nweek 2: WAR\n", 3,
          with_line(with_line(crlf_file(), 4, "COU_LADY_AA+2           : week#1 actions"), 7,
                    "GAM-20                  : week#4 actions"),
-         "Orders of GASTON_LEBLANC (char3.tqf, player GM), as they now stand:\n"
+         "Orders of GASTON_LEBLANC (char3.tqf, player GM) for MAR 1632, as they now stand:\n"
          "\n"
          "  week 1  COU_LADY_AA+2             Courting LADY_AA\n"
          "  week 2  DUT                       Regimental Duties\n"
@@ -151,7 +153,7 @@ std::vector<applied_case> applied_cases() {
          "character: Gaston Leblanc\nweek 2: CAR:XYZ\nweek 3: TDY9\n", 3,
          with_line(with_line(crlf_file(), 5, "CAR:XYZ                 : week#2 actions"), 6,
                    "TDY9                    : week#3 actions"),
-         "Orders of GASTON_LEBLANC (char3.tqf, player GM), as they now stand:\n"
+         "Orders of GASTON_LEBLANC (char3.tqf, player GM) for MAR 1632, as they now stand:\n"
          "\n"
          "  week 1  DUT                       Regimental Duties\n"
          "  week 2  CAR:XYZ                   cannot be played as written, see below\n"
@@ -173,7 +175,8 @@ std::vector<applied_case> applied_cases() {
         {"the check's warnings are in the reply, and the orders pass",
          "character: PIERRE_DU_VAL\nweek 4: DUL1\n", 1,
          with_line(plain_file(), 7, "DUL1                    : week#4 actions"),
-         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now stand:\n"
+         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN) for MAR 1632, as they now "
+         "stand:\n"
          "\n"
          "  week 1  DUT                       Regimental Duties\n"
          "  week 2  DUT                       Regimental Duties\n"
@@ -194,7 +197,7 @@ std::vector<applied_case> applied_cases() {
                                        "1                       :Conspicious consumption [1/0]"),
                              4, "CAR                     : week#1 actions"),
                    8, "120                     :Purchase .. out of pocket etc: for a new coat"),
-         "Orders of GASTON_LEBLANC (char3.tqf, player GM), as they now stand:\n"
+         "Orders of GASTON_LEBLANC (char3.tqf, player GM) for MAR 1632, as they now stand:\n"
          "\n"
          "  week 1  CAR                       Carousing\n"
          "  week 2  DUT                       Regimental Duties\n"
@@ -212,7 +215,8 @@ std::vector<applied_case> applied_cases() {
         {"a part of his name from a later word, no show off, nothing spent",
          "character: du val\nshow off: no\nspend: 0\n", 1,
          with_line(plain_file(), 8, "0                       :Purchase .. out of pocket etc"),
-         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now stand:\n"
+         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN) for MAR 1632, as they now "
+         "stand:\n"
          "\n"
          "  week 1  DUT                       Regimental Duties\n"
          "  week 2  DUT                       Regimental Duties\n"
@@ -230,7 +234,8 @@ std::vector<applied_case> applied_cases() {
         {"the longest order an order line holds",
          "character: 1\nweek 2: CAR:GAM50:PRA:BWD:DUT:CAR:GAM50:PRA:BWD\n", 1,
          with_line(plain_file(), 5, "CAR:GAM50:PRA:BWD:DUT:CAR:GAM50:PRA:BWD : week#2 actions"),
-         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now stand:\n"
+         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN) for MAR 1632, as they now "
+         "stand:\n"
          "\n"
          "  week 1  DUT                       Regimental Duties\n"
          "  week 2  CAR:GAM50:PRA:BWD:DUT:CAR:GAM50:PRA:BWD  Carousing Gamble 50Cr Weapon "
@@ -452,7 +457,7 @@ TEST(turn_orders, WritesTheReplyToAFileAndReadsTheLetterFromOne) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(test::read_file(mail / "reply.txt"),
-              "Orders of ARMAND_DE_ROCHE (char2.tqf, player GM), as they now stand:\n"
+              "Orders of ARMAND_DE_ROCHE (char2.tqf, player GM) for MAR 1632, as they now stand:\n"
               "\n"
               "  week 1  DUT                       Regimental Duties\n"
               "  week 2  DUT                       Regimental Duties\n"
@@ -714,19 +719,20 @@ TEST(turn_orders, WritesWhenTheFolderCannotBeCheckedAndSaysSo) {
     const test::run_result run =
         test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, "character: 1\nweek 1: CAR\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now "
-                       "stand:\n"
-                       "\n"
-                       "  week 1  CAR\n"
-                       "  week 2  DUT\n"
-                       "  week 3  DUT\n"
-                       "  week 4  DUT\n"
-                       "\n"
-                       "Your letter gives week 1; weeks 2, 3 and 4 keep the orders they had.\n"
-                       "\n"
-                       "The orders are written into your character file, but the game's files "
-                       "cannot be checked just now; the game master will check them before the "
-                       "month is played.\n");
+    EXPECT_EQ(run.out,
+              "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN) for MAR 1632, as they now "
+              "stand:\n"
+              "\n"
+              "  week 1  CAR\n"
+              "  week 2  DUT\n"
+              "  week 3  DUT\n"
+              "  week 4  DUT\n"
+              "\n"
+              "Your letter gives week 1; weeks 2, 3 and 4 keep the orders they had.\n"
+              "\n"
+              "The orders are written into your character file, but the game's files "
+              "cannot be checked just now; the game master will check them before the "
+              "month is played.\n");
     EXPECT_EQ(run.err, "NOTE char1.tqf is written, but the folder cannot be checked now (the "
                        "character files can be checked once ladies.tqf is mended); run "
                        "turn-check\n"
