@@ -446,8 +446,9 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
                                                  parsed.message_id, parsed.sender);
     if (!(wanted == in_play)) {
         const roster_entry& entry = entry_of(roster, number);
-        const other_month verdict = letter_for_other_month(located(letter_name, letter.month->line),
-                                                           entry, lines, orders, in_play, received);
+        const other_month verdict =
+            letter_for_other_month(located(letter_name, letter.month->line), entry, lines, orders,
+                                   letter, in_play, received);
         if (!verdict.kept) {
             if (verdict.reply) {
                 put_out_reply(parsed, *verdict.reply);

@@ -36,7 +36,8 @@ orders_entry received_entry(const month_key& month, int number, const week_order
 
 other_month letter_for_other_month(const std::string& where, const roster_entry& who_for,
                                    const std::vector<text_line>& lines, const week_orders& orders,
-                                   const month_key& in_play, const orders_entry& received) {
+                                   const order_letter& letter, const month_key& in_play,
+                                   const orders_entry& received) {
     other_month verdict;
     reply_facts facts;
     facts.number = who_for.number;
@@ -89,6 +90,27 @@ other_month letter_for_other_month(const std::string& where, const roster_entry&
         line.value_line = value_line_number(order_line(w));
         line.text = order_line_text(*orders[k], w);
         entries.push_back(line);
+    }
+    // Show off and spend are value lines like the weeks: kept with them, or they would be lost.
+    auto keep_value = [&](value_line at, const std::string& text) {
+        orders_entry line;
+        line.what = orders_entry::kind::kept;
+        line.month = received.month;
+        line.character = who_for.number;
+        line.value_line = value_line_number(at);
+        line.text = text;
+        entries.push_back(line);
+    };
+    if (letter.show_off) {
+        facts.consp = letter.show_off->consp;
+        facts.consp_given = true;
+        keep_value(line_consp, consp_line_text(letter.show_off->consp));
+    }
+    if (letter.spend) {
+        facts.purchase = letter.spend->amount;
+        facts.purchase_words = letter.spend->words;
+        facts.purchase_given = true;
+        keep_value(line_purchase, purchase_line_text(letter.spend->amount, letter.spend->words));
     }
     std::string why;
     if (!add_to_orders_record(entries, why)) {

@@ -21,7 +21,9 @@ struct other_month {
 };
 
 // Judges a letter whose month (`received.month`, named at `where`) is not `in_play`; his file's
-// `lines` give the orders that stand for a late letter. Says why on standard error.
+// `lines` give the orders that stand for a late letter. `letter` gives show off and spend, kept
+// beside the weeks. Says why on standard error.
 other_month letter_for_other_month(const std::string& where, const roster_entry& who_for,
                                    const std::vector<text_line>& lines, const week_orders& orders,
-                                   const month_key& in_play, const orders_entry& received);
+                                   const order_letter& letter, const month_key& in_play,
+                                   const orders_entry& received);

@@ -174,6 +174,7 @@ std::string kept_reply_text(const reply_facts& facts, const std::string& now) {
             kept.push_back(w);
         }
     }
+    text += money_lines(facts);
     text += "\n";
     text += "The month being played now is " + now +
             ", so your character file does not hold the "

@@ -134,6 +134,31 @@ TEST(LetterMonth, ALetterForALaterMonthIsKeptAndWrittenInWhenTheMonthBeforeEnds)
     EXPECT_NE(listing.out.find("  char3.tqf CHAR_3: letter of "), std::string::npos) << listing.out;
 }
 
+// Show off and spend are kept with the weeks: the file after the month before is the same as
+// with the letter applied by hand then.
+TEST(LetterMonth, AKeptLetterKeepsShowOffAndSpend) {
+    const std::string orders = "character: 3\nweek 2: CAR\nshow off: yes\nspend: 40 for a hat\n";
+    test::temp_dir early;
+    write_folder(early.path());
+    const test::run_result kept =
+        test::run_with_input(early.path(), TURN_ORDERS_EXE, {}, "month: APR 1632\n" + orders);
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_NE(kept.out.find("show off  yes"), std::string::npos) << kept.out;
+    EXPECT_NE(kept.out.find("spend     40 crowns (for a hat)"), std::string::npos) << kept.out;
+
+    test::temp_dir by_hand;
+    write_folder(by_hand.path());
+    ASSERT_EQ(test::run_program(by_hand.path()).status, 0);
+    test::write_file(by_hand / "CTRL.TQF", game::control(3, 0, 2, "APR"));
+    ASSERT_EQ(test::run_with_input(by_hand.path(), TURN_ORDERS_EXE, {}, orders).status, 0);
+
+    ASSERT_EQ(test::run_program(early.path()).status, 0);
+    test::write_file(early / "CTRL.TQF", game::control(3, 0, 2, "APR"));
+    EXPECT_EQ(test::differences(test::folder_contents(early.path()),
+                                test::folder_contents(by_hand.path())),
+              std::vector<std::string>{});
+}
+
 } // namespace
 
 namespace {
