@@ -5,6 +5,7 @@
 
 #include "base/console.hpp"
 #include "data/charfile.hpp"
+#include "data/control.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/ladies.hpp"
@@ -178,6 +179,14 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
     }
     if (month.characters.empty()) {
         note(folder + " holds no character files");
+    }
+    // The players' count tells them from the non-player characters; a copy without it is
+    // read as all players.
+    if (read_bytes(folder + "/CTRL.TQF", text, reason)) {
+        const control_read control = read_control(split_lines(text_as_read(text)));
+        if (control.values.pcnum >= 0) {
+            month.players = control.values.pcnum;
+        }
     }
     if (!read_text(folder + "/duels.tqf", month.log, reason)) {
         note(reason);

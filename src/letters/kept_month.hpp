@@ -44,6 +44,7 @@ struct kept_month {
     std::string log; // the month's own duels, byte for byte
     std::string gossip;
     std::string summary;
+    int players = -1; // pcnum of the control file the month read; -1: not known (all players)
 };
 
 // What the reader needs: the page only looks at next month's characters and the duels.

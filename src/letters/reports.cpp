@@ -141,7 +141,13 @@ bool campaign_page(const month_list& list, const month_summary* known,
         why = "history is no folder";
         return false;
     }
-    page = {page_file, disk_text(make_page_from_summaries(months, names.campaign_name)),
+    // A cast record that cannot be read leaves the characters followed by their names alone.
+    std::vector<cast_step> steps;
+    std::string cast_why;
+    if (!read_cast(steps, cast_why)) {
+        steps.clear();
+    }
+    page = {page_file, disk_text(make_page_from_summaries(months, names.campaign_name, steps)),
             "the campaign page is not made"};
     return true;
 }
