@@ -65,15 +65,25 @@ std::string cast_text(const std::vector<cast_step>& steps) {
         for (const cast_rewrite& r : s.rewrites) {
             block += "rewrote " + r.path + " " + r.kept + " " + r.print + "\n";
         }
-        for (const std::string& path : s.created) {
-            block += "created " + path + "\n";
-        }
         text += block + "end " + fingerprint(block) + "\n";
     }
     return text;
 }
 
 bool read_cast(std::vector<cast_step>& steps, std::string& why) {
+    if (!read_cast_file(cast_file, steps, why)) {
+        return false;
+    }
+    if (!steps.empty() && steps.front().id != 1) {
+        why = std::string(cast_file) + ": its first step is not step 1";
+        steps.clear();
+        return false;
+    }
+    return true;
+}
+
+bool read_cast_file(const std::string& path, std::vector<cast_step>& steps, std::string& why) {
+    const char* const cast_file = path.c_str();
     steps.clear();
     switch (disk::kind_of(cast_file)) {
     case disk::kind::none:
@@ -125,8 +135,10 @@ bool read_cast(std::vector<cast_step>& steps, std::string& why) {
             if (n != 3 || !whole_number(w[1], id) || !words_ok(2)) {
                 return refuse("not a step such as \"step 1 retire\"");
             }
-            if (id != static_cast<int>(steps.size()) + 1) {
-                return refuse("step " + w[1] + " where step " + std::to_string(steps.size() + 1) +
+            const int expected =
+                steps.empty() ? id : steps.front().id + static_cast<int>(steps.size());
+            if (id != expected || id < 1) {
+                return refuse("step " + w[1] + " where step " + std::to_string(expected) +
                               " belongs");
             }
             steps.push_back({});
@@ -166,8 +178,6 @@ bool read_cast(std::vector<cast_step>& steps, std::string& why) {
             open->moves.push_back({w[1], w[2], w[3]});
         } else if (key == "rewrote" && n == 4) {
             open->rewrites.push_back({w[1], w[2], w[3]});
-        } else if (key == "created" && n == 2) {
-            open->created.push_back(w[1]);
         } else {
             return refuse("a line turn-cast does not write");
         }

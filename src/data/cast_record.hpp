@@ -26,8 +26,9 @@ struct cast_move {
     bool operator==(const cast_move&) const = default;
 };
 
-// A file a step wrote anew (CTRL.TQF, ladies.tqf): the bytes it had are kept in the step's
-// folder under `kept`, the fingerprint of the bytes it wrote is `print`.
+// A file a step wrote (CTRL.TQF, ladies.tqf, an added character's file): the bytes it had are
+// kept in the step's folder under `kept` ("-": the file was new), the fingerprint of the bytes it
+// wrote is `print`.
 struct cast_rewrite {
     std::string path;
     std::string kept;
@@ -50,8 +51,7 @@ struct cast_step {
     std::vector<std::string> retired;   // names that left the game at this step
     std::vector<cast_rename> renamed;   // a character who took another name
     std::vector<cast_move> moves;       // in the order they were made
-    std::vector<cast_rewrite> rewrites; // files the step wrote anew
-    std::vector<std::string> created;   // files the step made (an added character's file)
+    std::vector<cast_rewrite> rewrites; // files the step wrote
 
     bool operator==(const cast_step&) const = default;
 };
@@ -60,6 +60,8 @@ struct cast_step {
 // ("line 7: ..."), when it is not whole as turn-cast writes it (every step ends with
 // "end <fingerprint of its lines>").
 bool read_cast(std::vector<cast_step>& steps, std::string& why);
+// The same from another file of this form (a step's plan, history/cast/<id>/plan.txt).
+bool read_cast_file(const std::string& path, std::vector<cast_step>& steps, std::string& why);
 // The file's text for these steps.
 std::string cast_text(const std::vector<cast_step>& steps);
 // "history/cast/3"
