@@ -172,7 +172,8 @@ std::string with_counts(const std::string& control_bytes, int pcnum, int npcnum)
     return mark + joined_lines(lines);
 }
 
-std::string ladies_freed(const folder_view& view, const std::string& name) {
+std::string ladies_with_lover(const folder_view& view, const std::string& name,
+                              const std::string& lover) {
     std::string mark;
     std::vector<text_line> lines = raw_lines(view.ladies_bytes, mark);
     for (std::size_t k = 0; k < view.ladies.ladies.size() && k < view.ladies.places.size(); ++k) {
@@ -195,12 +196,45 @@ std::string ladies_freed(const folder_view& view, const std::string& name) {
             const std::size_t after = found + name.size();
             const bool ends = after == text.size() || text[after] == ' ' || text[after] == '\t';
             if (starts && ends && (end == std::string::npos || after <= end + 1)) {
-                text.replace(found, name.size(), "NONE");
+                // The blanks after her lover keep the record's columns where they can.
+                std::size_t taken = name.size();
+                std::string put = lover;
+                if (put.size() < taken && after < text.size()) {
+                    put.append(taken - put.size(), ' ');
+                }
+                while (put.size() > taken && found + taken < text.size() &&
+                       text[found + taken] == ' ') {
+                    ++taken;
+                    if (found + taken < text.size() && text[found + taken] != ' ') {
+                        --taken; // one blank stays before what follows
+                        break;
+                    }
+                }
+                text.replace(found, taken, put);
                 break;
             }
             from = found;
         }
     }
+    return mark + joined_lines(lines);
+}
+
+} // namespace cast
+
+namespace cast {
+
+std::string with_name(const std::string& file_bytes, const std::string& name) {
+    std::string mark;
+    std::vector<text_line> lines = raw_lines(file_bytes, mark);
+    const std::vector<int> at = value_line_positions(lines);
+    const int position = at[static_cast<std::size_t>(line_name)];
+    if (position < 0) {
+        return {};
+    }
+    std::string& text = lines[static_cast<std::size_t>(position)].text;
+    const std::size_t start = text.find_first_not_of(" \t");
+    const std::size_t end = text.find_first_of(" \t", start);
+    text = text.substr(0, start) + name + (end == std::string::npos ? "" : text.substr(end));
     return mark + joined_lines(lines);
 }
 

@@ -42,7 +42,12 @@ std::string renumbered(const std::string& file, int from, int to);
 // CTRL.TQF's bytes with the counts of players and of non-player characters set, every other
 // byte (the comments) kept; the value keeps its column when it can.
 std::string with_counts(const std::string& control_bytes, int pcnum, int npcnum);
-// ladies.tqf's bytes with every lady whose lover is `name` given NONE instead.
-std::string ladies_freed(const folder_view& view, const std::string& name);
+// ladies.tqf's bytes with every lady whose lover is `name` given `lover` instead (NONE frees
+// her), every other byte kept.
+std::string ladies_with_lover(const folder_view& view, const std::string& name,
+                              const std::string& lover);
+// A character file's bytes with the character's name (his first word on the name line) set to
+// `name`, every other byte kept; empty when the file has no name line.
+std::string with_name(const std::string& file_bytes, const std::string& name);
 
 } // namespace cast

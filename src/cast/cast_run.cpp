@@ -16,7 +16,7 @@
 namespace {
 
 const char* const usage_text =
-    "usage: turn-cast [--dry-run] list | retire N | add FILE [--npc] | undo\n"
+    "usage: turn-cast [--dry-run] list | retire N | add FILE [--npc] | rename N NAME | undo\n"
     "Changes who plays in the current folder between months, keeping the numbers\n"
     "of the characters running from 1 without a gap, the players first:\n"
     "  list          the characters by number, players and non-player characters\n"
@@ -25,7 +25,9 @@ const char* const usage_text =
     "                character) takes his number, and CTRL.TQF counts one fewer\n"
     "  add FILE      a new player's character from FILE (a filled-in template);\n"
     "                with --npc a non-player character\n"
-    "  undo          takes back the last retire or add (before a month is played)\n"
+    "  rename N NAME character N takes another name (in his file and ladies.tqf);\n"
+    "                he stays the same man on the campaign page\n"
+    "  undo          takes back the last change (before a month is played)\n"
     "It refuses, changing nothing, while orders are typed into the files, a file is\n"
     "missing or a lady's lover names no character.\n"
     "  -n, --dry-run  say what it would do and change nothing\n"
@@ -139,7 +141,7 @@ bool plan_retire(const cast::folder_view& view, int number, int step_id, plan& p
     for (std::size_t k = 0; k < names.size(); ++k) {
         p.step.cast.push_back({static_cast<int>(k) + 1, names[k]});
     }
-    const std::string freed = cast::ladies_freed(view, name);
+    const std::string freed = cast::ladies_with_lover(view, name, "NONE");
     if (freed != view.ladies_bytes) {
         p.written["ladies.tqf"] = freed;
         p.step.rewrites.push_back({"ladies.tqf", cast_step_folder(step_id) + "/ladies.tqf", ""});
@@ -205,6 +207,69 @@ bool plan_add(const cast::folder_view& view, const std::string& file, bool npc, 
                npc ? view.control.npcnum + 1 : view.control.npcnum, step_id);
     for (std::size_t k = 0; k < names.size(); ++k) {
         p.step.cast.push_back({static_cast<int>(k) + 1, names[k]});
+    }
+    return true;
+}
+
+// A character's name fits his 30-character field with its end.
+const std::size_t name_limit = 29;
+
+// A name as the files write names: one word of capitals, digits and underscores.
+bool is_name(const std::string& name) {
+    if (name.empty() || name.size() > name_limit || name == "NONE") {
+        return false;
+    }
+    for (const char c : name) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool plan_rename(const cast::folder_view& view, int number, const std::string& name, int step_id,
+                 plan& p, std::vector<std::string>& refusals) {
+    const int total = view.control.totnum;
+    if (number < 1 || number > total) {
+        refusals.push_back(strf("there is no character %d: the folder has 1 to %d", number, total));
+        return false;
+    }
+    if (!is_name(name)) {
+        refusals.push_back("\"" + name +
+                           strf("\" is no name for a character: one word of capitals, digits and "
+                                "underscores, at most %zu of them, and not NONE",
+                                name_limit));
+    }
+    for (std::size_t k = 0; k < view.characters.size(); ++k) {
+        if (view.characters[k].name == name) {
+            refusals.push_back(name + " is the name of " + char_file_name(static_cast<int>(k) + 1) +
+                               " already");
+        }
+    }
+    const std::string file = char_file_name(number);
+    std::string bytes;
+    if (!disk::read_bytes(file, bytes)) {
+        refusals.push_back(file + " cannot be read: " + disk::last_error());
+    }
+    if (!refusals.empty()) {
+        return false;
+    }
+    const std::string old = view.characters[static_cast<std::size_t>(number) - 1].name;
+    p.step.what = "rename";
+    p.step.players = view.control.pcnum;
+    p.step.renamed.push_back({old, name});
+    p.written[file] = cast::with_name(bytes, name);
+    p.step.rewrites.push_back({file, cast_step_folder(step_id) + "/" + file, ""});
+    p.told.push_back(strf("%d %s is now called %s", number, old.c_str(), name.c_str()));
+    const std::string ladies = cast::ladies_with_lover(view, old, name);
+    if (ladies != view.ladies_bytes) {
+        p.written["ladies.tqf"] = ladies;
+        p.step.rewrites.push_back({"ladies.tqf", cast_step_folder(step_id) + "/ladies.tqf", ""});
+        p.told.push_back("ladies.tqf names him " + name + " as her lover");
+    }
+    for (std::size_t k = 0; k < view.characters.size(); ++k) {
+        p.step.cast.push_back({static_cast<int>(k) + 1,
+                               static_cast<int>(k) + 1 == number ? name : view.characters[k].name});
     }
     return true;
 }
@@ -304,13 +369,14 @@ int run_cast(const std::vector<std::string>& args) {
         (command == "list" && words.size() == 1 && !npc) ||
         (command == "undo" && words.size() == 1 && !npc) ||
         (command == "retire" && words.size() == 2 && !npc && parse_number(words[1], number)) ||
-        (command == "add" && words.size() == 2);
+        (command == "add" && words.size() == 2) ||
+        (command == "rename" && words.size() == 3 && !npc && parse_number(words[1], number));
     if (!known) {
         complain("ERROR turn-cast: " +
                  (words.empty() ? std::string("no command")
                                 : "\"" + command + "\" with these arguments") +
                  " is not understood; usage: turn-cast [--dry-run] list | retire N | add FILE "
-                 "[--npc] | undo");
+                 "[--npc] | rename N NAME | undo");
         return exit_cast_argument;
     }
     struct lock_release {
@@ -359,8 +425,9 @@ int run_cast(const std::vector<std::string>& args) {
         const int step_id = static_cast<int>(steps.size()) + 1;
         plan p;
         p.step.after = view.last_month;
-        const bool planned = command == "retire"
-                                 ? plan_retire(view, number, step_id, p, refusals)
+        const bool planned = command == "retire" ? plan_retire(view, number, step_id, p, refusals)
+                             : command == "rename"
+                                 ? plan_rename(view, number, words[2], step_id, p, refusals)
                                  : plan_add(view, words[1], npc, step_id, p, refusals);
         if (!planned) {
             return refuse(refusals, command);
