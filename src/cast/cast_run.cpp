@@ -37,8 +37,18 @@ const char* const usage_text =
 struct plan {
     cast_step step;
     std::map<std::string, std::string> written;
-    std::vector<std::string> told; // what the game master is told, line by line
+    std::vector<std::string> told;   // what the game master is told, line by line
+    std::vector<std::string> unread; // files to move that could not be read for their prints
 };
+
+// A file's fingerprint as it is moved, so that taking the move back can prove it unchanged.
+std::string print_for_move(plan& p, const std::string& file) {
+    std::string bytes;
+    if (!disk::read_bytes(file, bytes)) {
+        p.unread.push_back(file + " cannot be read: " + disk::last_error());
+    }
+    return fingerprint(bytes);
+}
 
 bool parse_number(const std::string& text, int& value) {
     const char* const end = text.data() + text.size();
@@ -49,18 +59,15 @@ bool parse_number(const std::string& text, int& value) {
 // The moves that give number `from`'s files the number `to`, their fingerprints now.
 void move_number(plan& p, int from, int to) {
     for (const std::string& file : cast::files_of_number(from)) {
-        std::string bytes;
-        disk::read_bytes(file, bytes);
-        p.step.moves.push_back({file, cast::renumbered(file, from, to), fingerprint(bytes)});
+        p.step.moves.push_back({file, cast::renumbered(file, from, to), print_for_move(p, file)});
     }
 }
 
 // The moves that set number `number`'s files aside in the step's folder.
 void set_aside(plan& p, int number, int step_id) {
     for (const std::string& file : cast::files_of_number(number)) {
-        std::string bytes;
-        disk::read_bytes(file, bytes);
-        p.step.moves.push_back({file, cast_step_folder(step_id) + "/" + file, fingerprint(bytes)});
+        p.step.moves.push_back(
+            {file, cast_step_folder(step_id) + "/" + file, print_for_move(p, file)});
     }
 }
 
@@ -429,7 +436,8 @@ int run_cast(const std::vector<std::string>& args) {
                              : command == "rename"
                                  ? plan_rename(view, number, words[2], step_id, p, refusals)
                                  : plan_add(view, words[1], npc, step_id, p, refusals);
-        if (!planned) {
+        if (!planned || !p.unread.empty()) {
+            refusals.insert(refusals.end(), p.unread.begin(), p.unread.end());
             return refuse(refusals, command);
         }
         if (dry_run) {

@@ -92,6 +92,14 @@ bool reverse_plan(const cast_step& step, std::string& why) {
     return true;
 }
 
+// A step's folder, and the folder of the steps when it holds no other.
+void drop_step_folder(const std::string& folder) {
+    disk::remove_tree(folder);
+    if (disk::names_in(cast_folder).empty()) {
+        disk::remove_folder(cast_folder);
+    }
+}
+
 int next_id(const std::vector<cast_step>& steps) {
     return static_cast<int>(steps.size()) + 1;
 }
@@ -116,14 +124,29 @@ bool cast_step_pending() {
     return read_cast(steps, why) && is_file(plan_of(next_id(steps)));
 }
 
-bool put_back_pending_step(std::string& why) {
+void tidy_cast_folder() {
     std::vector<cast_step> steps;
-    if (!read_cast(steps, why)) {
-        return false;
+    std::string why;
+    if (disk::kind_of(cast_folder) != disk::kind::folder || !read_cast(steps, why)) {
+        return;
     }
     // A step done whose plan was left behind: the plan is no longer needed.
     if (!steps.empty() && is_file(plan_of(steps.back().id))) {
         disk::remove_file(plan_of(steps.back().id));
+    }
+    // A folder of the next step without a plan is what a step put back left.
+    const std::string next = cast_step_folder(next_id(steps));
+    if (!is_missing(next) && !is_file(plan_of(next_id(steps)))) {
+        drop_step_folder(next);
+    } else if (disk::names_in(cast_folder).empty()) {
+        disk::remove_folder(cast_folder);
+    }
+}
+
+bool put_back_pending_step(std::string& why) {
+    std::vector<cast_step> steps;
+    if (!read_cast(steps, why)) {
+        return false;
     }
     const int id = next_id(steps);
     if (!is_file(plan_of(id))) {
@@ -148,13 +171,14 @@ bool carry_out_step(const std::vector<cast_step>& earlier, cast_step step,
     }
     if (!disk::make_folder(folder)) {
         why = "cannot make " + folder + ": " + disk::last_error();
+        drop_step_folder(folder);
         return false;
     }
     for (cast_rewrite& w : step.rewrites) {
         const auto bytes = written.find(w.path);
         if (bytes == written.end()) {
             why = "no bytes for " + w.path;
-            disk::remove_tree(folder);
+            drop_step_folder(folder);
             return false;
         }
         w.print = fingerprint(bytes->second);
@@ -164,13 +188,13 @@ bool carry_out_step(const std::vector<cast_step>& earlier, cast_step step,
         if (w.kept != "-" &&
             (!disk::read_bytes(w.path, old) || !disk::write_file_durably(w.kept, old))) {
             why = "cannot keep " + w.path + " as " + w.kept + ": " + disk::last_error();
-            disk::remove_tree(folder);
+            drop_step_folder(folder);
             return false;
         }
     }
     if (!disk::write_file_durably(plan_of(step.id), cast_text({step}))) {
         why = "cannot write " + plan_of(step.id) + ": " + disk::last_error();
-        disk::remove_tree(folder);
+        drop_step_folder(folder);
         return false;
     }
     auto fail = [&](const std::string& what) {
@@ -198,7 +222,24 @@ bool carry_out_step(const std::vector<cast_step>& earlier, cast_step step,
     std::vector<cast_step> all = earlier;
     all.push_back(step);
     if (!disk::write_file_durably(cast_file, cast_text(all))) {
-        return fail(std::string("cannot write ") + cast_file);
+        // The record may stand written though its folder was not synced: it goes back too.
+        const std::string cause = disk::last_error();
+        const bool restored =
+            earlier.empty()
+                ? disk::remove_file(cast_file) || disk::kind_of(cast_file) == disk::kind::none
+                : disk::write_file_durably(cast_file, cast_text(earlier));
+        if (!restored) {
+            why = std::string("cannot write ") + cast_file + ": " + cause +
+                  ", nor put it back; the next run of turn-cast puts the folder back";
+            return false;
+        }
+        why = std::string("cannot write ") + cast_file + ": " + cause;
+        std::string back;
+        if (!reverse_plan(step, back)) {
+            why += "; putting the folder back stopped too (" + back +
+                   "), and the next run of turn-cast finishes it";
+        }
+        return false;
     }
     disk::remove_file(plan_of(step.id)); // done: a plan left behind is removed by the next run
     return true;
@@ -253,8 +294,9 @@ bool take_back_step(const std::vector<cast_step>& steps, std::string& why) {
                              ? disk::remove_file(cast_file) && disk::sync_folder("history")
                              : disk::write_file_durably(cast_file, cast_text(before));
     if (!written) {
+        // The record may stand written though not synced: the plan stays, and the next program
+        // puts the step back if the record no longer lists it, or drops the plan if it does.
         why = std::string("cannot write ") + cast_file + ": " + disk::last_error();
-        disk::remove_file(plan_of(last.id));
         return false;
     }
     return reverse_plan(last, why);

@@ -28,3 +28,6 @@ bool take_back_step(const std::vector<cast_step>& steps, std::string& why);
 // cannot be (the folder then stays as it is, for the game master).
 bool cast_step_pending();
 bool put_back_pending_step(std::string& why);
+// Drops what a step done or put back may leave behind when cut short at its very end: its plan,
+// an empty folder.
+void tidy_cast_folder();

@@ -115,7 +115,13 @@ void recover_folder() {
         }
         complain("NOTE a change of the cast by turn-cast was cut short; the folder is as it "
                  "was before it");
+        // The last month's letters and page show the cast as it is again.
+        if (!remake_reports_for_cast(back)) {
+            complain("NOTE the last month's letters and the campaign page are not made again: " +
+                     back + "; turn-report makes them when the month's files can be read");
+        }
     }
+    tidy_cast_folder();
     month_record r;
     bool present = false;
     std::string why;
