@@ -35,6 +35,34 @@ bool plain_word(const std::string& word) {
            word.find("..") == std::string::npos && word[0] != '/';
 }
 
+// A file a step moves or writes: a name of the game folder ("char2.tqf", "CTRL.TQF") or one in a
+// step's own folder ("history/cast/3/char2.tqf"), never a path that leads anywhere else.
+bool folder_name(const std::string& name) {
+    if (name.empty() || name[0] == '.') {
+        return false;
+    }
+    for (const char c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '_' || c == '.';
+        if (!plain) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool step_path(const std::string& path) {
+    const std::string prefix = std::string(cast_folder) + "/";
+    if (path.compare(0, prefix.size(), prefix) != 0) {
+        return folder_name(path);
+    }
+    const std::size_t slash = path.find('/', prefix.size());
+    int id = 0;
+    return slash != std::string::npos &&
+           whole_number(path.substr(prefix.size(), slash - prefix.size()), id) && id >= 1 &&
+           folder_name(path.substr(slash + 1));
+}
+
 } // namespace
 
 std::string cast_step_folder(int id) {
@@ -174,6 +202,9 @@ bool read_cast_file(const std::string& path, std::vector<cast_step>& steps, std:
             open->retired.push_back(w[1]);
         } else if (key == "renamed" && n == 3) {
             open->renamed.push_back({w[1], w[2]});
+        } else if ((key == "moved" || key == "rewrote") && n == 4 &&
+                   (!step_path(w[1]) || !(step_path(w[2]) || (key == "rewrote" && w[2] == "-")))) {
+            return refuse("a file outside the game folder and history/cast/");
         } else if (key == "moved" && n == 4) {
             open->moves.push_back({w[1], w[2], w[3]});
         } else if (key == "rewrote" && n == 4) {

@@ -338,6 +338,10 @@ TEST(CastRecord, ReadsBackWhatItWritesAndRefusesADamagedFile) {
              {"step 2 add", "step 3 add", "where step 2 belongs"},
              {"number 2 DENIS\n", "number 2 DENIS X\n", "a line turn-cast does not write"},
              {"retired BRUNO", "retired ../x", "no single word"},
+             {"moved char2.tqf", "moved /etc/passwd", "no single word"},
+             {"moved char2.tqf", "moved C:char2.tqf", "outside the game folder"},
+             {"history/cast/1/CTRL.TQF", "history/cast/x/CTRL.TQF", "outside the game folder"},
+             {"history/cast/1/CTRL.TQF", "history/lock", "outside the game folder"},
          }) {
         std::string broken = text;
         broken.replace(broken.find(d.from), d.from.size(), d.to);
