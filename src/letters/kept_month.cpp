@@ -180,12 +180,17 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
     if (month.characters.empty()) {
         note(folder + " holds no character files");
     }
-    // The players' count tells them from the non-player characters; a copy without it is
-    // read as all players.
-    if (read_bytes(folder + "/CTRL.TQF", text, reason)) {
-        const control_read control = read_control(split_lines(text_as_read(text)));
-        if (control.values.pcnum >= 0) {
-            month.players = control.values.pcnum;
+    // The players' count tells them from the non-player characters; a month kept without its
+    // control file counts all as players, one whose control file cannot be read is not told.
+    const std::string control_file = folder + "/CTRL.TQF";
+    if (disk::kind_behind(control_file) != disk::kind::none) {
+        if (read_bytes(control_file, text, reason)) {
+            const control_read control = read_control(split_lines(text_as_read(text)));
+            if (control.values.pcnum >= 0) {
+                month.players = control.values.pcnum;
+            }
+        } else {
+            note(reason);
         }
     }
     if (!read_text(folder + "/duels.tqf", month.log, reason)) {

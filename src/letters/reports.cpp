@@ -141,11 +141,10 @@ bool campaign_page(const month_list& list, const month_summary* known,
         why = "history is no folder";
         return false;
     }
-    // A cast record that cannot be read leaves the characters followed by their names alone.
+    // Without the record of the cast the page could not tell who each character is.
     std::vector<cast_step> steps;
-    std::string cast_why;
-    if (!read_cast(steps, cast_why)) {
-        steps.clear();
+    if (!read_cast(steps, why)) {
+        return false;
     }
     page = {page_file, disk_text(make_page_from_summaries(months, names.campaign_name, steps)),
             "the campaign page is not made"};

@@ -536,7 +536,8 @@ TEST(SecondYear, NoProgramMakesHistoryOutsideACampaign) {
         {TURN_UNDO_EXE, {}},
         {TURN_ORDERS_EXE, {"letter.txt"}},
         {TURN_REPORT_EXE, {}},
-        {TURN_CHECK_EXE, {}}};
+        {TURN_CHECK_EXE, {}},
+        {TURN_CAST_EXE, {"list"}}};
     for (const auto& [program, args] : programs) {
         SCOPED_TRACE(program);
         const test::run_result run = test::run_program(dir.path(), program, args);
