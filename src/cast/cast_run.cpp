@@ -102,8 +102,8 @@ bool plan_retire(const cast::folder_view& view, int number, int step_id, plan& p
                 refusals.push_back(
                     strf("ladies.tqf:%d: %s names %s as her lover, but she is the mistress of %s "
                          "(%s:%d names her); decide whose she is and write it in both files",
-                         view.ladies.places[k].suitor_line, lady.lname.c_str(), name.c_str(),
-                         view.characters[c].name.c_str(),
+                         k < view.ladies.places.size() ? view.ladies.places[k].suitor_line : 0,
+                         lady.lname.c_str(), name.c_str(), view.characters[c].name.c_str(),
                          char_file_name(static_cast<int>(c) + 1).c_str(),
                          value_line_number(line_mistress)));
             }
