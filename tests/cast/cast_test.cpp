@@ -22,14 +22,20 @@ namespace {
 
 const std::vector<std::string> names{"ALAIN", "BRUNO", "CYRIL", "DENIS", "EMILE"};
 
+std::string control_text(int players, int others) {
+    return strf("%-24d number of player characters\n"
+                "%-24d number of non-player characters\n"
+                "2                        number of ladies\n"
+                "MAR                      month\n"
+                "1632                     year\n",
+                players, others);
+}
+
 // March 1632: ALAIN, BRUNO, CYRIL and DENIS are players, EMILE (5) a non-player character;
 // BRUNO keeps LOUISE and is the richest, DENIS the highest.
-void write_folder(const fs::path& dir) {
-    test::write_file(dir / "CTRL.TQF", "4                        number of player characters\n"
-                                       "1                        number of non-player characters\n"
-                                       "2                        number of ladies\n"
-                                       "MAR                      month\n"
-                                       "1632                     year\n");
+void write_folder(const fs::path& dir, int players = 4) {
+    test::write_file(dir / "CTRL.TQF",
+                     control_text(players, static_cast<int>(names.size()) - players));
     test::write_file(dir / "ladies.tqf",
                      strf("%-25s%5d%5d%5d%5d    %-25s\n", "LOUISE", 4, 0, 0, 0, "BRUNO") +
                          strf("%-25s%5d%5d%5d%5d    %-25s\n", "MARIE", 5, 0, 0, 0, "NONE") +
@@ -141,6 +147,41 @@ TEST_F(Cast, RetiringAPlayerRenumbersTheLastPlayerAndTheLastNonPlayer) {
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
+// Whoever leaves, the numbers run from 1 without a gap and the players stay first: the last of
+// his kind takes his number, and a player's end is filled by the last non-player character.
+TEST(CastNumbers, EachRetirementRenumbersAsFewAsItCan) {
+    struct retirement {
+        int players;
+        int number;
+        std::vector<std::string> after;
+        int players_after;
+    };
+    const std::vector<retirement> cases{
+        {4, 2, {"ALAIN", "DENIS", "CYRIL", "EMILE"}, 3},
+        {4, 4, {"ALAIN", "BRUNO", "CYRIL", "EMILE"}, 3},
+        {4, 5, {"ALAIN", "BRUNO", "CYRIL", "DENIS"}, 4},
+        {3, 4, {"ALAIN", "BRUNO", "CYRIL", "EMILE"}, 3},
+        {3, 1, {"CYRIL", "BRUNO", "EMILE", "DENIS"}, 2},
+        {5, 1, {"EMILE", "BRUNO", "CYRIL", "DENIS"}, 4},
+        {0, 3, {"ALAIN", "BRUNO", "EMILE", "DENIS"}, 0},
+    };
+    for (const retirement& c : cases) {
+        const std::string label = strf("%d players, %d retired", c.players, c.number);
+        test::temp_dir dir;
+        write_folder(dir.path(), c.players);
+        const test::run_result run = cast(dir.path(), {"retire", std::to_string(c.number)});
+        ASSERT_EQ(run.status, 0) << label << ": " << run.err;
+        std::vector<std::string> now;
+        for (std::size_t k = 1; fs::exists(dir / strf("char%zu.tqf", k)); ++k) {
+            now.push_back(name_in(dir / strf("char%zu.tqf", k)));
+        }
+        EXPECT_EQ(now, c.after) << label;
+        EXPECT_EQ(test::read_file(dir / "CTRL.TQF"),
+                  control_text(c.players_after, 4 - c.players_after))
+            << label;
+    }
+}
+
 TEST_F(Cast, ThePageFollowsEachCharacterByNameAcrossTheRenumbering) {
     ASSERT_EQ(cast(dir(), {"retire", "2"}).status, 0);
     test::advance_month(dir());
@@ -173,6 +214,13 @@ TEST_F(Cast, ThePageFollowsEachCharacterByNameAcrossTheRenumbering) {
     EXPECT_NE(standings.find("<td class=\"n\">4</td><td>Emile</td><td>non-player</td>"),
               std::string::npos)
         << standings;
+    // One legend entry per man in each chart, the retired one's too.
+    for (const char* chart : {"<svg id=\"sl-chart\"", "<svg id=\"wealth-chart\""}) {
+        const std::string svg = between(page, chart, "</svg>");
+        for (const std::string name : {"Alain", "Bruno", "Cyril", "Denis", "Emile"}) {
+            EXPECT_EQ(count(svg, ">" + name + "<"), 1u) << chart << " " << name;
+        }
+    }
     const std::string fame = between(page, "<table id=\"hall-of-fame\">", "</table>");
     const std::string richest = fame.substr(fame.find("Richest"));
     EXPECT_EQ(count(richest, "<td>Bruno</td>"), 1u) << "the retired man keeps his record";
