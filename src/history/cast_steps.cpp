@@ -26,6 +26,30 @@ bool is_missing(const std::string& path) {
     return disk::kind_of(path) == disk::kind::none;
 }
 
+// A step's folder, and the folder of the steps when it holds no other.
+void drop_step_folder(const std::string& folder) {
+    disk::remove_tree(folder);
+    if (disk::names_in(cast_folder).empty()) {
+        disk::remove_folder(cast_folder);
+    }
+}
+
+// The temporary names of the durable writes of a step cut short (the name with ".new").
+void drop_temporaries(const cast_step& step) {
+    std::vector<std::string> names{std::string(cast_file) + ".new", plan_of(step.id) + ".new"};
+    for (const cast_rewrite& w : step.rewrites) {
+        names.push_back(w.path + ".new");
+        if (w.kept != "-") {
+            names.push_back(w.kept + ".new");
+        }
+    }
+    for (const std::string& name : names) {
+        if (is_file(name)) {
+            disk::remove_file(name);
+        }
+    }
+}
+
 // Puts back what of a planned step was done, last first: a move whose file stands at its target
 // alone goes back, a file that holds the step's bytes gets its old bytes again. Then the step's
 // folder goes. A file that is neither as the step found it nor as it left it stops the work.
@@ -65,11 +89,19 @@ bool reverse_plan(const cast_step& step, std::string& why) {
         }
     }
     for (auto m = step.moves.rbegin(); m != step.moves.rend(); ++m) {
+        // A move cut short between its two names leaves one file under both: the old name stays.
+        if (is_file(m->to) && is_file(m->from) && disk::same_file(m->from, m->to) &&
+            !disk::remove_file(m->to)) {
+            why = "cannot remove " + m->to + ", a second name of " + m->from + ": " +
+                  disk::last_error();
+            return false;
+        }
         if (is_file(m->to) && is_missing(m->from) && !disk::rename_no_replace(m->to, m->from)) {
             why = "cannot move " + m->to + " back to " + m->from + ": " + disk::last_error();
             return false;
         }
     }
+    drop_temporaries(step);
     if (!disk::sync_folder(".")) {
         why = "cannot sync the folder: " + disk::last_error();
         return false;
@@ -90,14 +122,6 @@ bool reverse_plan(const cast_step& step, std::string& why) {
         disk::remove_folder(cast_folder);
     }
     return true;
-}
-
-// A step's folder, and the folder of the steps when it holds no other.
-void drop_step_folder(const std::string& folder) {
-    disk::remove_tree(folder);
-    if (disk::names_in(cast_folder).empty()) {
-        disk::remove_folder(cast_folder);
-    }
 }
 
 int next_id(const std::vector<cast_step>& steps) {
@@ -130,9 +154,13 @@ void tidy_cast_folder() {
     if (disk::kind_of(cast_folder) != disk::kind::folder || !read_cast(steps, why)) {
         return;
     }
-    // A step done whose plan was left behind: the plan is no longer needed.
-    if (!steps.empty() && is_file(plan_of(steps.back().id))) {
-        disk::remove_file(plan_of(steps.back().id));
+    // A step done whose plan was left behind: the plan is no longer needed, nor what its
+    // writes left under temporary names.
+    if (!steps.empty()) {
+        if (is_file(plan_of(steps.back().id))) {
+            disk::remove_file(plan_of(steps.back().id));
+        }
+        drop_temporaries(steps.back());
     }
     // A folder of the next step without a plan is what a step put back left.
     const std::string next = cast_step_folder(next_id(steps));

@@ -10,6 +10,7 @@
 #include "base/console.hpp"
 #include "cast/cast_run.hpp"
 #include "data/cast_record.hpp"
+#include "support/child_run.hpp"
 #include "support/fixture.hpp"
 #include "support/folders.hpp"
 
@@ -147,6 +148,53 @@ TEST_F(CastFaults, EveryFailingCallOfAnUndoLeavesOneOfTheTwoFolders) {
             << "call " << at << ", " << failed << " failed: " << guard.err.str();
     }
     EXPECT_GT(undone, 0);
+}
+
+// The process ended at any call of a change or of its undo: the next program that opens the
+// folder leaves it as before the change or with the change whole.
+TEST_F(CastFaults, AProcessEndedAtAnyCallLeavesOneOfTheTwoFoldersForTheNext) {
+    test::temp_dir start;
+    copy_to(start.path());
+    const auto before = cast_view(start.path());
+    test::temp_dir changed;
+    copy_to(changed.path());
+    ASSERT_EQ(test::run_program(changed.path(), TURN_CAST_EXE, {"retire", "2"}).status, 0);
+    const auto after = cast_view(changed.path());
+    struct sweep {
+        const char* what;
+        const fs::path* from;
+        std::vector<std::string> args;
+    };
+    for (const sweep& s : {sweep{"retire", &start.path(), {"retire", "2"}},
+                           sweep{"undo", &changed.path(), {"undo"}}}) {
+        long calls = 0;
+        {
+            test::temp_dir dir;
+            fs::copy(*s.from, dir.path(), fs::copy_options::recursive);
+            test::state_guard guard;
+            test::enter(dir.path());
+            std::vector<std::string> trace;
+            disk::set_trace(&trace);
+            ASSERT_EQ(run_cast(s.args), 0) << guard.err.str();
+            disk::set_trace(nullptr);
+            calls = static_cast<long>(trace.size());
+        }
+        int ended = 0;
+        for (long at = 1; at <= calls; ++at) {
+            test::temp_dir dir;
+            fs::copy(*s.from, dir.path(), fs::copy_options::recursive);
+            ended += test::cast_in_child(dir.path(), s.args, at, true) == 86 ? 1 : 0;
+            const test::run_result next = test::run_program(dir.path(), TURN_CAST_EXE, {"list"});
+            EXPECT_EQ(next.status, 0) << s.what << " ended at call " << at << ": " << next.err;
+            const auto now = cast_view(dir.path());
+            EXPECT_TRUE(test::differences(before, now).empty() ||
+                        test::differences(after, now).empty())
+                << s.what << " ended at call " << at << ": " << next.err
+                << "differs from before in "
+                << testing::PrintToString(test::differences(before, now));
+        }
+        EXPECT_EQ(ended, calls) << s.what;
+    }
 }
 
 // A crash while the change was taken back leaves its plan and no step in the record: the next
