@@ -384,8 +384,9 @@ std::string make_page_from_summaries(const std::vector<month_summary>& months,
     std::vector<honour> highest;
     std::vector<honour> richest;
     for (const character_history& h : people) {
-        honour best_sl{h.name, h.player, 0, ""};
-        honour best_wealth{h.name, h.player, 0, ""};
+        const std::string player = h.non_player ? "non-player" : h.player;
+        honour best_sl{h.name, player, 0, ""};
+        honour best_wealth{h.name, player, 0, ""};
         bool seen = false;
         std::size_t sl_at = 0;
         std::size_t wealth_at = 0;
@@ -424,7 +425,10 @@ std::string make_page_from_summaries(const std::vector<month_summary>& months,
             const std::string key =
                 h == nullptr ? "name " + d.winner : "man " + std::to_string(known->second);
             auto [at, fresh] = wins.try_emplace(key, honour{h == nullptr ? d.winner : h->name,
-                                                            h == nullptr ? "" : h->player, 0, ""});
+                                                            h == nullptr    ? ""
+                                                            : h->non_player ? "non-player"
+                                                                            : h->player,
+                                                            0, ""});
             if (fresh) {
                 winners_in_order.push_back(key);
             }

@@ -384,10 +384,11 @@ TEST_F(SmallCampaign, ThePageShowsStandingsChartsDuelsAndHallOfFame) {
     EXPECT_NE(page.find(">Social level (SL)</text>"), std::string::npos);
     EXPECT_NE(page.find(">Wealth</text>"), std::string::npos);
 
-    // Hall of fame: Noel's 20 is never matched; Edmond won three duels (two in March, one in May).
+    // Hall of fame: Noel's 20 is never matched (he is a non-player character, and marked so);
+    // Edmond won three duels (two in March, one in May).
     const std::string fame = between(page, "<table id=\"hall-of-fame\">", "</table>");
     EXPECT_NE(fame.find("Highest social level reached</th><td>1</td><td>Noel</td>"
-                        "<td>PLAYER_NOEL</td><td class=\"n\">19</td><td>March 1632</td>"),
+                        "<td>non-player</td><td class=\"n\">19</td><td>March 1632</td>"),
               std::string::npos)
         << fame;
     EXPECT_NE(fame.find("Most duels won</th><td>1</td><td>Edmond</td>"), std::string::npos) << fame;
