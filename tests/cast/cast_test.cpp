@@ -234,6 +234,25 @@ TEST_F(Cast, ThePageFollowsEachCharacterByNameAcrossTheRenumbering) {
     }
 }
 
+// The renumbered archives of March are last year's to the next March: it plays, and takes them
+// out of the way as it does its own; turn-undo takes that March back.
+TEST_F(Cast, TheSameMonthOfTheNextYearPlaysAfterARenumbering) {
+    ASSERT_EQ(cast(dir(), {"retire", "2"}).status, 0);
+    const std::string denis_march = test::read_file(dir() / "char2.MAR");
+    for (int month = 0; month < 12; ++month) {
+        test::advance_month(dir());
+        SCOPED_TRACE(test::read_file(dir() / "CTRL.TQF"));
+        play(dir());
+    }
+    EXPECT_EQ(name_in(dir() / "char2.MAR"), "DENIS");
+    EXPECT_EQ(test::read_file(dir() / "history/1633-MAR/replaced/char2.MAR"), denis_march);
+    const auto before_undo = test::folder_contents(dir());
+    const test::run_result undone = test::run_program(dir(), TURN_UNDO_EXE);
+    ASSERT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(test::read_file(dir() / "char2.MAR"), denis_march);
+    EXPECT_NE(test::folder_contents(dir()), before_undo);
+}
+
 TEST_F(Cast, ARenameKeepsTheSameManOnThePage) {
     const test::run_result run = cast(dir(), {"rename", "2", "BRUNO_LE_GRAND"});
     ASSERT_EQ(run.status, 0) << run.err;
