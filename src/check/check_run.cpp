@@ -12,6 +12,7 @@
 #include "data/charfile.hpp"
 #include "data/month_inputs.hpp"
 #include "data/records.hpp"
+#include "history/cast_steps.hpp"
 #include "history/month_record.hpp"
 #include "report/gossip.hpp"
 #include "rules/rulebook.hpp"
@@ -126,6 +127,11 @@ int run_check(const std::vector<std::string>& args) {
                  " was cut short while its files were put in place; turn will first put the "
                  "folder back as it was before that month (history/month.txt), then play the "
                  "month of CTRL.TQF");
+    }
+    if (cast_step_pending()) {
+        complain("NOTE a change of the cast by turn-cast was cut short (its plan is under " +
+                 std::string(cast_folder) +
+                 "/); turn (or turn-cast list) will first put the folder back as it was before it");
     }
     const std::string reports = reports_to_remake();
     if (!reports.empty()) {

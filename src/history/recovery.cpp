@@ -6,6 +6,7 @@
 #include "base/console.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
+#include "history/cast_steps.hpp"
 #include "history/record.hpp"
 #include "history/reversal.hpp"
 #include "history/undo.hpp"
@@ -73,6 +74,19 @@ std::string reports_to_remake() {
     return what;
 }
 
+bool remake_reports_for_cast(std::string& why) {
+    month_record r;
+    bool present = false;
+    if (!read_record(r, present, why)) {
+        return false;
+    }
+    if (!present || r.state != record_state::complete) {
+        return true;
+    }
+    std::vector<report_file> files;
+    return month_reports(r.keep, files, why) && record_and_write_reports(r, files, why);
+}
+
 bool remake_reports(std::string& remade, std::string& why) {
     remade.clear();
     month_record r;
@@ -91,6 +105,23 @@ bool remake_reports(std::string& remade, std::string& why) {
 }
 
 void recover_folder() {
+    // A change of the cast cut short goes back first: no month is played on half of one.
+    if (cast_step_pending()) {
+        std::string back;
+        if (!put_back_pending_step(back)) {
+            stop("ERROR a change of the cast by turn-cast was cut short, and putting the folder "
+                 "back stopped (" +
+                 back + "); nothing else was changed. Run turn-cast list to try again");
+        }
+        complain("NOTE a change of the cast by turn-cast was cut short; the folder is as it "
+                 "was before it");
+        // The last month's letters and page show the cast as it is again.
+        if (!remake_reports_for_cast(back)) {
+            complain("NOTE the last month's letters and the campaign page are not made again: " +
+                     back + "; turn-report makes them when the month's files can be read");
+        }
+    }
+    tidy_cast_folder();
     month_record r;
     bool present = false;
     std::string why;

@@ -189,7 +189,7 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
             continue;
         }
         if (kind == disk::kind::regular && read_bytes(control, text, reason)) {
-            const control_read read = read_control(split_lines(text));
+            const control_read read = read_control(split_lines(text_as_read(text)));
             month.players = read.values.pcnum >= 0 ? read.values.pcnum : -1;
         } else {
             note(kind == disk::kind::regular ? reason : "cannot read " + control);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/console.hpp"
+#include "letters/cast_follow.hpp"
 #include "letters/letter.hpp"
 #include "letters/page_drawing.hpp"
 
@@ -13,15 +14,6 @@ namespace letters {
 using namespace std::string_view_literals;
 
 namespace {
-
-struct character_history {
-    int number = 0;
-    std::string name;
-    std::string player;
-    std::vector<bool> present; // per kept month
-    std::vector<long long> sl;
-    std::vector<long long> wealth;
-};
 
 std::string short_month(const month_id& id) {
     return id.mon + " " + std::to_string(id.year);
@@ -79,24 +71,11 @@ std::string make_page(const std::vector<kept_month>& months, const std::string& 
 }
 
 std::string make_page_from_summaries(const std::vector<month_summary>& months,
-                                     const std::string& campaign_name) {
+                                     const std::string& campaign_name,
+                                     const std::vector<cast_step>& steps) {
     const std::size_t n = months.size();
-    std::map<int, character_history> people;
-    for (std::size_t m = 0; m < n; ++m) {
-        for (const page_character& c : months[m].characters) {
-            character_history& h = people[c.number];
-            h.number = c.number;
-            h.name = c.name;
-            h.player = c.player;
-            h.present.resize(n, false);
-            h.sl.resize(n, 0);
-            h.wealth.resize(n, 0);
-            h.present[m] = true;
-            h.sl[m] = c.sl;
-            h.wealth[m] = c.wealth;
-        }
-    }
-
+    const cast_follower followed = follow_cast(months, steps);
+    const std::vector<character_history>& people = followed.people;
     const std::string last_when = n == 0 ? std::string() : month_words(months.back().id);
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
@@ -115,30 +94,40 @@ std::string make_page_from_summaries(const std::vector<month_summary>& months,
                              month_words(months.front().id).c_str(), last_when.c_str())) +
             "</p>\n";
 
-    // Standings after the last month: by social level, then wealth.
+    // Standings after the last month: by social level, then wealth. A character retired since
+    // has left them; each row shows his number as orders write it now.
     const month_summary& latest = months.back();
-    std::vector<const page_character*> order;
-    for (const page_character& c : latest.characters) {
-        if (c.after) {
-            order.push_back(&c);
+    struct standing {
+        const page_character* c;
+        const character_history* h;
+    };
+    std::vector<standing> order;
+    for (std::size_t k = 0; k < latest.characters.size(); ++k) {
+        const page_character& c = latest.characters[k];
+        const character_history& h = people[static_cast<std::size_t>(followed.last_rows[k])];
+        if (c.after && !h.retired) {
+            order.push_back({&c, &h});
         }
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const page_character* x, const page_character* y) {
-                         if (x->sl != y->sl) {
-                             return x->sl > y->sl;
-                         }
-                         return x->wealth > y->wealth;
-                     });
+    std::stable_sort(order.begin(), order.end(), [](const standing& x, const standing& y) {
+        if (x.c->sl != y.c->sl) {
+            return x.c->sl > y.c->sl;
+        }
+        return x.c->wealth > y.c->wealth;
+    });
     html += "<h2>Standings after " + html_escape(last_when) + "</h2>\n";
+    html += "<p>Orders name a character by his number: TDY6 toadies to number 6.</p>\n";
     html += table_box_start;
-    html += "<table id=\"standings\">\n<thead><tr><th>#</th><th>Character</th><th>Player</th>"
-            "<th>Regiment</th><th>Rank</th><th>SL</th><th>Wealth</th><th>Mistress</th></tr>"
-            "</thead>\n<tbody>\n";
+    html += "<table id=\"standings\">\n<thead><tr><th>Place</th><th>Number</th><th>Character</th>"
+            "<th>Player</th><th>Regiment</th><th>Rank</th><th>SL</th><th>Wealth</th>"
+            "<th>Mistress</th></tr></thead>\n<tbody>\n";
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const page_character& r = *order[k];
-        html += strf("<tr><td class=\"n\">%zu</td>", k + 1) + "<td>" +
-                html_escape(readable(r.name)) + "</td><td>" + html_escape(r.player) + "</td><td>" +
+        const page_character& r = *order[k].c;
+        const character_history& h = *order[k].h;
+        html += strf("<tr%s><td class=\"n\">%zu</td><td class=\"n\">%d</td>",
+                     h.non_player ? " class=\"npc\"" : "", k + 1, h.number) +
+                "<td>" + html_escape(readable(h.name)) + "</td><td>" +
+                (h.non_player ? std::string("non-player") : html_escape(r.player)) + "</td><td>" +
                 html_escape(r.regt) + "</td><td>" + html_escape(readable(r.rank)) +
                 "</td><td class=\"n\">" + std::to_string(r.sl) + "</td><td class=\"n\">" +
                 std::to_string(r.wealth) + "</td><td>" +
@@ -155,7 +144,7 @@ std::string make_page_from_summaries(const std::vector<month_summary>& months,
     }
     std::vector<series> sl_lines;
     std::vector<series> wealth_lines;
-    for (const auto& [number, h] : people) {
+    for (const character_history& h : people) {
         sl_lines.push_back({readable(h.name), &h.present, &h.sl});
         wealth_lines.push_back({readable(h.name), &h.present, &h.wealth});
     }
@@ -169,9 +158,10 @@ std::string make_page_from_summaries(const std::vector<month_summary>& months,
     // Hall of fame.
     std::vector<honour> highest;
     std::vector<honour> richest;
-    for (const auto& [number, h] : people) {
-        honour best_sl{h.name, h.player, 0, ""};
-        honour best_wealth{h.name, h.player, 0, ""};
+    for (const character_history& h : people) {
+        const std::string player = h.non_player ? "non-player" : h.player;
+        honour best_sl{h.name, player, 0, ""};
+        honour best_wealth{h.name, player, 0, ""};
         bool seen = false;
         std::size_t sl_at = 0;
         std::size_t wealth_at = 0;
@@ -196,23 +186,26 @@ std::string make_page_from_summaries(const std::vector<month_summary>& months,
         highest.push_back(best_sl);
         richest.push_back(best_wealth);
     }
+    // Duels won, by the man who won them whatever his name then.
     std::map<std::string, honour> wins;
     std::vector<std::string> winners_in_order;
     for (std::size_t m = 0; m < n; ++m) {
         for (const page_duel& d : months[m].duels) {
-            const std::string& w = d.winner;
-            if (w.empty()) {
+            if (d.winner.empty()) {
                 continue;
             }
-            auto [at, fresh] = wins.try_emplace(w, honour{w, "", 0, ""});
+            const auto known = followed.who[m].find(d.winner);
+            const character_history* h =
+                known == followed.who[m].end() ? nullptr : &people[known->second];
+            const std::string key =
+                h == nullptr ? "name " + d.winner : "man " + std::to_string(known->second);
+            auto [at, fresh] = wins.try_emplace(key, honour{h == nullptr ? d.winner : h->name,
+                                                            h == nullptr    ? ""
+                                                            : h->non_player ? "non-player"
+                                                                            : h->player,
+                                                            0, ""});
             if (fresh) {
-                winners_in_order.push_back(w);
-                for (const auto& [number, h] : people) {
-                    if (h.name == w) {
-                        at->second.player = h.player;
-                        break;
-                    }
-                }
+                winners_in_order.push_back(key);
             }
             ++at->second.value;
             at->second.when = "last in " + month_words(months[m].id);

@@ -10,7 +10,7 @@ namespace letters {
 namespace {
 
 // Raised whenever the summary's layout changes: a summary of another version is made again.
-const std::string version_line = "campaign page summary 1";
+const std::string version_line = "campaign page summary 2";
 
 const char* cause_word(logged_duel::cause why) {
     switch (why) {
@@ -219,6 +219,7 @@ month_summary summarize(const kept_month& month) {
 month_summary summarize(const kept_month& month, const std::vector<logged_duel>& duels) {
     month_summary summary;
     summary.id = month.id;
+    summary.players = month.players;
     for (const kept_character& c : month.characters) {
         if (!c.has_after && !c.has_before) {
             continue;
@@ -246,7 +247,8 @@ std::string summary_path(const month_id& id) {
 }
 
 std::string summary_text(const month_summary& summary, const std::string& source) {
-    std::string text = version_line + "\nmonth " + summary.id.id() + "\nsource " + source + "\n";
+    std::string text = version_line + "\nmonth " + summary.id.id() + "\nsource " + source +
+                       "\nplayers " + std::to_string(summary.players) + "\n";
     for (const page_character& c : summary.characters) {
         text += "character " + std::to_string(c.number) + " " + std::to_string(c.sl) + " " +
                 std::to_string(c.wealth) + (c.after ? " after\n" : " before\n");
@@ -291,6 +293,10 @@ bool read_summary(const std::string& text, const month_id& id, const std::string
     }
     if (!in.value("source", value) || value != source) {
         why = "it is of another play of the month";
+        return false;
+    }
+    if (!in.value("players", value) || !whole_int(value, summary.players) || summary.players < -1) {
+        why = "it tells no count of players";
         return false;
     }
     while (in.starts("character")) {

@@ -27,6 +27,8 @@ struct page_character {
     std::string mistress;
 
     bool operator==(const page_character&) const = default;
+    // Whether he is a non-player character in a month of `players` players.
+    bool non_player(int players) const { return players >= 0 && number > players; }
 };
 
 // A duel as the page lists it.
@@ -43,6 +45,7 @@ struct page_duel {
 
 struct month_summary {
     month_id id;
+    int players = -1; // characters 1..players are players'; -1: not known, all are
     std::vector<page_character> characters; // by number
     std::vector<page_duel> duels;           // in the order of the log
 

@@ -194,7 +194,12 @@ bool campaign_page(const month_list& list, const std::vector<month_summary>& kno
         why = "history is no folder";
         return false;
     }
-    page = {page_file, disk_text(make_page_from_summaries(months, names.campaign_name)),
+    // Without the record of the cast the page could not tell who each character is.
+    std::vector<cast_step> steps;
+    if (!read_cast(steps, why)) {
+        return false;
+    }
+    page = {page_file, disk_text(make_page_from_summaries(months, names.campaign_name, steps)),
             "the campaign page is not made"};
     return true;
 }

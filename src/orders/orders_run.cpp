@@ -24,6 +24,7 @@
 #include "data/orders_record.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
+#include "history/cast_steps.hpp"
 #include "history/month_record.hpp"
 #include "orders/apply.hpp"
 #include "orders/game_names.hpp"
@@ -353,6 +354,11 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         complain(strf("ERROR %s says the month %s was cut short in this folder; run turn "
                       "first, which puts the folder back, then apply the letter",
                       month_record_file, cut_short.c_str()));
+        return refused();
+    }
+    if (cast_step_pending()) {
+        complain("ERROR a change of the cast by turn-cast was cut short in this folder; run "
+                 "turn-cast list first, which puts the folder back, then apply the letter");
         return refused();
     }
 

@@ -499,13 +499,21 @@ TEST_F(SmallCampaign, ThePageShowsStandingsChartsDuelsAndHallOfFame) {
     EXPECT_EQ(page.find("http:"), page.find("http://www.w3.org/2000/svg")) << "nothing fetched";
     EXPECT_EQ(page.find("https:"), std::string::npos);
 
-    // Standings after May: by social level; Edmond (6) above the men of 5, Noel (17) first.
+    // Standings after May: by social level; Edmond (6) above the men of 5, Noel (17) first. Each
+    // row has its place, then the number orders name him by; Noel and Hugo, numbers 7 and 8
+    // beyond the six players, are marked as non-player characters.
     const std::string standings = between(page, "<table id=\"standings\">", "</table>");
-    EXPECT_EQ(count(standings, "<tr><td class=\"n\">"), 8u);
-    EXPECT_NE(standings.find("<tr><td class=\"n\">1</td><td>Noel</td><td>PLAYER_NOEL</td><td>KM"
-                             "</td><td>Captain</td><td class=\"n\">17</td>"),
+    EXPECT_EQ(count(standings, "</tr>"), 9u) << "the heading and eight characters";
+    EXPECT_NE(standings.find("<tr class=\"npc\"><td class=\"n\">1</td><td class=\"n\">7</td>"
+                             "<td>Noel</td><td>non-player</td><td>KM</td><td>Captain</td>"
+                             "<td class=\"n\">17</td>"),
               std::string::npos)
         << standings;
+    EXPECT_NE(standings.find("<tr><td class=\"n\">2</td><td class=\"n\">5</td><td>Edmond</td>"
+                             "<td>PLAYER_EDMOND</td>"),
+              std::string::npos)
+        << standings;
+    EXPECT_EQ(count(standings, "<td>non-player</td>"), 2u);
     EXPECT_LT(standings.find("<td>Edmond</td>"), standings.find("<td>Gaspard</td>"));
     EXPECT_NE(standings.find("<td>Claire</td>"), std::string::npos) << "Edmond's mistress";
     EXPECT_NE(standings.find("<td>Anne</td>"), std::string::npos) << "Charles's mistress";
@@ -530,10 +538,11 @@ TEST_F(SmallCampaign, ThePageShowsStandingsChartsDuelsAndHallOfFame) {
     EXPECT_NE(page.find(">Social level (SL)</text>"), std::string::npos);
     EXPECT_NE(page.find(">Wealth</text>"), std::string::npos);
 
-    // Hall of fame: Noel's 20 is never matched; Edmond won three duels (two in March, one in May).
+    // Hall of fame: Noel's 20 is never matched (he is a non-player character, and marked so);
+    // Edmond won three duels (two in March, one in May).
     const std::string fame = between(page, "<table id=\"hall-of-fame\">", "</table>");
     EXPECT_NE(fame.find("Highest social level reached</th><td>1</td><td>Noel</td>"
-                        "<td>PLAYER_NOEL</td><td class=\"n\">19</td><td>March 1632</td>"),
+                        "<td>non-player</td><td class=\"n\">19</td><td>March 1632</td>"),
               std::string::npos)
         << fame;
     EXPECT_NE(fame.find("Most duels won</th><td>1</td><td>Edmond</td>"), std::string::npos) << fame;
