@@ -79,10 +79,14 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         disk::remove_tree(history_work::folder);
         stop("ERROR " + text + ": " + why + what);
     };
+    // Everything under history/work is made durable before the record names it: at once where
+    // the file system can (batch.deferred()), otherwise file by file and folder by folder.
+    disk::sync_batch batch;
     auto write_new = [&](const std::string& path, const std::string& bytes, int mode,
                          const std::string& shown) {
         disk::file out;
-        if (!out.create_new(path, mode) || !out.write_all(bytes) || !out.sync() || !out.close()) {
+        if (!out.create_new(path, mode) || !out.write_all(bytes) ||
+            (!batch.deferred() && !out.sync()) || !out.close()) {
             give_up("cannot write " + shown);
         }
     };
@@ -110,8 +114,8 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         if (disk::link_file(name, kept)) {
             disk::file in;
             std::string now;
-            if (in.open_existing(kept) && in.read_all(now) && now == bytes && in.sync() &&
-                in.close()) {
+            if (in.open_existing(kept) && in.read_all(now) && now == bytes &&
+                (batch.deferred() || in.sync()) && in.close()) {
                 return;
             }
             in.close();
@@ -132,6 +136,9 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         if (!disk::make_folder(folder)) {
             give_up("cannot make " + folder);
         }
+    }
+    if (!batch.begin(history_work::folder)) {
+        give_up("cannot open " + history_work::folder);
     }
     std::string log_tail;
     month_entry entry{r.keep, {}};
@@ -201,11 +208,18 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         }
         write_new(previous_record, previous, -1, "the copy of " + std::string(month_record_file));
     }
-    // The files, then the folders that name them, up to history/ itself.
-    for (const std::string& folder : {new_folder, keep_folder + "/next", keep_folder,
-                                      history_work::folder, std::string(history_folder)}) {
-        if (!disk::sync_folder(folder)) {
-            give_up("cannot sync " + folder);
+    // The files, then the folders that name them, up to history/ itself; or all of them in one
+    // sync of the file system (history/work is made here, so it lies on the one of history/).
+    if (batch.deferred()) {
+        if (!batch.finish()) {
+            give_up("cannot sync " + history_work::folder);
+        }
+    } else {
+        for (const std::string& folder : {new_folder, keep_folder + "/next", keep_folder,
+                                          history_work::folder, std::string(history_folder)}) {
+            if (!disk::sync_folder(folder)) {
+                give_up("cannot sync " + folder);
+            }
         }
     }
 
