@@ -1,5 +1,6 @@
 #include "data/months.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -143,4 +144,40 @@ std::string fingerprint(std::string_view text) {
     running_fingerprint print;
     print.add(text);
     return print.text();
+}
+
+std::vector<std::string> fingerprints(const std::vector<std::string_view>& texts) {
+    // Longest first, eight at a time: the eight hashes run over their common length together,
+    // then each over what is left of its own text.
+    std::vector<std::size_t> order(texts.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return texts[a].size() > texts[b].size();
+    });
+    std::vector<std::string> prints(texts.size());
+    constexpr std::size_t lanes = 8;
+    for (std::size_t first = 0; first < order.size(); first += lanes) {
+        const std::size_t count = std::min(lanes, order.size() - first);
+        running_fingerprint lane[lanes];
+        const unsigned char* bytes[lanes] = {};
+        for (std::size_t k = 0; k < count; ++k) {
+            bytes[k] = reinterpret_cast<const unsigned char*>(texts[order[first + k]].data());
+        }
+        const std::size_t common = texts[order[first + count - 1]].size();
+        if (count == lanes) {
+            for (std::size_t at = 0; at < common; ++at) {
+                for (std::size_t k = 0; k < lanes; ++k) {
+                    lane[k].hash = (lane[k].hash ^ bytes[k][at]) * 1099511628211ULL;
+                }
+            }
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::string_view text = texts[order[first + k]];
+            lane[k].add(text.substr(count == lanes ? common : 0));
+            prints[order[first + k]] = lane[k].text();
+        }
+    }
+    return prints;
 }

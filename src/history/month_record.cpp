@@ -332,8 +332,13 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
     const bool reports_made = month_reports(r.keep, reports, reports_why);
     r.state = record_state::complete;
     r.reports_pending = !reports_made;
+    std::vector<std::string_view> report_bytes;
     for (const auto& file : reports) {
-        r.reports.push_back({file.path, fingerprint(file.bytes)});
+        report_bytes.push_back(file.bytes);
+    }
+    const std::vector<std::string> report_prints = fingerprints(report_bytes);
+    for (std::size_t k = 0; k < reports.size(); ++k) {
+        r.reports.push_back({reports[k].path, report_prints[k]});
     }
     if (!write_record(r)) {
         undo(std::string("cannot write ") + month_record_file);
