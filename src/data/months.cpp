@@ -167,10 +167,23 @@ std::vector<std::string> fingerprints(const std::vector<std::string_view>& texts
         }
         const std::size_t common = texts[order[first + count - 1]].size();
         if (count == lanes) {
+            // Eight locals, so that the hashes stay in registers.
+            std::uint64_t h0 = lane[0].hash, h1 = h0, h2 = h0, h3 = h0, h4 = h0, h5 = h0, h6 = h0,
+                          h7 = h0;
+            constexpr std::uint64_t prime = 1099511628211ULL;
             for (std::size_t at = 0; at < common; ++at) {
-                for (std::size_t k = 0; k < lanes; ++k) {
-                    lane[k].hash = (lane[k].hash ^ bytes[k][at]) * 1099511628211ULL;
-                }
+                h0 = (h0 ^ bytes[0][at]) * prime;
+                h1 = (h1 ^ bytes[1][at]) * prime;
+                h2 = (h2 ^ bytes[2][at]) * prime;
+                h3 = (h3 ^ bytes[3][at]) * prime;
+                h4 = (h4 ^ bytes[4][at]) * prime;
+                h5 = (h5 ^ bytes[5][at]) * prime;
+                h6 = (h6 ^ bytes[6][at]) * prime;
+                h7 = (h7 ^ bytes[7][at]) * prime;
+            }
+            const std::uint64_t hashes[lanes] = {h0, h1, h2, h3, h4, h5, h6, h7};
+            for (std::size_t k = 0; k < lanes; ++k) {
+                lane[k].hash = hashes[k];
             }
         }
         for (std::size_t k = 0; k < count; ++k) {
