@@ -118,16 +118,24 @@ bool campaign_page(const month_list& list, const month_summary* known,
                    std::vector<report_file>& remade, std::string& why) {
     const std::vector<month_id>& ids = list.ids;
     const std::vector<std::string>& sources = list.sources;
-    std::vector<month_summary> months(ids.size());
+    // Every summary read first, then all proven together.
+    std::vector<std::string> texts(ids.size());
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        std::string reason;
+        if (!(known != nullptr && known->id == ids[k]) &&
+            !read_bytes(summary_path(ids[k]), texts[k], reason)) {
+            texts[k].clear(); // no end line: made again below
+        }
+    }
+    std::vector<month_summary> months;
+    std::vector<std::string> reasons;
+    const std::vector<bool> read = read_summaries(texts, ids, sources, months, reasons);
     for (std::size_t k = 0; k < ids.size(); ++k) {
         if (known != nullptr && known->id == ids[k]) {
             months[k] = *known;
             continue;
         }
-        std::string text;
-        std::string reason;
-        if (read_bytes(summary_path(ids[k]), text, reason) &&
-            read_summary(text, ids[k], sources[k], months[k], reason)) {
+        if (read[k]) {
             continue;
         }
         kept_month month;
