@@ -94,8 +94,9 @@ bool same_bytes(const std::string& a, const std::string& b);
 // One durability point for many files. Where deferred() is true, the files and folders written
 // after begin() are made durable together by finish(), one sync of the file system that holds
 // the folder (Linux since 5.8, whose syncfs reports every write-back error since begin(), as
-// fsync does for one file); the writer then syncs none of them on its own. Elsewhere deferred()
-// is false: the writer syncs each file and folder as today, and finish() has nothing left to do.
+// fsync does for one file, on a local file system that syncs itself whole: ext4, XFS, Btrfs,
+// tmpfs); the writer then syncs none of them on its own. Elsewhere deferred() is false: the
+// writer syncs each file and folder as it writes them, and finish() has nothing left to do.
 // Every file of the batch must lie on the folder's file system (below it, or linked into it).
 class sync_batch {
   public:

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/statfs.h>
 #include <sys/utsname.h>
 #endif
 
@@ -398,6 +399,29 @@ bool syncfs_reports_errors() {
 }
 } // namespace
 
+namespace {
+bool syncs_whole([[maybe_unused]] int fd) {
+#ifdef __linux__
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) {
+        return false;
+    }
+    // ext4 (and ext2/3), XFS, Btrfs, tmpfs.
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53UL:
+    case 0x58465342UL:
+    case 0x9123683EUL:
+    case 0x01021994UL:
+        return true;
+    default:
+        return false;
+    }
+#else
+    return false;
+#endif
+}
+} // namespace
+
 sync_batch::~sync_batch() {
     if (handle_ != -1) {
         ::close(static_cast<int>(handle_));
@@ -419,7 +443,16 @@ bool sync_batch::begin(const std::string& folder) {
         return false;
     }
     handle_ = open_fd(folder, O_RDONLY | O_DIRECTORY);
-    return handle_ >= 0;
+    if (handle_ < 0) {
+        return false;
+    }
+    // Only where the file system itself writes out everything at a syncfs: one reached
+    // through FUSE or the network may answer it without syncing, so those sync file by file.
+    if (!syncs_whole(static_cast<int>(handle_))) {
+        ::close(static_cast<int>(handle_));
+        handle_ = -1;
+    }
+    return true;
 }
 
 bool sync_batch::deferred() const {
