@@ -66,7 +66,8 @@ struct busy_month {
     std::string console;
     long calls = 0;
 
-    busy_month() {
+    // batched false: every file synced on its own, as where the file system is not synced at once.
+    explicit busy_month(bool batched = true) {
         fs::create_directory(base);
         make_busy_month(base);
         before = take(base);
@@ -78,6 +79,7 @@ struct busy_month {
             test::state_guard guard;
             set_dice(nullptr);
             test::enter(reference);
+            disk::set_batched_sync(batched);
             disk::set_fault(1L << 40, false);
             EXPECT_EQ(run_turn(), 0) << guard.err.str();
             calls = disk::calls_counted();
@@ -89,11 +91,11 @@ struct busy_month {
     }
 };
 
-// Cut into shards that run side by side; each shard plays the busy month once for itself.
-class MonthRecordSweep : public testing::TestWithParam<int> {};
-
-TEST_P(MonthRecordSweep, EveryCallOfABusyMonthFailedOrCutShort) {
-    busy_month month;
+// One shard of the sweep, the files synced at once where the system can, or file by file.
+void sweep_shard(int shard, bool batched, const std::string& sweep) {
+    busy_month month(batched);
+    // The children forked below inherit it.
+    disk::set_batched_sync(batched);
     ASSERT_GT(month.complete.at("duels.tqf").size(), month.before.at("duels.tqf").size())
         << "the month must fight duels";
     ASSERT_GT(month.calls, 100);
@@ -101,7 +103,7 @@ TEST_P(MonthRecordSweep, EveryCallOfABusyMonthFailedOrCutShort) {
     int completed = 0;
     int recovered = 0;
     long runs = 0;
-    for (const long at : test::shard_calls(month.calls, GetParam())) {
+    for (const long at : test::shard_calls(month.calls, shard)) {
         for (const bool crash : {false, true}) {
             SCOPED_TRACE((crash ? "process ended at call " : "failure of call ") +
                          std::to_string(at));
@@ -155,10 +157,26 @@ TEST_P(MonthRecordSweep, EveryCallOfABusyMonthFailedOrCutShort) {
             fs::remove_all(dir);
         }
     }
+    disk::set_batched_sync(true);
     test::save_shard_counts(
-        "MonthRecordSweep", GetParam(),
+        sweep, shard,
         {{"calls", month.calls}, {"runs", runs}, {"stopped", stopped}, {"recovered", recovered}});
-    RecordProperty("calls", static_cast<int>(month.calls));
+    testing::Test::RecordProperty("calls", static_cast<int>(month.calls));
+}
+
+void expect_every_outcome(const std::string& sweep) {
+    const std::vector<test::sweep_counts> shards = test::shard_counts(sweep);
+    test::expect_every_call_swept(shards);
+    // The table covers every kind of outcome.
+    EXPECT_GT(test::total(shards, "stopped"), 50);
+    EXPECT_GT(test::total(shards, "recovered"), 10);
+}
+
+// Cut into shards that run side by side; each shard plays the busy month once for itself.
+class MonthRecordSweep : public testing::TestWithParam<int> {};
+
+TEST_P(MonthRecordSweep, EveryCallOfABusyMonthFailedOrCutShort) {
+    sweep_shard(GetParam(), true, "MonthRecordSweep");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, MonthRecordSweep, testing::Range(0, test::sweep_shards));
@@ -167,14 +185,29 @@ INSTANTIATE_TEST_SUITE_P(Shards, MonthRecordSweep, testing::Range(0, test::sweep
 class MonthRecordSweepTotals : public testing::TestWithParam<int> {};
 
 TEST_P(MonthRecordSweepTotals, EveryKindOfOutcomeWasSeen) {
-    const std::vector<test::sweep_counts> shards = test::shard_counts("MonthRecordSweep");
-    test::expect_every_call_swept(shards);
-    // The table covers every kind of outcome.
-    EXPECT_GT(test::total(shards, "stopped"), 50);
-    EXPECT_GT(test::total(shards, "recovered"), 10);
+    expect_every_outcome("MonthRecordSweep");
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterTheShards, MonthRecordSweepTotals,
+                         testing::Values(test::sweep_shards));
+
+// The same with every file synced on its own, as on Windows and where the file system is not
+// synced at once: each of those syncs a point of its own to fail or to end at.
+class MonthRecordFileByFileSweep : public testing::TestWithParam<int> {};
+
+TEST_P(MonthRecordFileByFileSweep, EveryCallOfABusyMonthFailedOrCutShort) {
+    sweep_shard(GetParam(), false, "MonthRecordFileByFileSweep");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, MonthRecordFileByFileSweep, testing::Range(0, test::sweep_shards));
+
+class MonthRecordFileByFileSweepTotals : public testing::TestWithParam<int> {};
+
+TEST_P(MonthRecordFileByFileSweepTotals, EveryKindOfOutcomeWasSeen) {
+    expect_every_outcome("MonthRecordFileByFileSweep");
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheShards, MonthRecordFileByFileSweepTotals,
                          testing::Values(test::sweep_shards));
 
 // Whether this system makes a batch of files durable at once (one sync of the file system).
