@@ -5,6 +5,7 @@
 
 #include "base/console.hpp"
 #include "data/charfile.hpp"
+#include "data/control.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/ladies.hpp"
@@ -180,6 +181,22 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
     }
     if (month.characters.empty()) {
         note(folder + " holds no character files");
+    }
+    // A control file changed for the next month (a character retired) is kept beside next
+    // month's files; otherwise the month's own counts stand. One that is there but cannot be
+    // read is a loss: the letters would count the non-players among the players.
+    for (const std::string& control : {folder + "/next/CTRL.TQF", folder + "/CTRL.TQF"}) {
+        const disk::kind kind = disk::kind_behind(control);
+        if (kind == disk::kind::none) {
+            continue;
+        }
+        if (kind == disk::kind::regular && read_bytes(control, text, reason)) {
+            const control_read read = read_control(split_lines(text));
+            month.players = read.values.pcnum >= 0 ? read.values.pcnum : -1;
+        } else {
+            note(kind == disk::kind::regular ? reason : "cannot read " + control);
+        }
+        break;
     }
     if (!read_text(folder + "/duels.tqf", month.log, reason)) {
         note(reason);

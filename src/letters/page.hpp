@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "letters/kept_month.hpp"
+#include "letters/page_drawing.hpp"
 #include "letters/page_summary.hpp"
 
 namespace letters {
@@ -18,10 +19,5 @@ std::string make_page_from_summaries(const std::vector<month_summary>& months,
                                      const std::string& campaign_name = {});
 // The same from the kept months themselves, as read with detail::page.
 std::string make_page(const std::vector<kept_month>& months, const std::string& campaign_name = {});
-
-// Text from the game master's files made safe inside HTML.
-std::string html_escape(const std::string& text);
-// The same, appended to `out`.
-void append_escaped(std::string& out, std::string_view text);
 
 } // namespace letters
