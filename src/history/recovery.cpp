@@ -25,14 +25,24 @@ bool reports_missing(const month_record& r, std::string& what) {
         what = "the letters of " + r.keep + " and the campaign page were not made";
         return true;
     }
-    for (const auto& report : r.reports) {
-        std::string bytes;
-        if (!disk::read_bytes(report.path, bytes)) {
-            what = report.path + " is missing or cannot be read";
+    // All read, then fingerprinted together; the first in the record's order that fails is told.
+    std::vector<std::string> files(r.reports.size());
+    std::vector<bool> read(r.reports.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        read[k] = disk::read_bytes(r.reports[k].path, files[k]);
+        if (!read[k]) {
+            break;
+        }
+    }
+    const std::vector<std::string> prints =
+        fingerprints(std::vector<std::string_view>(files.begin(), files.end()));
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (!read[k]) {
+            what = r.reports[k].path + " is missing or cannot be read";
             return true;
         }
-        if (fingerprint(bytes) != report.print) {
-            what = report.path + " is not as it was made (cut short or damaged)";
+        if (prints[k] != r.reports[k].print) {
+            what = r.reports[k].path + " is not as it was made (cut short or damaged)";
             return true;
         }
     }
@@ -42,9 +52,14 @@ bool reports_missing(const month_record& r, std::string& what) {
 // Writes the record of a complete month with the letters and page it names, then them.
 bool record_and_write_reports(month_record& r, const std::vector<report_file>& files,
                               std::string& why) {
-    std::vector<record_report> made;
+    std::vector<std::string_view> bytes;
     for (const auto& file : files) {
-        made.push_back({file.path, fingerprint(file.bytes)});
+        bytes.push_back(file.bytes);
+    }
+    const std::vector<std::string> prints = fingerprints(bytes);
+    std::vector<record_report> made;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        made.push_back({files[k].path, prints[k]});
     }
     const bool as_recorded =
         !r.reports_pending && made.size() == r.reports.size() &&

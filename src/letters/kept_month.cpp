@@ -112,25 +112,27 @@ bool kept_months(std::vector<month_id>& months, std::vector<std::string>& source
     if (!complete) {
         why = std::string("cannot read ") + months_file + " as turn writes it";
     }
+    std::vector<std::string> plays;
     for (const month_entry& entry : entries) {
         month_id id;
         if (!month_key::from_id(entry.id, id)) {
             why = std::string(months_file) + ": \"" + entry.id +
                   "\" is no month of the form 1633-MAR";
+            sources = fingerprints(std::vector<std::string_view>(plays.begin(), plays.end()));
             return false;
         }
         months.push_back(id);
         // What the month did as the record tells it (the duel log it left, the files it wrote),
         // but not when: the same month played again from the same files is the same.
-        running_fingerprint play;
-        play.add(entry.id);
+        std::string play = entry.id;
         for (const auto& [key, value] : entry.fields) {
             if (key != "played") {
-                play.add("\n" + key + " " + value);
+                play += "\n" + key + " " + value;
             }
         }
-        sources.push_back(play.text());
+        plays.push_back(std::move(play));
     }
+    sources = fingerprints(std::vector<std::string_view>(plays.begin(), plays.end()));
     return complete;
 }
 

@@ -69,5 +69,12 @@ std::string summary_text(const month_summary& summary, const std::string& source
 // month `id` and of `source`.
 bool read_summary(const std::string& text, const month_id& id, const std::string& source,
                   month_summary& summary, std::string& why);
+// The same for the summaries of many months at once, their end lines proven side by side: for
+// each, whether it was read, and what read_summary gives.
+std::vector<bool> read_summaries(const std::vector<std::string>& texts,
+                                 const std::vector<month_id>& ids,
+                                 const std::vector<std::string>& sources,
+                                 std::vector<month_summary>& summaries,
+                                 std::vector<std::string>& whys);
 
 } // namespace letters

@@ -170,17 +170,29 @@ bool campaign_page(const month_list& list, const std::vector<month_summary>& kno
                    std::vector<report_file>& remade, std::string& why) {
     const std::vector<month_id>& ids = list.ids;
     const std::vector<std::string>& sources = list.sources;
-    std::vector<month_summary> months(ids.size());
+    // Every summary not known read first, then all proven together.
+    std::vector<const month_summary*> given(ids.size(), nullptr);
+    std::vector<std::string> texts(ids.size());
     for (std::size_t k = 0; k < ids.size(); ++k) {
         const auto same = [&](const month_summary& m) { return m.id == ids[k]; };
         if (const auto at = std::find_if(known.begin(), known.end(), same); at != known.end()) {
-            months[k] = *at;
+            given[k] = &*at;
             continue;
         }
-        std::string text;
         std::string reason;
-        if (read_bytes(summary_path(ids[k]), text, reason) &&
-            read_summary(text, ids[k], sources[k], months[k], reason)) {
+        if (!read_bytes(summary_path(ids[k]), texts[k], reason)) {
+            texts[k].clear(); // no end line: made again below
+        }
+    }
+    std::vector<month_summary> months;
+    std::vector<std::string> reasons;
+    const std::vector<bool> read = read_summaries(texts, ids, sources, months, reasons);
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (given[k] != nullptr) {
+            months[k] = *given[k];
+            continue;
+        }
+        if (read[k]) {
             continue;
         }
         kept_month month;

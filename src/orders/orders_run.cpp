@@ -367,8 +367,9 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         return refused();
     }
 
-    std::vector<text_line> control_lines;
-    const read_outcome control = read_text_lines("CTRL.TQF", control_lines);
+    // Read once: the check after the writing judges these lines, as it does the character files.
+    month_inputs inputs;
+    const read_outcome control = read_text_lines("CTRL.TQF", inputs.control_lines, &inputs.bytes);
     if (!control) {
         complain(control.what == read_outcome::missing
                      ? std::string("ERROR CTRL.TQF not found; run turn-orders in the game's "
@@ -376,7 +377,8 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
                      : "ERROR cannot read CTRL.TQF: " + control.reason);
         return refused();
     }
-    const control_values counts = read_control(control_lines).values;
+    inputs.control_file_read = true;
+    const control_values counts = read_control(inputs.control_lines).values;
     const int characters = counts.totnum;
     if (counts.pcnum < 0 || counts.npcnum < 0 || characters < 1 || characters > max_entries) {
         complain("ERROR CTRL.TQF names no usable number of characters; turn-check says what "
@@ -385,7 +387,6 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     }
 
     // Each character file is read once: the check after the writing judges these.
-    month_inputs inputs;
     std::vector<roster_entry> roster;
     std::vector<std::string> unread;
     for (int k = 1; k <= characters; ++k) {

@@ -755,8 +755,9 @@ TEST(turn_orders, KeepsTheFilesMode) {
     EXPECT_FALSE(fs::exists(dir / "history" / "char1.tqf.new"));
 }
 
-// The check after the writing judges the files read before it: each character file is opened
-// once, and the reply still words the new orders and what the check finds in them.
+// The check after the writing judges the files read before it: the control file and each
+// character file are opened once, and the reply still words the new orders and what the check
+// finds in them.
 TEST(turn_orders, ReadsEachCharacterFileOnce) {
     test::temp_dir dir;
     write_folder(dir.path());
@@ -780,9 +781,9 @@ TEST(turn_orders, ReadsEachCharacterFileOnce) {
         << reply;
     std::string opened;
     for (const std::string& call : trace) {
-        opened += call.rfind("open char", 0) == 0 ? call + "\n" : "";
+        opened += call.starts_with("open char") || call.starts_with("open CTRL") ? call + "\n" : "";
     }
-    EXPECT_EQ(opened, "open char1.tqf\nopen char2.tqf\nopen char3.tqf\n");
+    EXPECT_EQ(opened, "open CTRL.TQF\nopen char1.tqf\nopen char2.tqf\nopen char3.tqf\n");
 }
 
 } // namespace
