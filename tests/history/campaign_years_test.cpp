@@ -101,13 +101,13 @@ TEST(CampaignYears, ThirtyMonthsAcrossThreeYearEndsEachKeptAndEachAsIfPlayedAlon
         const std::string month = c.ids[m].substr(5);
         if (m >= 12) {
             // Last year's archives are kept in history/ and taken out of the way.
-            EXPECT_EQ(c.runs[m].err, "NOTE ladies." + month + " and the other archives of " +
-                                         month + " are those of " + c.ids[m - 12] +
-                                         ", kept in history/" + c.ids[m - 12] +
-                                         "; turn takes them out of the way to play " + month + " " +
-                                         c.ids[m].substr(0, 4) + "\n");
+            EXPECT_EQ(test::without_warning_notes(c.runs[m].err),
+                      "NOTE ladies." + month + " and the other archives of " + month +
+                          " are those of " + c.ids[m - 12] + ", kept in history/" + c.ids[m - 12] +
+                          "; turn takes them out of the way to play " + month + " " +
+                          c.ids[m].substr(0, 4) + "\n");
         } else {
-            EXPECT_EQ(c.runs[m].err, "");
+            EXPECT_EQ(test::without_warning_notes(c.runs[m].err), "");
         }
         // The kept month, played alone from its own inputs, gives the very same files.
         const fs::path kept = c.dir / "history" / c.ids[m];

@@ -51,6 +51,7 @@ const program programs[] = {
     {"turn-undo", TURN_UNDO_EXE, {}, "", 1},
     {"turn-orders", TURN_ORDERS_EXE, {}, letter, 2},
     {"turn-report", TURN_REPORT_EXE, {}, "", 1},
+    {"turn-month", TURN_MONTH_EXE, {}, "", 1},
 };
 
 struct malformed {
