@@ -204,8 +204,11 @@ TEST(CampaignYears, UndoRefusesChangingNothingWhenAFileHasChangedSince) {
         const folder_files edited = take(c.dir);
         const console_run run = undo(c.dir);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err.rfind("ERROR turn-undo: " + e.name + " has changed since 1631-NOV", 0),
-                  0u)
+        // A file of the next month is named with the line that changed; the others whole.
+        const bool next_months = e.name == "char3.tqf" || e.name == "ladies.tqf";
+        const std::string named = next_months ? e.name + ":" : e.name + " has changed since";
+        EXPECT_EQ(run.err.rfind("ERROR turn-undo: " + named, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(" has changed since 1631-NOV was played"), std::string::npos)
             << run.err;
         EXPECT_EQ(take(c.dir), edited);
         EXPECT_EQ(test::read_file(c.dir / "history" / "months.txt"), history);
