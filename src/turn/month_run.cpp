@@ -45,17 +45,25 @@ int run_month(const std::vector<std::string>& args) {
     struct lock_release {
         ~lock_release() { release_folder_lock(); }
     } release;
-    std::string why;
-    if (disk::kind_behind("CTRL.TQF") == disk::kind::none && kept_month_refusal().empty()) {
+    std::string why = kept_month_refusal();
+    if (!why.empty()) {
+        return refused(why);
+    }
+    const disk::kind control = disk::kind_of("CTRL.TQF");
+    if (control == disk::kind::none) {
         return refused("there is no CTRL.TQF here: run turn-month in the game's folder");
+    }
+    // The new file replaces the name: a link would be replaced by a file, not followed.
+    if (control != disk::kind::regular) {
+        return refused(std::string("CTRL.TQF is ") + disk::kind_words(control) +
+                       "; turn-month sets only a regular file: set lines 4 and 5 by hand");
     }
     const std::string none_played = std::string("no month has been played in this folder (") +
                                     months_file +
                                     " lists none): set the first month in lines 4 and 5 of "
                                     "CTRL.TQF by hand";
     // Nothing to move on from: the lock would make history/ for nothing.
-    if (kept_month_refusal().empty() && disk::kind_behind("CTRL.TQF") == disk::kind::regular &&
-        disk::kind_of(months_file) == disk::kind::none) {
+    if (disk::kind_of(months_file) == disk::kind::none) {
         return refused(none_played);
     }
     if (!take_folder_lock(why)) {

@@ -177,6 +177,14 @@ TEST(TurnMonth, RefusalsChangeNothing) {
          1,
          "ERROR turn-month: there is no CTRL.TQF here: run turn-month in the game's folder" +
              unchanged},
+        {"CTRL.TQF a link",
+         {{"MAR", 1632}},
+         "linked",
+         {},
+         1,
+         "ERROR turn-month: CTRL.TQF is a symbolic link; turn-month sets only a regular file: set "
+         "lines 4 and 5 by hand" +
+             unchanged},
         {"an unknown argument",
          {{"MAR", 1632}},
          "",
@@ -193,6 +201,13 @@ TEST(TurnMonth, RefusalsChangeNothing) {
             play(dir.path(), c.played);
         }
         fs::create_directories(dir / "letters-sent");
+        if (c.folder == "linked") {
+            // A campaign whose CTRL.TQF is a link to the one of the campaign above.
+            fs::create_directories(dir / "linked" / "history");
+            fs::copy_file(dir / "history" / "months.txt",
+                          dir / "linked" / "history" / "months.txt");
+            fs::create_symlink(dir / "CTRL.TQF", dir / "linked" / "CTRL.TQF");
+        }
         const auto before = tree(dir.path());
         const test::run_result refused = run(dir / c.folder, TURN_MONTH_EXE, c.args);
         EXPECT_EQ(refused.status, c.status);
