@@ -240,6 +240,26 @@ TEST(MonthOrder, TurnCheckNamesTheLineAndTurnRefusesAMonthBack) {
          "after DEC 1632, the last one played (history/months.txt), is JAN 1633: run turn-month "
          "to set CTRL.TQF to it, or turn-undo to take the months after it back",
          true},
+        // With January of this year played too: its archives are there, and still line 5 is
+        // named, not line 4 as a month played already.
+        {"the year forgotten after a whole year",
+         {{"JAN", 1632},
+          {"FEB", 1632},
+          {"MAR", 1632},
+          {"APR", 1632},
+          {"MAY", 1632},
+          {"JUN", 1632},
+          {"JUL", 1632},
+          {"AUG", 1632},
+          {"SEP", 1632},
+          {"OCT", 1632},
+          {"NOV", 1632},
+          {"DEC", 1632}},
+         {"JAN", 1632},
+         "CTRL.TQF:5: JAN 1632 is earlier than DEC 1632, which was played already; the month "
+         "after DEC 1632, the last one played (history/months.txt), is JAN 1633: run turn-month "
+         "to set CTRL.TQF to it, or turn-undo to take the months after it back",
+         true},
         {"a month moved back",
          {{"MAR", 1632}, {"APR", 1632}},
          {"FEB", 1632},
