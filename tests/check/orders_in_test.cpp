@@ -3,7 +3,6 @@
 // character from whom none came.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,20 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether `text` is `shape` with a digit wherever the shape has a 9 (a time that changes).
+bool fits_shape(const std::string& text, const std::string& shape) {
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const bool digit = text[k] >= '0' && text[k] <= '9';
+        if (shape[k] == '9' ? !digit : text[k] != shape[k]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string letter_for(int number, const std::string& extra = {}) {
     return extra + "character: " + std::to_string(number) + "\nweek 1: CAR\nweek 2: PRA\n";
@@ -104,8 +117,7 @@ TEST(OrdersIn, ListsTheLettersReceivedAndWarnsOfThoseMissing) {
         const std::vector<std::string> lines = test::string_lines(listing.out);
         ASSERT_GE(lines.size(), 6u) << listing.out;
         EXPECT_EQ(lines[0], "orders for MAR 1632:");
-        const std::regex one_letter(
-            "letter of \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d UTC \\(weeks 1 and 2\\)");
+        const std::string one_letter = "letter of 9999-99-99 99:99 UTC (weeks 1 and 2)";
         for (int k = 1; k <= 4; ++k) {
             const std::string head = strf("  char%d.tqf CHAR_%d: ", k, k);
             const std::string& line = lines[static_cast<std::size_t>(k)];
@@ -113,7 +125,7 @@ TEST(OrdersIn, ListsTheLettersReceivedAndWarnsOfThoseMissing) {
             const std::string said = line.substr(head.size());
             const std::string& want = c.listed[static_cast<std::size_t>(k - 1)];
             if (want == "letter") {
-                EXPECT_TRUE(std::regex_match(said, one_letter)) << said;
+                EXPECT_TRUE(fits_shape(said, one_letter)) << said;
             } else {
                 EXPECT_EQ(said, want);
             }
