@@ -130,7 +130,7 @@ std::string known_keys(const std::string& table) {
     return text;
 }
 
-const char* const known_tables = "[campaign] and [game_master]";
+const char* const known_tables = "[campaign], [game_master] and [mail]";
 
 // An address as its lines, blank lines at either end dropped (a multi-line string often starts
 // or ends with one); false with the problem when it is too long or holds a control character.
@@ -265,6 +265,10 @@ read_result parse_settings(std::string_view text) {
     }
     for (const auto& [key, node] : parsed.table()) {
         const std::string name = without_stand_ins(key.str());
+        // [mail] belongs to turn-mail, which reads and checks it itself; the others pass it by.
+        if (name == "mail" && node.is_table()) {
+            continue;
+        }
         const bool known = name == "campaign" || name == "game_master";
         if (!known) {
             result.problems.push_back(
