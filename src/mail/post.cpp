@@ -143,12 +143,12 @@ void send_outbox(run_state& run) {
             run.failed = true;
             continue;
         }
+        run.failed = true;
         run.record.log({run.now, "kept", id, joined(to), 0, "-", sent.why}, why);
         const std::size_t left = sent.stop ? names.size() - k : 1;
         complain(strf("NOTE %s; %zu message%s kept in %s/ for the next run", sent.why.c_str(), left,
                       left == 1 ? "" : "s", outbox_folder));
         if (sent.stop) {
-            run.failed = true;
             return;
         }
     }

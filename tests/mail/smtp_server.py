@@ -32,8 +32,9 @@ class Handler:
         if self.mode == "tempfail":
             return "451 4.3.0 try again later"
         if self.mode == "cut":
-            session.transport.close()
-            return "421 closing"
+            # The connection dropped before the server's answer to the message.
+            server.transport.abort()
+            await asyncio.sleep(3600)
         data = envelope.original_content
         head = ("X-Test-Rcpt-To: " + ",".join(envelope.rcpt_tos) + "\r\n").encode()
         self.box.add(head + data)
@@ -54,7 +55,7 @@ def main():
     def authenticate(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword) and auth_data.login == a.user.encode()
               and auth_data.password == a.password.encode())
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, handled=False)
 
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(a.cert, a.key)
