@@ -386,7 +386,8 @@ void take_in(run_state& run, std::vector<inbox_item>& items) {
             in = parse_message(item.bytes, run.settings);
         }
         if (!in.parsed) {
-            say("  " + item.name + ": moved aside: " + in.why + "\n");
+            say("  " + item.name + (run.dry_run ? ": would be moved aside: " : ": moved aside: ") +
+                in.why + "\n");
             if (!run.dry_run) {
                 run.record.log({run.now, "in", "-", address_key(in.from), 0, current_month(),
                                 "moved aside (" + item.name + "): " + in.why},

@@ -44,9 +44,9 @@ void mail_game::write_settings(const std::string& mail) const {
 }
 
 run_result mail_run(const fs::path& game, const std::vector<std::string>& args,
-                    const std::string& smtp_password) {
+                    const std::string& smtp_password, const std::string& imap_password) {
     setenv("TURN_MAIL_SMTP_PASSWORD", smtp_password.c_str(), 1);
-    setenv("TURN_MAIL_IMAP_PASSWORD", "imap-secret", 1);
+    setenv("TURN_MAIL_IMAP_PASSWORD", imap_password.c_str(), 1);
     run_result result = run_with_input(game, TURN_MAIL_EXE, args, "");
     unsetenv("TURN_MAIL_SMTP_PASSWORD");
     unsetenv("TURN_MAIL_IMAP_PASSWORD");

@@ -27,7 +27,8 @@ struct mail_game {
 
 // turn-mail run in the folder with its SMTP and IMAP passwords in the environment.
 run_result mail_run(const std::filesystem::path& game, const std::vector<std::string>& args = {},
-                    const std::string& smtp_password = "smtp-secret");
+                    const std::string& smtp_password = "smtp-secret",
+                    const std::string& imap_password = "imap-secret");
 
 // A message as a player's mail program writes it; `head` adds header lines ("Name: value\r\n").
 std::string letter_mail(const std::string& from, const std::string& id, const std::string& date,
