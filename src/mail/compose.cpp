@@ -139,9 +139,11 @@ bool queue_message(const mail_settings& s, const outgoing& m, std::int64_t now, 
         why = std::string("cannot make ") + outbox_folder + ": " + disk::last_error();
         return false;
     }
-    // The time first, so that the names sort in the order the messages were made.
-    file = strf("%s/%012lld-%s-%s.eml", outbox_folder, static_cast<long long>(now),
-                random_hex(4).c_str(), m.kind.c_str());
+    // The time and the count of this run first, so that the names sort in the order the
+    // messages were made.
+    static unsigned made = 0;
+    file = strf("%s/%012lld-%04u-%s-%s.eml", outbox_folder, static_cast<long long>(now),
+                made++ % 10000, random_hex(4).c_str(), m.kind.c_str());
     if (!disk::write_file_durably(file, bytes, file + ".new")) {
         why = "cannot write " + file + ": " + disk::last_error();
         return false;
