@@ -130,7 +130,7 @@ bool build_message(const mail_settings& s, const outgoing& m, std::int64_t now, 
 }
 
 bool queue_message(const mail_settings& s, const outgoing& m, std::int64_t now, std::string& file,
-                   std::string& message_id, std::string& why) {
+                   std::string& message_id, std::string& why, const std::string& key) {
     std::string bytes;
     if (!build_message(s, m, now, bytes, message_id, why)) {
         return false;
@@ -143,12 +143,24 @@ bool queue_message(const mail_settings& s, const outgoing& m, std::int64_t now, 
     // messages were made.
     static unsigned made = 0;
     file = strf("%s/%012lld-%04u-%s-%s.eml", outbox_folder, static_cast<long long>(now),
-                made++ % 10000, random_hex(4).c_str(), m.kind.c_str());
+                made++ % 10000, key.empty() ? random_hex(4).c_str() : key.c_str(), m.kind.c_str());
     if (!disk::write_file_durably(file, bytes, file + ".new")) {
         why = "cannot write " + file + ": " + disk::last_error();
         return false;
     }
     return true;
+}
+
+bool queued_before(const std::string& key) {
+    const std::string mark = "-" + key + "-";
+    for (const char* folder : {outbox_folder, sent_folder, refused_folder}) {
+        for (const std::string& name : disk::names_in(folder)) {
+            if (name.ends_with(".eml") && name.find(mark) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> waiting_messages() {

@@ -33,8 +33,14 @@ bool build_message(const mail_settings& s, const outgoing& m, std::int64_t now, 
                    std::string& message_id, std::string& why);
 
 // Builds the message and writes it durably into outbox/; its file name, or false with the reason.
+// `key`, when given, names what the message is for (the message answered, a month's letter to
+// one character): it goes into the file's name, so that a run cut short after queueing it does
+// not queue it again.
 bool queue_message(const mail_settings& s, const outgoing& m, std::int64_t now, std::string& file,
-                   std::string& message_id, std::string& why);
+                   std::string& message_id, std::string& why, const std::string& key = {});
+
+// Whether a message of this key waits in outbox/ or went to outbox/sent/ or outbox/refused/.
+bool queued_before(const std::string& key);
 
 // The outbox's messages waiting, oldest first (names below outbox/).
 std::vector<std::string> waiting_messages();

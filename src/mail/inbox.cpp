@@ -164,7 +164,12 @@ void answer(run_state& run, const incoming& in, const std::vector<std::string>& 
         }
         return;
     }
-    if (!queue_message(run.settings, m, run.now, file, id, why)) {
+    // An answer queued already by a run cut short before it recorded the message.
+    const std::string key = fingerprint(in.message_id);
+    if (queued_before(key)) {
+        return;
+    }
+    if (!queue_message(run.settings, m, run.now, file, id, why, key)) {
         complain("ERROR " + why);
         run.failed = true;
         return;
@@ -465,7 +470,7 @@ std::vector<inbox_item> maildir_items(const std::string& maildir, const mail_set
         // Handled: into cur/ with the flag Seen, as a mail program would.
         const std::string flagged = name.find(":2,") == std::string::npos ? name + ":2,S" : name;
         item.done = [path, target = maildir + "/cur/" + flagged](std::string& w) {
-            if (!disk::rename_no_replace(path, target)) {
+            if (!move_file(path, target)) {
                 w = disk::last_error();
                 return false;
             }
@@ -476,7 +481,7 @@ std::vector<inbox_item> maildir_items(const std::string& maildir, const mail_set
                 w = disk::last_error();
                 return false;
             }
-            if (!disk::rename_no_replace(path, folder + "/" + name)) {
+            if (!move_file(path, folder + "/" + name)) {
                 w = disk::last_error();
                 return false;
             }

@@ -102,6 +102,13 @@ bool make_mail_folder(std::string& why) {
     return true;
 }
 
+bool move_file(const std::string& from, const std::string& to) {
+    if (disk::kind_of(to) == disk::kind::regular && disk::same_file(from, to)) {
+        return disk::remove_file(from);
+    }
+    return disk::rename_no_replace(from, to);
+}
+
 bool append_line(const std::string& file, const std::string& line, std::string& why) {
     disk::file out;
     const bool opened = disk::kind_of(file) == disk::kind::none ? out.create_new(file, 0600)

@@ -34,6 +34,10 @@ std::string log_line(const log_entry& e);
 // The folder history/mail/, made when missing; false with the reason.
 bool make_mail_folder(std::string& why);
 
+// Moves a file to a name that must be free; a move cut short, which left the file under both
+// names, is finished. False, with disk::last_error().
+bool move_file(const std::string& from, const std::string& to);
+
 // Appends one line to the file, synced; false with the reason.
 bool append_line(const std::string& file, const std::string& line, std::string& why);
 

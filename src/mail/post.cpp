@@ -57,7 +57,7 @@ std::vector<std::string> queued_letters() {
 }
 
 bool queue_one(run_state& run, const outgoing& m, int character, const std::string& month,
-               const std::string& verdict) {
+               const std::string& verdict, const std::string& key = {}) {
     std::string why;
     if (run.dry_run) {
         say("would send " + m.subject + " to " + joined(m.to) + "\n");
@@ -65,7 +65,10 @@ bool queue_one(run_state& run, const outgoing& m, int character, const std::stri
     }
     std::string file;
     std::string id;
-    if (!queue_message(run.settings, m, run.now, file, id, why)) {
+    if (!key.empty() && queued_before(key)) {
+        return true; // queued by a run cut short before it recorded it
+    }
+    if (!queue_message(run.settings, m, run.now, file, id, why, key)) {
         complain("ERROR " + why);
         run.failed = true;
         return false;
@@ -105,6 +108,16 @@ void send_outbox(run_state& run) {
     }
     for (std::size_t k = 0; k < names.size(); ++k) {
         const std::string path = std::string(outbox_folder) + "/" + names[k];
+        // Sent, and its move to sent/ cut short after the new name was made: only the old name
+        // is left to remove, and nothing goes twice.
+        const std::string done = std::string(sent_folder) + "/" + names[k];
+        if (disk::kind_of(done) == disk::kind::regular && disk::same_file(path, done)) {
+            if (!disk::remove_file(path)) {
+                complain("ERROR cannot remove " + path + ": " + disk::last_error());
+                run.failed = true;
+            }
+            continue;
+        }
         std::string bytes;
         if (!disk::read_bytes(path, bytes)) {
             complain("ERROR cannot read " + path + ": " + disk::last_error());
@@ -118,7 +131,7 @@ void send_outbox(run_state& run) {
             // The window the guide names: taken by the server, not yet moved, it would go
             // again after a crash here.
             if (!ensure_folder(sent_folder, why) ||
-                !disk::rename_no_replace(path, std::string(sent_folder) + "/" + names[k])) {
+                !move_file(path, std::string(sent_folder) + "/" + names[k])) {
                 complain("ERROR " + path + " was sent, but cannot be moved to " + sent_folder +
                          "/: " + disk::last_error() + "; move it by hand, or it goes again");
                 run.failed = true;
@@ -130,7 +143,7 @@ void send_outbox(run_state& run) {
         }
         if (sent.verdict == send_verdict::refused) {
             if (!ensure_folder(refused_folder, why) ||
-                !disk::rename_no_replace(path, std::string(refused_folder) + "/" + names[k])) {
+                !move_file(path, std::string(refused_folder) + "/" + names[k])) {
                 complain("ERROR cannot move " + path + " to " + refused_folder +
                          "/: " + disk::last_error());
                 run.failed = true;
@@ -184,7 +197,8 @@ void queue_month_letters(run_state& run) {
         m.subject =
             subject_of(run.settings, words_of(month), character_name(line.number), "your letter");
         m.kind = "letter";
-        if (!queue_one(run, m, line.number, month, "queued letter")) {
+        if (!queue_one(run, m, line.number, month, "queued letter",
+                       month + "-char" + std::to_string(line.number))) {
             return;
         }
         if (!run.dry_run && !append_line(queued_file, key, why)) {

@@ -190,6 +190,12 @@ std::vector<std::string> smtp_server::received() const {
     return messages;
 }
 
+void smtp_server::clear() const {
+    for (const std::string& file : files_in(maildir_ / "new")) {
+        fs::remove(file);
+    }
+}
+
 imap_server::imap_server(const fs::path& dir) : dir_(dir / "dovecot"), maildir_(dir_ / "mail") {
     port_ = free_port();
     fs::create_directories(dir_ / "run");

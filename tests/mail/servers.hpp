@@ -39,6 +39,8 @@ class smtp_server {
     int port() const { return port_; }
     // Every message it took, in the order it took them.
     std::vector<std::string> received() const;
+    // Forgets them (between the runs of a sweep, when no message is on its way).
+    void clear() const;
     static constexpr const char* user = "gm";
     static constexpr const char* password = "smtp-secret";
 
