@@ -204,7 +204,10 @@ int run_mail(const std::vector<std::string>& given) {
             items = mail::imap_items(run.settings, why);
         }
         if (!why.empty()) {
-            complain("ERROR " + why + "; no mail was read");
+            complain("ERROR " + why +
+                     (items.empty() ? std::string("; no mail was read")
+                                    : strf("; %zu message%s read, the rest waits for the next run",
+                                           items.size(), items.size() == 1 ? "" : "s")));
             run.failed = true;
         }
         mail::take_in(run, items);

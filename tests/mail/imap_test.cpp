@@ -92,4 +92,38 @@ TEST(MailImap, AServerDownOrALoginRefusedChangesNothing) {
     EXPECT_EQ(test::orders_of(g.game / "char1.tqf").front(), "DUT");
 }
 
+TEST(MailImap, AFetchCutOffInTheMiddleLeavesThatMessageForTheNextRun) {
+    if (const std::string missing = test::missing_mail_tools(); !missing.empty()) {
+        GTEST_SKIP() << "the test mail servers cannot run: missing" << missing;
+    }
+    test::mail_game g(2, "");
+    test::make_certificate(g.dir.path());
+    test::imap_server imap(g.dir.path());
+    imap.deliver("1.small", test::letter_mail(
+                                g.addresses[1], "small@x", "Mon, 21 Mar 2033 09:00:00 +0000",
+                                "character: 1\npassword: " + g.passwords[1] + "\nweek 1: DUT\n"));
+    // The second letter carries a long signature: its fetch is what the cut falls in.
+    imap.deliver("2.large",
+                 test::letter_mail(g.addresses[2], "large@x", "Mon, 21 Mar 2033 09:01:00 +0000",
+                                   "character: 2\npassword: " + g.passwords[2] +
+                                       "\nweek 2: CAR\n-- \n" + std::string(60000, 'x') + "\n"));
+    {
+        test::cut_proxy cut(g.dir.path(), imap.port(), 30000);
+        test::write_file(g.game / "campaign.toml", without_maildir(g, imap_settings(cut.port())));
+        const test::run_result run = test::mail_run(g.game);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find("1 message read, the rest waits for the next run"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(test::orders_of(g.game / "char1.tqf").front(), "DUT");
+    EXPECT_EQ(test::orders_of(g.game / "char2.tqf")[1], "DUT");
+    test::write_file(g.game / "campaign.toml", without_maildir(g, imap_settings(imap.port())));
+    const test::run_result again = test::mail_run(g.game);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(test::orders_of(g.game / "char2.tqf")[1], "CAR");
+    const std::string log = test::read_file(g.game / "history/mail/log.txt");
+    EXPECT_EQ(log.find("small@x"), log.rfind("small@x")) << "read twice: " << log;
+}
+
 } // namespace

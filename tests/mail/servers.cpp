@@ -190,6 +190,34 @@ std::vector<std::string> smtp_server::received() const {
     return messages;
 }
 
+cut_proxy::cut_proxy(const fs::path& dir, int target, long limit) {
+    port_ = free_port();
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return;
+    }
+    fcntl(pipe_ends[1], F_SETFD, FD_CLOEXEC);
+    pid_ = spawn({python, TURN_MAIL_CUT_PROXY, "--port", std::to_string(port_), "--target",
+                  std::to_string(target), "--limit", std::to_string(limit)},
+                 pipe_ends[0], dir / "proxy.log");
+    close(pipe_ends[0]);
+    input_ = pipe_ends[1];
+    if (pid_ <= 0 || !wait_listening(port_, pid_)) {
+        ADD_FAILURE() << "the proxy did not start: " << read_file(dir / "proxy.log");
+    }
+}
+
+cut_proxy::~cut_proxy() {
+    if (input_ >= 0) {
+        close(input_);
+    }
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        wait_for(pid_);
+    }
+}
+
 void smtp_server::clear() const {
     for (const std::string& file : files_in(maildir_ / "new")) {
         fs::remove(file);

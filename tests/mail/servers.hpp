@@ -51,6 +51,22 @@ class smtp_server {
     int input_ = -1;
 };
 
+// A proxy to a server on this machine that drops each connection once the server sent more than
+// `limit` bytes through it.
+class cut_proxy {
+  public:
+    cut_proxy(const std::filesystem::path& dir, int target, long limit);
+    ~cut_proxy();
+    cut_proxy(const cut_proxy&) = delete;
+    cut_proxy& operator=(const cut_proxy&) = delete;
+    int port() const { return port_; }
+
+  private:
+    int port_ = 0;
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
 class imap_server {
   public:
     explicit imap_server(const std::filesystem::path& dir);
