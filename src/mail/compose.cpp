@@ -73,6 +73,12 @@ bool build_message(const mail_settings& s, const outgoing& m, std::int64_t now, 
             return false;
         }
     }
+    for (const auto& [name, content] : m.attachments) {
+        if (!clean_header(name) || name.find_first_of("\"/\\") != std::string::npos) {
+            why = "an attachment's name holds a line break, a quote or a slash";
+            return false;
+        }
+    }
     for (const std::string* value : {&m.subject, &m.in_reply_to, &s.from_name, &s.from}) {
         if (!clean_header(*value)) {
             why = "a header value holds a line break or a control character";
@@ -112,7 +118,30 @@ bool build_message(const mail_settings& s, const outgoing& m, std::int64_t now, 
     g_mime_text_part_set_charset(text, "utf-8");
     // Quoted-printable keeps every byte of the letter, its blanks at line ends too.
     g_mime_part_set_content_encoding(GMIME_PART(text), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
-    g_mime_message_set_mime_part(message, GMIME_OBJECT(text));
+    if (m.attachments.empty()) {
+        g_mime_message_set_mime_part(message, GMIME_OBJECT(text));
+    } else {
+        GMimeMultipart* mixed = g_mime_multipart_new_with_subtype("mixed");
+        g_mime_multipart_add(mixed, GMIME_OBJECT(text));
+        for (const auto& [name, content] : m.attachments) {
+            GMimePart* sheet = g_mime_part_new_with_type("text", "plain");
+            g_mime_object_set_content_type_parameter(GMIME_OBJECT(sheet), "charset", "utf-8");
+            g_mime_part_set_filename(sheet, name.c_str());
+            GMimeStream* bytes_in =
+                g_mime_stream_mem_new_with_buffer(content.data(), content.size());
+            GMimeDataWrapper* wrapper =
+                g_mime_data_wrapper_new_with_stream(bytes_in, GMIME_CONTENT_ENCODING_DEFAULT);
+            g_mime_part_set_content(sheet, wrapper);
+            // Base64 keeps every byte of the sheet, its line ends too.
+            g_mime_part_set_content_encoding(sheet, GMIME_CONTENT_ENCODING_BASE64);
+            g_mime_multipart_add(mixed, GMIME_OBJECT(sheet));
+            g_object_unref(wrapper);
+            g_object_unref(bytes_in);
+            g_object_unref(sheet);
+        }
+        g_mime_message_set_mime_part(message, GMIME_OBJECT(mixed));
+        g_object_unref(mixed);
+    }
     g_object_unref(text);
 
     GMimeFormatOptions* options = g_mime_format_options_clone(nullptr);

@@ -21,6 +21,8 @@ struct outgoing {
     std::string body;        // UTF-8 text, LF line ends
     std::string in_reply_to; // the message id answered, without brackets; empty: none
     std::string kind;        // "reply", "letter", "reminder": the file name's middle part
+    // Text files attached after the body (name, bytes), each kept byte for byte.
+    std::vector<std::pair<std::string, std::string>> attachments;
 };
 
 // "Campaign — MAR 1633 — PIERRE_DU_VAL: what"

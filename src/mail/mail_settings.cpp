@@ -103,14 +103,15 @@ void read_mail_table(const toml::table& table, mail_settings& s,
                 s.*n.value = static_cast<long>(number->get());
             }
         }
-        if (k == "plain_smtp" || k == "message_limit" || k == "part_limit") {
+        if (k == "plain_smtp" || k == "attach_sheets" || k == "message_limit" ||
+            k == "part_limit") {
             known = true;
-            if (k == "plain_smtp") {
+            if (k == "plain_smtp" || k == "attach_sheets") {
                 const auto* flag = node.as_boolean();
                 if (flag == nullptr) {
-                    problems.push_back({line, "[mail] plain_smtp must be true or false"});
+                    problems.push_back({line, "[mail] " + k + " must be true or false"});
                 } else {
-                    s.plain_smtp = flag->get();
+                    (k == "plain_smtp" ? s.plain_smtp : s.attach_sheets) = flag->get();
                 }
             } else {
                 const auto* number = node.as_integer();

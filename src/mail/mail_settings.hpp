@@ -22,8 +22,9 @@ struct mail_settings {
     std::string smtp;               // smtp://host:587
     std::string smtp_user;
     std::string smtp_password_file;
-    bool plain_smtp = false; // plain SMTP allowed, to a local host only
-    std::string ca_file;     // certificates to trust besides the system's
+    bool plain_smtp = false;    // plain SMTP allowed, to a local host only
+    bool attach_sheets = false; // the month's letter carries his sheets as text attachments
+    std::string ca_file;        // certificates to trust besides the system's
     std::string sendmail = "/usr/sbin/sendmail";
     std::string deadline;               // words for the reminders: "the 25th of each month"
     long reminder_hours = 72;           // at most one reminder per player in this many hours

@@ -196,6 +196,17 @@ void queue_month_letters(run_state& run) {
         m.to = line.addresses;
         m.subject =
             subject_of(run.settings, words_of(month), character_name(line.number), "your letter");
+        if (run.settings.attach_sheets) {
+            // His results sheet, the gossip sheet and the summary list as the month kept them.
+            const std::string mon = month.substr(month.find('-') + 1);
+            for (const std::string& name :
+                 {"char" + std::to_string(line.number) + ".res", "gossip." + mon, mon + ".LIS"}) {
+                std::string bytes;
+                if (disk::read_bytes(month_folder_of(month) + "/" + name, bytes)) {
+                    m.attachments.emplace_back(name, bytes);
+                }
+            }
+        }
         m.kind = "letter";
         if (!queue_one(run, m, line.number, month, "queued letter",
                        month + "-char" + std::to_string(line.number))) {

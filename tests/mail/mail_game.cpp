@@ -104,6 +104,24 @@ got_mail take_apart(const std::string& bytes) {
     got.x_loop = header(object, "X-Loop");
     got.auto_submitted = header(object, "Auto-Submitted");
     GMimeObject* body = g_mime_message_get_mime_part(message);
+    if (body != nullptr && GMIME_IS_MULTIPART(body)) {
+        GMimeMultipart* mixed = GMIME_MULTIPART(body);
+        for (int k = 1; k < g_mime_multipart_get_count(mixed); ++k) {
+            GMimeObject* part = g_mime_multipart_get_part(mixed, k);
+            if (!GMIME_IS_PART(part)) {
+                continue;
+            }
+            GMimeStream* memory = g_mime_stream_mem_new();
+            g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(GMIME_PART(part)), memory);
+            GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory));
+            const char* name = g_mime_part_get_filename(GMIME_PART(part));
+            got.attachments.emplace_back(
+                name == nullptr ? "" : name,
+                std::string(reinterpret_cast<const char*>(bytes->data), bytes->len));
+            g_object_unref(memory);
+        }
+        body = g_mime_multipart_get_part(mixed, 0);
+    }
     if (body != nullptr && GMIME_IS_TEXT_PART(body)) {
         char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(body));
         std::string raw = text == nullptr ? "" : text;

@@ -45,6 +45,7 @@ struct got_mail {
     std::string x_loop;
     std::string auto_submitted;
     std::string body;
+    std::vector<std::pair<std::string, std::string>> attachments; // name, decoded bytes
 };
 got_mail take_apart(const std::string& bytes);
 

@@ -71,6 +71,23 @@ TEST(MailRequests, RemindersGoOncePerPeriodToPlayersWhoseOrdersHaveNotCome) {
     }
 }
 
+TEST(MailRequests, TheSheetsGoWithTheLetterWhenTheSettingsAsk) {
+    test::mail_game g(1, "attach_sheets = true\n");
+    ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
+    ASSERT_EQ(test::mail_run(g.game).status, 0);
+    const std::vector<test::got_mail> got = queued(g.game);
+    ASSERT_EQ(got.size(), 1u);
+    const fs::path kept = g.game / "history/1632-MAR";
+    EXPECT_EQ(got[0].body, test::read_file(kept / "letters/char1.txt"));
+    ASSERT_EQ(got[0].attachments.size(), 3u);
+    for (const auto& [name, bytes] : got[0].attachments) {
+        EXPECT_EQ(bytes, test::read_file(kept / name)) << name;
+    }
+    EXPECT_EQ(got[0].attachments[0].first, "char1.res");
+    EXPECT_EQ(got[0].attachments[1].first, "gossip.MAR");
+    EXPECT_EQ(got[0].attachments[2].first, "MAR.LIS");
+}
+
 TEST(MailRequests, ResendAndStatusAnswerWithoutChangingAnything) {
     test::mail_game g(2, "");
     ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
