@@ -17,6 +17,7 @@
 #include "orders/apply.hpp"
 #include "orders/letter.hpp"
 #include "orders/orders_run.hpp"
+#include "orders/reply.hpp"
 
 namespace mail {
 
@@ -305,9 +306,25 @@ outcome handle(run_state& run, const incoming& in, const folder_characters& fold
         }
         release_folder_lock();
     }
+    // The weeks a letter written later gave already stay as that letter gave them.
+    std::vector<int> kept;
+    std::vector<int> dropped;
+    const std::string letter_text =
+        run.weeks.without_older(parts.text, number, in.date, kept, dropped);
+    const std::string later_note =
+        dropped.empty()
+            ? std::string()
+            : "Your " + weeks_words(dropped) + (dropped.size() == 1 ? " was" : " were") +
+                  " given by a letter you wrote after this one, which counts.\n";
+    if (kept.empty() && !dropped.empty()) {
+        log_in(number, "not applied: a later letter gave its weeks");
+        answer(run, in, to, number, name, "a later letter counts",
+               later_note + "Nothing was changed.\n");
+        return outcome::handled;
+    }
     std::ostringstream out;
     std::ostringstream err;
-    std::istringstream letter_in(parts.text);
+    std::istringstream letter_in(letter_text);
     set_console(&out, &err);
     const int status = run_orders({}, letter_in);
     set_console(nullptr, nullptr);
@@ -339,6 +356,13 @@ outcome handle(run_state& run, const incoming& in, const folder_characters& fold
     }
     if (!notes.empty()) {
         body += (body.empty() ? "" : "\n") + notes;
+    }
+    if (status != orders_refused && !run.weeks.record(number, kept, in.date, why)) {
+        complain("ERROR " + why);
+        run.failed = true;
+    }
+    if (!later_note.empty()) {
+        body = later_note + "\n" + body;
     }
     log_in(number, status == orders_refused ? "refused: turn-orders" : "applied");
     answer(run, in, to, number, name, status == orders_refused ? "refused" : "orders received",

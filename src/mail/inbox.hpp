@@ -11,6 +11,7 @@
 #include "mail/journal.hpp"
 #include "mail/mail_settings.hpp"
 #include "mail/roster.hpp"
+#include "mail/weeks.hpp"
 
 namespace mail {
 
@@ -27,6 +28,7 @@ struct run_state {
     mail_settings settings;
     roster players;
     journal record;
+    week_dates weeks;
     std::int64_t now = 0;
     bool dry_run = false;
     bool failed = false; // something could not be done; the exit status says so

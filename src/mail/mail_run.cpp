@@ -190,7 +190,8 @@ int run_mail(const std::vector<std::string>& given) {
         complain("ERROR " + why);
         return mail_refused;
     }
-    if (!run.record.open(why)) {
+    run.weeks.dry_run = dry_run;
+    if (!run.record.open(why) || !run.weeks.open(why)) {
         complain("ERROR " + why);
         return mail_refused;
     }

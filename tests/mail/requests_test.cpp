@@ -118,6 +118,38 @@ TEST(MailRequests, ResendAndStatusAnswerWithoutChangingAnything) {
     }
 }
 
+TEST(MailRequests, ALetterWrittenEarlierButComeLaterCountsOnlyForTheWeeksNoLaterOneGave) {
+    test::mail_game g(1, "");
+    auto written = [&](const std::string& id, const std::string& time, const std::string& weeks) {
+        return test::letter_mail(g.addresses[1], id, "Mon, 21 Mar 2033 " + time + " +0000",
+                                 "character: 1\npassword: " + g.passwords[1] + "\n" + weeks);
+    };
+    test::deliver(g.mailbox, "later", written("later@x", "10:00:00", "week 1: DUT\n"));
+    ASSERT_EQ(test::mail_run(g.game).status, 0);
+    fs::remove_all(g.game / "outbox");
+    // Written before it, come after it: week 1 stays, week 2 is taken.
+    test::deliver(g.mailbox, "earlier",
+                  written("earlier@x", "09:00:00", "week 1: CAM\nweek 2: CAR\n"));
+    ASSERT_EQ(test::mail_run(g.game).status, 0);
+    using orders = std::vector<std::string>;
+    EXPECT_EQ(test::orders_of(g.game / "char1.tqf"), (orders{"DUT", "CAR", "DUT", "PRA:GAM100"}));
+    std::vector<test::got_mail> got = queued(g.game);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(got[0].body.find("Your week 1 was given by a letter you wrote after this one"),
+              std::string::npos)
+        << got[0].body;
+    // One that gives only such weeks changes nothing.
+    fs::remove_all(g.game / "outbox");
+    const auto before = test::folder_contents(g.game);
+    test::deliver(g.mailbox, "oldest", written("oldest@x", "08:00:00", "week 1: BWD\n"));
+    ASSERT_EQ(test::mail_run(g.game).status, 0);
+    EXPECT_EQ(test::differences(before, test::folder_contents(g.game), "outbox"),
+              std::vector<std::string>{});
+    got = queued(g.game);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].subject.ends_with(": a later letter counts")) << got[0].subject;
+}
+
 TEST(MailRequests, ADryRunShowsWhatWouldBeDoneAndChangesNothing) {
     test::mail_game g(1, "smtp = \"smtp://127.0.0.1:1\"\nsmtp_user = \"gm\"\n");
     test::deliver(g.mailbox, "one", letter(g, 1, "week 1: DUT\n"));
