@@ -3,6 +3,7 @@
 // to outbox/refused/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "mail/mail_game.hpp"
@@ -121,6 +122,42 @@ TEST(MailSending, PlainSmtpOnlyWhenAllowedAndOnlyToThisMachine) {
         EXPECT_EQ(second.status, c.status) << second.err;
         EXPECT_NE(second.err.find(c.says), std::string::npos) << second.err;
         (void)run;
+    }
+}
+
+TEST(MailSending, SendmailGetsEachMessageWithoutAShellAndAFailureKeepsIt) {
+    for (const int exit_status : {0, 75}) {
+        SCOPED_TRACE(exit_status);
+        test::mail_game g(2, "");
+        const fs::path fake = g.dir / "fake sendmail";
+        test::write_file(fake,
+                         "#!/bin/sh\nprintf '%s|' \"$@\" >>\"$0.args\"\ncat >>\"$0.got\"\nexit " +
+                             std::to_string(exit_status) + "\n");
+        fs::permissions(fake, fs::perms::owner_all);
+        g.write_settings("send_with = \"sendmail\"\nsendmail = \"" + fake.string() + "\"\n");
+        two_letters(g);
+        const test::run_result run = test::mail_run(g.game);
+        EXPECT_EQ(run.status, exit_status == 0 ? 0 : 1) << run.err;
+        // Each message a call of its own with exactly these two arguments.
+        EXPECT_EQ(test::read_file(g.dir / "fake sendmail.args"), "-t|-oi|-t|-oi|");
+        EXPECT_EQ(files_in(g.game / "outbox"), exit_status == 0 ? 0u : 2u);
+        EXPECT_EQ(files_in(g.game / "outbox/sent"), exit_status == 0 ? 2u : 0u);
+        std::string sent;
+        const fs::path folder = g.game / (exit_status == 0 ? "outbox/sent" : "outbox");
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() == ".eml") {
+                files.push_back(entry.path());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            sent += test::read_file(file);
+        }
+        EXPECT_EQ(test::read_file(g.dir / "fake sendmail.got"), sent);
+        if (exit_status != 0) {
+            EXPECT_NE(run.err.find("ended with status 75"), std::string::npos) << run.err;
+        }
     }
 }
 
