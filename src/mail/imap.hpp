@@ -1,7 +1,7 @@
-// The players' mail read from an IMAP mailbox with libcurl (TLS unless the settings allow a
-// plain connection to this machine, login). A message is marked handled, with our keyword and
-// \Seen, only once its id is recorded; the search asks for the messages without our keyword, so
-// a message read but not recorded (a crash, a cut connection) is read again by the next run.
+// The players' mail read from an IMAP mailbox with libcurl (imaps://, or imap:// with STARTTLS
+// required; login). The fetch marks a message \Seen, as IMAP does; it gets our keyword only once
+// its id is recorded, and the search asks for the messages without our keyword, so a message read
+// but not recorded (a crash, a cut connection) is read again by the next run.
 #pragma once
 
 #include <string>
