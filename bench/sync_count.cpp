@@ -4,7 +4,7 @@
 // Usage: turn_bench_sync_count DIR [--list]
 //   DIR: a game folder ready for its month (it is played, and so changed).
 //   --list: every sync, in order, on standard error, and the calls of each kind.
-// Prints one line: "syncs: F files, D folders".
+// Prints one line: "syncs: F files, D folders, S file systems" (a file system synced at once).
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -44,12 +44,13 @@ int main(int argc, char** argv) {
     }
     long files = 0;
     long folders = 0;
+    long systems = 0;
     std::map<std::string, long> kinds;
     for (const auto& call : trace) {
         const std::string op = call.substr(0, call.find(' '));
         ++kinds[op];
-        if (op == "sync" || op == "syncdir") {
-            (op == "sync" ? files : folders) += 1;
+        if (op == "sync" || op == "syncdir" || op == "syncfs") {
+            (op == "sync" ? files : op == "syncdir" ? folders : systems) += 1;
             if (list) {
                 std::fprintf(stderr, "%s\n", call.c_str());
             }
@@ -60,6 +61,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%-8s %ld\n", op.c_str(), n);
         }
     }
-    std::printf("syncs: %ld files, %ld folders\n", files, folders);
+    std::printf("syncs: %ld files, %ld folders, %ld file systems\n", files, folders, systems);
     return 0;
 }

@@ -28,7 +28,7 @@ if(TURN_FUZZ)
     message(STATUS "fuzz: the order check is a placeholder; its verdicts are not checked")
   endif()
 
-  set(TURN_FUZZ_TARGETS control character ladies orders settings)
+  set(TURN_FUZZ_TARGETS control character ladies orders settings letter)
   add_custom_target(fuzz_targets)
   foreach(name IN LISTS TURN_FUZZ_TARGETS)
     add_executable(fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${name}.cpp)

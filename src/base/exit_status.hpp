@@ -1,5 +1,5 @@
-// The exit statuses of the programs: of a stopped run of turn, of turn-check, turn-undo and
-// turn-report.
+// The exit statuses of the programs: of a stopped run of turn, of turn-check, turn-undo,
+// turn-cast and turn-report.
 #pragma once
 
 constexpr int exit_control = -2; // control file missing, bad month, year or count
@@ -19,6 +19,10 @@ constexpr int exit_check_argument = 2; // an argument that is no character file 
 // turn-undo
 constexpr int exit_undo_refused = 1;  // nothing taken back, or an undo cut short not finished
 constexpr int exit_undo_argument = 2; // an argument that is no option of turn-undo
+
+// turn-cast
+constexpr int exit_cast_refused = 1;  // the cast is not changed (or a change not taken back)
+constexpr int exit_cast_argument = 2; // no command of turn-cast, or its arguments wrong
 
 // turn-report
 constexpr int exit_report_failed = 1;   // a letter or the campaign page could not be made

@@ -1,17 +1,22 @@
 #include "check/check_run.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
 #include "check/diagnostics.hpp"
+#include "check/orders_in.hpp"
 #include "data/charfile.hpp"
 #include "data/month_inputs.hpp"
 #include "data/records.hpp"
+#include "history/cast_steps.hpp"
 #include "history/month_record.hpp"
 #include "report/gossip.hpp"
 #include "rules/rulebook.hpp"
+#include "settings/settings.hpp"
 #include "week/orders.hpp"
 
 namespace {
@@ -42,16 +47,33 @@ int character_number(std::string_view arg) {
     return number;
 }
 
+// turn-check --orders: the listing, the record's faults, and the verdict.
+int orders_status(const orders_in& in, bool strict) {
+    say(orders_listing(in));
+    for (const problem& found : in.problems) {
+        say(problem_text(found) + "\n");
+    }
+    const bool missing = std::any_of(in.characters.begin(), in.characters.end(),
+                                     [](const character_orders& c) { return c.missing(); });
+    console_out().flush();
+    return !in.problems.empty() || (strict && missing) ? exit_check_errors : exit_ok;
+}
+
 } // namespace
 
 std::string_view check_usage() {
     return "usage: turn-check [--strict] [charN.tqf ...]\n"
+           "       turn-check --orders [--strict]\n"
            "       turn-check --rules\n"
            "Checks the month's files in the current folder as turn would, without\n"
            "changing any file: every problem with its file and line, or, when all\n"
            "is right, each character's four weeks in words. With file names, only\n"
            "those characters are checked. Warnings name what is legal but almost\n"
            "surely a typing mistake; --strict counts them as errors.\n"
+           "Once turn-orders has recorded letters (history/orders.txt), a player\n"
+           "character from whom no letter came for the month is a warning, unless\n"
+           "campaign.toml lists him on standing orders ([orders] standing = [3, 5]).\n"
+           "--orders lists only whose orders are in for the month.\n"
            "--rules prints the tables of the players' rulebook and checks nothing.\n"
            "Exit status 0: no errors, 1: errors, 2: a bad argument.\n"
            "  -h, --help  show this text and exit\n"
@@ -71,9 +93,14 @@ std::string week_forecast(int i, int w) {
 int run_check(const std::vector<std::string>& args) {
     std::vector<int> only;
     bool strict = false;
+    bool orders_only = false;
     for (const std::string& arg : args) {
         if (arg == "--strict") {
             strict = true;
+            continue;
+        }
+        if (arg == "--orders") {
+            orders_only = true;
             continue;
         }
         if (arg == "--rules") {
@@ -101,6 +128,11 @@ int run_check(const std::vector<std::string>& args) {
                  "folder back as it was before that month (history/month.txt), then play the "
                  "month of CTRL.TQF");
     }
+    if (cast_step_pending()) {
+        complain("NOTE a change of the cast by turn-cast was cut short (its plan is under " +
+                 std::string(cast_folder) +
+                 "/); turn (or turn-cast list) will first put the folder back as it was before it");
+    }
     const std::string reports = reports_to_remake();
     if (!reports.empty()) {
         complain("NOTE " + reports +
@@ -109,7 +141,27 @@ int run_check(const std::vector<std::string>& args) {
     }
 
     month_inputs inputs;
-    const folder_check result = check_folder(inputs, only);
+    folder_check result = check_folder(inputs, only);
+    // Whose orders are in, once turn-orders keeps the record (or when asked for).
+    std::optional<orders_in> received;
+    if (result.cut_short.empty() && (orders_only || orders_record_exists())) {
+        received = orders_for_month(settings::read_settings().values.standing);
+        if (orders_only) {
+            return orders_status(*received, strict);
+        }
+        result.problems.insert(result.problems.end(), received->problems.begin(),
+                               received->problems.end());
+        for (const problem& warning : missing_orders(*received, only)) {
+            result.problems.push_back(warning);
+        }
+    } else if (orders_only) {
+        for (const problem& found : result.problems) {
+            say(problem_text(found) + "\n");
+        }
+        say("the orders cannot be listed: " + result.cut_short + "\n");
+        console_out().flush();
+        return exit_check_errors;
+    }
     std::size_t errors = 0;
     std::size_t warnings = 0;
     for (const problem& found : result.problems) {
@@ -137,6 +189,11 @@ int run_check(const std::vector<std::string>& args) {
         const int i = number - 1;
         say(strf("%s %s\n", char_file_name(number).c_str(),
                  charlist[static_cast<std::size_t>(i)].name.c_str()));
+        if (received && number >= 1 &&
+            static_cast<std::size_t>(number) <= received->characters.size()) {
+            say("  orders: " +
+                orders_words(received->characters[static_cast<std::size_t>(number - 1)]) + "\n");
+        }
         for (int w = 1; w <= 4; ++w) {
             say(strf("  week %d: %s\n", w, week_forecast(i, w).c_str()));
         }

@@ -108,13 +108,15 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     folder_check result;
     std::vector<problem>& problems = result.problems;
 
-    std::vector<text_line> control_lines;
-    if (!read_text_lines("CTRL.TQF", control_lines, &inputs.bytes)) {
-        problems.push_back({"CTRL.TQF", 0, "not found; run turn-check in the game's folder"});
-        result.cut_short = "nothing else can be checked without CTRL.TQF";
-        return result;
+    if (!inputs.control_file_read) {
+        if (!read_text_lines("CTRL.TQF", inputs.control_lines, &inputs.bytes)) {
+            problems.push_back({"CTRL.TQF", 0, "not found; run turn-check in the game's folder"});
+            result.cut_short = "nothing else can be checked without CTRL.TQF";
+            return result;
+        }
+        inputs.control_file_read = true;
     }
-    control_read control = read_control(control_lines);
+    control_read control = read_control(inputs.control_lines);
     take_control(control.values);
     const bool counts_as_meant = control.faults.empty();
     for (control_fault& fault : control.faults) {

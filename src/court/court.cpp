@@ -8,7 +8,6 @@
 #include "base/dice.hpp"
 #include "base/exit_status.hpp"
 #include "data/duel_log_lines.hpp"
-#include "data/files.hpp"
 #include "data/lookup.hpp"
 #include "data/records.hpp"
 #include "data/rules.hpp"

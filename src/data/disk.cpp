@@ -18,6 +18,7 @@ bool fault_crash = false;
 long counted = 0;
 std::vector<std::string>* trace_out = nullptr;
 std::string lookup_fault;
+bool batching = true;
 
 } // namespace
 
@@ -42,6 +43,10 @@ bool fault(const char* op, const std::string& name) {
         return true;
     }
     return false;
+}
+
+bool batched_sync_allowed() {
+    return batching;
 }
 
 // True when a test makes every look-up of this name fail.
@@ -73,6 +78,10 @@ void set_fault(long at, bool crash) {
 
 long calls_counted() {
     return counted;
+}
+
+void set_batched_sync(bool allowed) {
+    batching = allowed;
 }
 
 void set_trace(std::vector<std::string>* trace) {

@@ -91,6 +91,31 @@ bool read_bytes(const std::string& path, std::string& content);
 // Whether two files hold the same bytes (false when either cannot be read).
 bool same_bytes(const std::string& a, const std::string& b);
 
+// One durability point for many files. Where deferred() is true, the files and folders written
+// after begin() are made durable together by finish(), one sync of the file system that holds
+// the folder (Linux since 5.8, whose syncfs reports every write-back error since begin(), as
+// fsync does for one file, on a local file system that syncs itself whole: ext4, XFS, Btrfs,
+// tmpfs); the writer then syncs none of them on its own. Elsewhere deferred() is false: the
+// writer syncs each file and folder as it writes them, and finish() has nothing left to do.
+// Every file of the batch must lie on the folder's file system (below it, or linked into it).
+class sync_batch {
+  public:
+    sync_batch() = default;
+    sync_batch(const sync_batch&) = delete;
+    sync_batch& operator=(const sync_batch&) = delete;
+    ~sync_batch();
+
+    // Before the first file of the batch is written. False, with last_error(), when the folder
+    // cannot be opened.
+    bool begin(const std::string& folder);
+    bool deferred() const;
+    bool finish();
+
+  private:
+    std::intptr_t handle_ = -1;
+    std::string path_;
+};
+
 // Writes a whole file durably: a temporary name beside it, written, synced, renamed over the
 // name, the folder synced. The new file keeps the mode of the one it replaces. `temporary`, when
 // given, is the temporary name (on the same disk); otherwise it is the name with ".new".
@@ -107,6 +132,9 @@ long calls_counted();
 // Tests only: every look-up of this exact name (kind_of, kind_behind, size_of, mode_of,
 // same_file, can_write) fails with an input/output error; an empty name turns it off.
 void set_lookup_fault(const std::string& path);
+// Tests only: false makes every sync_batch sync file by file, as on a system without syncfs;
+// true (the default) lets it sync at once where the system can.
+void set_batched_sync(bool allowed);
 // Tests only: when set, each call is written here as "op name".
 void set_trace(std::vector<std::string>* trace);
 

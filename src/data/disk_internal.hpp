@@ -26,6 +26,9 @@ template <class Call> bool counted_call(const char* op, const std::string& name,
     return true;
 }
 
+// Whether a sync_batch may sync at once (tests turn it off to see the file-by-file path).
+bool batched_sync_allowed();
+
 // True when a test makes every look-up of this name fail.
 bool lookup_faulted(const std::string& path);
 

@@ -10,6 +10,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/statfs.h>
+#include <sys/utsname.h>
+#endif
 
 #include "data/disk_internal.hpp"
 
@@ -368,6 +372,108 @@ bool sync_folder(const std::string& path) {
         return false;
     }
     const bool ok = ::fsync(fd) == 0;
+    if (!ok) {
+        set_system_error();
+    }
+    ::close(fd);
+    return ok;
+}
+
+namespace {
+// Before Linux 5.8 syncfs could succeed over a write-back error; those kernels sync file by file.
+bool syncfs_reports_errors() {
+#ifdef __linux__
+    static const bool reports = [] {
+        struct utsname name {};
+        unsigned major = 0;
+        unsigned minor = 0;
+        if (::uname(&name) != 0 || std::sscanf(name.release, "%u.%u", &major, &minor) != 2) {
+            return false;
+        }
+        return major > 5 || (major == 5 && minor >= 8);
+    }();
+    return reports;
+#else
+    return false;
+#endif
+}
+} // namespace
+
+namespace {
+bool syncs_whole([[maybe_unused]] int fd) {
+#ifdef __linux__
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) {
+        return false;
+    }
+    // ext4 (and ext2/3), XFS, Btrfs, tmpfs.
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53UL:
+    case 0x58465342UL:
+    case 0x9123683EUL:
+    case 0x01021994UL:
+        return true;
+    default:
+        return false;
+    }
+#else
+    return false;
+#endif
+}
+} // namespace
+
+sync_batch::~sync_batch() {
+    if (handle_ != -1) {
+        ::close(static_cast<int>(handle_));
+    }
+}
+
+bool sync_batch::begin(const std::string& folder) {
+    if (handle_ != -1) {
+        ::close(static_cast<int>(handle_));
+        handle_ = -1;
+    }
+    path_ = folder;
+    if (!batched_sync_allowed() || !syncfs_reports_errors()) {
+        return true;
+    }
+    // Opened before anything of the batch is written, so that its sync sees every write-back
+    // error from here on.
+    if (fault("open", folder)) {
+        return false;
+    }
+    handle_ = open_fd(folder, O_RDONLY | O_DIRECTORY);
+    if (handle_ < 0) {
+        return false;
+    }
+    // Only where the file system itself writes out everything at a syncfs: one reached
+    // through FUSE or the network may answer it without syncing, so those sync file by file.
+    if (!syncs_whole(static_cast<int>(handle_))) {
+        ::close(static_cast<int>(handle_));
+        handle_ = -1;
+    }
+    return true;
+}
+
+bool sync_batch::deferred() const {
+    return handle_ != -1;
+}
+
+bool sync_batch::finish() {
+    if (handle_ == -1) {
+        return true;
+    }
+    const int fd = static_cast<int>(handle_);
+    handle_ = -1;
+    if (fault("syncfs", path_)) {
+        ::close(fd);
+        return false;
+    }
+#ifdef __linux__
+    const bool ok = ::syncfs(fd) == 0;
+#else
+    const bool ok = ::fsync(fd) == 0; // never reached: no batch is deferred here
+#endif
     if (!ok) {
         set_system_error();
     }

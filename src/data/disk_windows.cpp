@@ -328,6 +328,22 @@ bool truncate_file(const std::string& path, std::uint64_t size) {
     return ok;
 }
 
+// No sync of a whole volume that reports what it lost: each file is synced as it is written.
+sync_batch::~sync_batch() = default;
+
+bool sync_batch::begin(const std::string& folder) {
+    path_ = folder;
+    return true;
+}
+
+bool sync_batch::deferred() const {
+    return false;
+}
+
+bool sync_batch::finish() {
+    return true;
+}
+
 bool sync_folder(const std::string& path) {
     // Renames are made with write-through; a folder cannot be flushed on its own here.
     return !fault("syncdir", path);

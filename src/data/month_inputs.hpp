@@ -47,6 +47,10 @@ struct month_inputs {
     // Every file of the count has been tried (a check then judges these, reading none again).
     bool characters_read = false;
 
+    // The control file's lines, once read (a check then judges these, reading it not again).
+    bool control_file_read = false;
+    std::vector<text_line> control_lines;
+
     // The ladies reader's refusal, if any, and its warnings; where each lady read stands.
     std::vector<problem> ladies_problems;
     std::array<lady_place, max_entries> lady_places;

@@ -1,5 +1,6 @@
 #include "data/months.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -53,51 +54,127 @@ bool read_months(std::vector<month_entry>& months, std::string& why) {
         why = "its last line is cut short";
         return false;
     }
-    month_entry* open = nullptr;
-    std::string block; // the open block's lines, as its end line's fingerprint covers them
+    // The record grows by a block a month and is read by every program: its lines are taken as
+    // views of the text, and the end lines' fingerprints checked together once the blocks are
+    // known, the first in the file that fails told as if met in turn.
+    struct ended_block {
+        std::size_t month = 0; // its place in months
+        int number = 0;        // its end line
+        std::string_view lines;
+        std::string joined; // the lines, when they are no stretch of the text
+        std::string_view print;
+    };
+    std::vector<ended_block> ended;
+    auto first_mismatch = [&]() -> const ended_block* {
+        std::vector<std::string_view> blocks;
+        for (const ended_block& b : ended) {
+            blocks.push_back(b.joined.empty() ? b.lines : std::string_view(b.joined));
+        }
+        const std::vector<std::string> prints = fingerprints(blocks);
+        for (std::size_t k = 0; k < ended.size(); ++k) {
+            if (ended[k].print != prints[k]) {
+                return &ended[k];
+            }
+        }
+        return nullptr;
+    };
+    auto mismatch_told = [&]() {
+        const ended_block* bad = first_mismatch();
+        if (bad == nullptr) {
+            return false;
+        }
+        months.resize(bad->month + 1);
+        why = "line " + std::to_string(bad->number) + ": the end line of " + months[bad->month].id +
+              " does not match its lines";
+        return true;
+    };
+    bool open = false;
+    std::size_t block_start = 0; // where the open block's month line begins
+    bool stretch = true;         // its lines so far are the text from block_start, as they are
+    std::string joined;
     int number = 0;
     auto refuse = [&](const std::string& what) {
-        why = "line " + std::to_string(number) + ": " + what;
+        if (!mismatch_told()) {
+            why = "line " + std::to_string(number) + ": " + what;
+        }
         return false;
     };
-    for (const text_line& read : split_lines(text)) {
+    const std::string_view all = text;
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t line_start = at;
+        const std::size_t line_end = all.find('\n', at);
+        at = line_end + 1;
+        std::string_view line = all.substr(line_start, line_end - line_start);
+        const bool crlf = line.ends_with('\r');
+        if (crlf) {
+            line.remove_suffix(1);
+        }
         ++number;
-        const std::string& line = read.text;
         if (line.empty() || line[0] == '#') {
+            // Not part of the block's fingerprint.
+            if (open && stretch) {
+                joined = std::string(all.substr(block_start, line_start - block_start));
+                stretch = false;
+            }
             continue;
         }
         const auto blank = line.find(' ');
-        const std::string key = line.substr(0, blank);
-        const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+        const std::string_view key = line.substr(0, blank);
+        const std::string_view rest =
+            blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
         if (key == "month") {
-            if (open != nullptr) {
+            if (open) {
                 return refuse("a month begins before the one before it ends");
             }
-            if (rest.empty() || rest.find_first_of("/\\ ") != std::string::npos || rest == "." ||
-                rest == "..") {
+            if (rest.empty() || rest.find_first_of("/\\ ") != std::string_view::npos ||
+                rest == "." || rest == "..") {
                 return refuse("no month such as 1633-MAR");
             }
-            months.push_back({rest, {}});
-            open = &months.back();
-            block = line + "\n";
+            months.push_back({std::string(rest), {}});
+            open = true;
+            block_start = line_start;
+            stretch = !crlf;
+            joined.clear();
+            if (crlf) {
+                joined = std::string(line) + "\n";
+            }
         } else if (key == "end") {
-            if (open == nullptr) {
+            if (!open) {
                 return refuse("an end without a month");
             }
             // Blocks of earlier versions end without a fingerprint.
-            if (!rest.empty() && rest != fingerprint(block)) {
-                return refuse("the end line of " + open->id + " does not match its lines");
+            if (!rest.empty()) {
+                ended_block b;
+                b.month = months.size() - 1;
+                b.number = number;
+                b.print = rest;
+                if (stretch) {
+                    b.lines = all.substr(block_start, line_start - block_start);
+                } else {
+                    b.joined = std::move(joined);
+                }
+                ended.push_back(std::move(b));
             }
-            open = nullptr;
-        } else if (open != nullptr) {
-            open->fields.emplace_back(key, rest);
-            block += line + "\n";
+            open = false;
+        } else if (open) {
+            months.back().fields.emplace_back(std::string(key), std::string(rest));
+            if (stretch && crlf) {
+                joined = std::string(all.substr(block_start, line_start - block_start));
+                stretch = false;
+            }
+            if (!stretch) {
+                joined += line;
+                joined += '\n';
+            }
         } else {
             return refuse("a line outside a month");
         }
     }
-    if (open != nullptr) {
-        why = "the block of " + open->id + " has no end: it was cut short";
+    if (mismatch_told()) {
+        return false;
+    }
+    if (open) {
+        why = "the block of " + months.back().id + " has no end: it was cut short";
         return false;
     }
     return true;
@@ -143,4 +220,53 @@ std::string fingerprint(std::string_view text) {
     running_fingerprint print;
     print.add(text);
     return print.text();
+}
+
+std::vector<std::string> fingerprints(const std::vector<std::string_view>& texts) {
+    // Longest first, eight at a time: the eight hashes run over their common length together,
+    // then each over what is left of its own text.
+    std::vector<std::size_t> order(texts.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return texts[a].size() > texts[b].size();
+    });
+    std::vector<std::string> prints(texts.size());
+    constexpr std::size_t lanes = 8;
+    for (std::size_t first = 0; first < order.size(); first += lanes) {
+        const std::size_t count = std::min(lanes, order.size() - first);
+        running_fingerprint lane[lanes];
+        const unsigned char* bytes[lanes] = {};
+        for (std::size_t k = 0; k < count; ++k) {
+            bytes[k] = reinterpret_cast<const unsigned char*>(texts[order[first + k]].data());
+        }
+        const std::size_t common = texts[order[first + count - 1]].size();
+        if (count == lanes) {
+            // Eight locals, so that the hashes stay in registers.
+            std::uint64_t h0 = lane[0].hash, h1 = h0, h2 = h0, h3 = h0, h4 = h0, h5 = h0, h6 = h0,
+                          h7 = h0;
+            constexpr std::uint64_t prime = 1099511628211ULL;
+            for (std::size_t at = 0; at < common; ++at) {
+                h0 = (h0 ^ bytes[0][at]) * prime;
+                h1 = (h1 ^ bytes[1][at]) * prime;
+                h2 = (h2 ^ bytes[2][at]) * prime;
+                h3 = (h3 ^ bytes[3][at]) * prime;
+                h4 = (h4 ^ bytes[4][at]) * prime;
+                h5 = (h5 ^ bytes[5][at]) * prime;
+                h6 = (h6 ^ bytes[6][at]) * prime;
+                h7 = (h7 ^ bytes[7][at]) * prime;
+            }
+            const std::uint64_t hashes[lanes] = {h0, h1, h2, h3, h4, h5, h6, h7};
+            for (std::size_t k = 0; k < lanes; ++k) {
+                lane[k].hash = hashes[k];
+            }
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::string_view text = texts[order[first + k]];
+            lane[k].add(text.substr(count == lanes ? common : 0));
+            prints[order[first + k]] = lane[k].text();
+        }
+    }
+    return prints;
 }

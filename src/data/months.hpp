@@ -37,3 +37,6 @@ struct running_fingerprint {
     std::string text() const;
 };
 std::string fingerprint(std::string_view text);
+// The fingerprints of many texts, each as fingerprint() gives it, taken side by side: one text's
+// hash waits on each byte in turn, several texts' hashes do not wait on one another.
+std::vector<std::string> fingerprints(const std::vector<std::string_view>& texts);

@@ -6,9 +6,6 @@
 #include <array>
 #include <string>
 #include <vector>
-
-#include "data/files.hpp"
-
 constexpr int max_entries = 50;
 
 struct char_rec {

@@ -7,7 +7,6 @@
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
 #include "data/duel_log_lines.hpp"
-#include "data/files.hpp"
 #include "data/records.hpp"
 #include "data/tables.hpp"
 #include "duel/duel.hpp"

@@ -5,6 +5,28 @@
 #include "data/disk.hpp"
 #include "data/months.hpp"
 
+namespace {
+
+// Whether an archive is a file the kept month read: the copy of its own number, or, for a
+// character's archive renumbered by turn-cast since, the copy of the number he had then.
+bool kept_by(const std::string& name, const std::string& folder, const std::string& kept) {
+    if (disk::same_bytes(name, folder + "/" + kept)) {
+        return true;
+    }
+    if (!name.starts_with("char")) {
+        return false;
+    }
+    for (const std::string& other : disk::names_in(folder)) {
+        if (other.starts_with("char") && other.ends_with(".tqf") && other != kept &&
+            disk::same_bytes(name, folder + "/" + other)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 archive_verdict judge_month_archives(const std::string& month_name, int year, int characters) {
     archive_verdict verdict;
     std::vector<month_entry> months;
@@ -41,8 +63,7 @@ archive_verdict judge_month_archives(const std::string& month_name, int year, in
         }
         const std::string folder = month_folder_of(entry->id);
         for (const auto& [name, kept] : archives) {
-            if (disk::kind_of(name) != disk::kind::none &&
-                !disk::same_bytes(name, folder + "/" + kept)) {
+            if (disk::kind_of(name) != disk::kind::none && !kept_by(name, folder, kept)) {
                 return verdict; // not the kept files: the game master's own
             }
         }

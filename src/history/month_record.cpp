@@ -79,10 +79,14 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         disk::remove_tree(history_work::folder);
         stop("ERROR " + text + ": " + why + what);
     };
+    // Everything under history/work is made durable before the record names it: at once where
+    // the file system can (batch.deferred()), otherwise file by file and folder by folder.
+    disk::sync_batch batch;
     auto write_new = [&](const std::string& path, const std::string& bytes, int mode,
                          const std::string& shown) {
         disk::file out;
-        if (!out.create_new(path, mode) || !out.write_all(bytes) || !out.sync() || !out.close()) {
+        if (!out.create_new(path, mode) || !out.write_all(bytes) ||
+            (!batch.deferred() && !out.sync()) || !out.close()) {
             give_up("cannot write " + shown);
         }
     };
@@ -93,9 +97,13 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
     // edit made there in place shows in the kept copy too, so turn-undo proves the file by its
     // fingerprint. Listed whether the link was made or a copy, so the record is the same.
     std::string prints;
+    // Those fingerprints are taken together beforehand (see below), in the order the copies
+    // are kept.
+    std::vector<std::string> kept_prints;
+    std::size_t next_print = 0;
     auto keep_by_link = [&](const std::string& source, const std::string& name,
                             const std::string& bytes, const std::string& shown) {
-        prints += " " + name + " " + fingerprint(bytes);
+        prints += " " + name + " " + kept_prints.at(next_print++);
         if (!disk::link_file(source, keep_folder + "/" + name)) {
             write_new(keep_folder + "/" + name, bytes, -1, shown);
         }
@@ -106,12 +114,12 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
     auto keep_input = [&](const std::string& name, const std::string& bytes,
                           const std::string& shown) {
         const std::string kept = keep_folder + "/" + name;
-        prints += " " + name + " " + fingerprint(bytes);
+        prints += " " + name + " " + kept_prints.at(next_print++);
         if (disk::link_file(name, kept)) {
             disk::file in;
             std::string now;
-            if (in.open_existing(kept) && in.read_all(now) && now == bytes && in.sync() &&
-                in.close()) {
+            if (in.open_existing(kept) && in.read_all(now) && now == bytes &&
+                (batch.deferred() || in.sync()) && in.close()) {
                 return;
             }
             in.close();
@@ -133,19 +141,48 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
             give_up("cannot make " + folder);
         }
     }
+    if (!batch.begin(history_work::folder)) {
+        give_up("cannot open " + history_work::folder);
+    }
+    // A file of the folder the month renames into an archive (next month's file then takes
+    // its name).
+    auto renamed = [&](const std::string& name) {
+        return std::any_of(staged.moves().begin(), staged.moves().end(),
+                           [&](const auto& move) { return move.from == name; });
+    };
+    // Each new file's bytes as written; the fingerprints of the new files kept as second names
+    // and of the inputs kept so, all at once.
+    std::vector<std::string> new_bytes;
+    for (const auto& file : staged.files()) {
+        if (!file.append) {
+            new_bytes.push_back(disk_text(file.content));
+        }
+    }
+    std::vector<std::string_view> to_print; // views of the bytes, made once they stay put
+    std::size_t made = 0;
+    for (const auto& file : staged.files()) {
+        if (!file.append && !renamed(file.name)) {
+            to_print.push_back(new_bytes.at(made));
+        }
+        made += file.append ? 0 : 1;
+    }
+    for (const auto& [name, bytes] : inputs) {
+        if (plain_name(name) && renamed(name)) {
+            to_print.push_back(bytes);
+        }
+    }
+    kept_prints = fingerprints(to_print);
     std::string log_tail;
     month_entry entry{r.keep, {}};
     std::string created;
     std::string replaced;
+    std::size_t next_new = 0;
     for (const auto& file : staged.files()) {
         if (file.append) {
             log_tail += file.content;
             continue;
         }
-        bool moved = false;
-        for (const auto& move : staged.moves()) {
-            moved = moved || move.from == file.name;
-        }
+        const bool moved = renamed(file.name);
         const bool exists = !moved && look_at(file.name) != disk::kind::none;
         const step_verb verb =
             moved ? step_verb::place : (exists ? step_verb::replace : step_verb::create);
@@ -153,7 +190,7 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         if (verb != step_verb::place) {
             (verb == step_verb::create ? created : replaced) += " " + file.name;
         }
-        const std::string bytes = disk_text(file.content);
+        const std::string& bytes = new_bytes.at(next_new++);
         const std::string fresh = new_folder + "/" + file.name;
         const std::string shown = "the copy of " + file.name + " kept in history/";
         write_new(fresh, bytes, disk::mode_of(file.name), file.name);
@@ -179,11 +216,7 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
             continue;
         }
         const std::string shown = "the copy of " + name + " kept in history/";
-        bool archived = false;
-        for (const auto& move : staged.moves()) {
-            archived = archived || move.from == name;
-        }
-        if (archived) {
+        if (renamed(name)) {
             keep_input(name, bytes, shown);
         } else {
             write_new(keep_folder + "/" + name, bytes, -1, shown);
@@ -201,11 +234,18 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         }
         write_new(previous_record, previous, -1, "the copy of " + std::string(month_record_file));
     }
-    // The files, then the folders that name them, up to history/ itself.
-    for (const std::string& folder : {new_folder, keep_folder + "/next", keep_folder,
-                                      history_work::folder, std::string(history_folder)}) {
-        if (!disk::sync_folder(folder)) {
-            give_up("cannot sync " + folder);
+    // The files, then the folders that name them, up to history/ itself; or all of them in one
+    // sync of the file system (history/work is made here, so it lies on the one of history/).
+    if (batch.deferred()) {
+        if (!batch.finish()) {
+            give_up("cannot sync " + history_work::folder);
+        }
+    } else {
+        for (const std::string& folder : {new_folder, keep_folder + "/next", keep_folder,
+                                          history_work::folder, std::string(history_folder)}) {
+            if (!disk::sync_folder(folder)) {
+                give_up("cannot sync " + folder);
+            }
         }
     }
 
@@ -318,8 +358,13 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
     const bool reports_made = month_reports(r.keep, reports, reports_why);
     r.state = record_state::complete;
     r.reports_pending = !reports_made;
+    std::vector<std::string_view> report_bytes;
     for (const auto& file : reports) {
-        r.reports.push_back({file.path, fingerprint(file.bytes)});
+        report_bytes.push_back(file.bytes);
+    }
+    const std::vector<std::string> report_prints = fingerprints(report_bytes);
+    for (std::size_t k = 0; k < reports.size(); ++k) {
+        r.reports.push_back({reports[k].path, report_prints[k]});
     }
     if (!write_record(r)) {
         undo(std::string("cannot write ") + month_record_file);

@@ -6,6 +6,7 @@
 #include "base/console.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
+#include "history/cast_steps.hpp"
 #include "history/record.hpp"
 #include "history/reversal.hpp"
 #include "history/undo.hpp"
@@ -24,14 +25,24 @@ bool reports_missing(const month_record& r, std::string& what) {
         what = "the letters of " + r.keep + " and the campaign page were not made";
         return true;
     }
-    for (const auto& report : r.reports) {
-        std::string bytes;
-        if (!disk::read_bytes(report.path, bytes)) {
-            what = report.path + " is missing or cannot be read";
+    // All read, then fingerprinted together; the first in the record's order that fails is told.
+    std::vector<std::string> files(r.reports.size());
+    std::vector<bool> read(r.reports.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        read[k] = disk::read_bytes(r.reports[k].path, files[k]);
+        if (!read[k]) {
+            break;
+        }
+    }
+    const std::vector<std::string> prints =
+        fingerprints(std::vector<std::string_view>(files.begin(), files.end()));
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (!read[k]) {
+            what = r.reports[k].path + " is missing or cannot be read";
             return true;
         }
-        if (fingerprint(bytes) != report.print) {
-            what = report.path + " is not as it was made (cut short or damaged)";
+        if (prints[k] != r.reports[k].print) {
+            what = r.reports[k].path + " is not as it was made (cut short or damaged)";
             return true;
         }
     }
@@ -41,9 +52,14 @@ bool reports_missing(const month_record& r, std::string& what) {
 // Writes the record of a complete month with the letters and page it names, then them.
 bool record_and_write_reports(month_record& r, const std::vector<report_file>& files,
                               std::string& why) {
-    std::vector<record_report> made;
+    std::vector<std::string_view> bytes;
     for (const auto& file : files) {
-        made.push_back({file.path, fingerprint(file.bytes)});
+        bytes.push_back(file.bytes);
+    }
+    const std::vector<std::string> prints = fingerprints(bytes);
+    std::vector<record_report> made;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        made.push_back({files[k].path, prints[k]});
     }
     const bool as_recorded =
         !r.reports_pending && made.size() == r.reports.size() &&
@@ -73,6 +89,19 @@ std::string reports_to_remake() {
     return what;
 }
 
+bool remake_reports_for_cast(std::string& why) {
+    month_record r;
+    bool present = false;
+    if (!read_record(r, present, why)) {
+        return false;
+    }
+    if (!present || r.state != record_state::complete) {
+        return true;
+    }
+    std::vector<report_file> files;
+    return month_reports(r.keep, files, why) && record_and_write_reports(r, files, why);
+}
+
 bool remake_reports(std::string& remade, std::string& why) {
     remade.clear();
     month_record r;
@@ -91,6 +120,23 @@ bool remake_reports(std::string& remade, std::string& why) {
 }
 
 void recover_folder() {
+    // A change of the cast cut short goes back first: no month is played on half of one.
+    if (cast_step_pending()) {
+        std::string back;
+        if (!put_back_pending_step(back)) {
+            stop("ERROR a change of the cast by turn-cast was cut short, and putting the folder "
+                 "back stopped (" +
+                 back + "); nothing else was changed. Run turn-cast list to try again");
+        }
+        complain("NOTE a change of the cast by turn-cast was cut short; the folder is as it "
+                 "was before it");
+        // The last month's letters and page show the cast as it is again.
+        if (!remake_reports_for_cast(back)) {
+            complain("NOTE the last month's letters and the campaign page are not made again: " +
+                     back + "; turn-report makes them when the month's files can be read");
+        }
+    }
+    tidy_cast_folder();
     month_record r;
     bool present = false;
     std::string why;

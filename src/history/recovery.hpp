@@ -16,6 +16,11 @@ std::string reports_to_remake();
 // (the month stays as it is).
 bool remake_reports(std::string& remade, std::string& why);
 
+// Makes the last month's letters and page again, and records them as made, after the cast
+// changed between months (they show each character's number as orders write it). False, with
+// the reason, when they cannot be made.
+bool remake_reports_for_cast(std::string& why);
+
 // For the programs that only look: the month a cut-short run left in the record ("MAR 1633"),
 // or an empty text when there is none.
 std::string interrupted_month();

@@ -12,6 +12,8 @@
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/months.hpp"
+#include "data/orders_record.hpp"
+#include "data/problem.hpp"
 #include "data/tables.hpp"
 #include "history/proof.hpp"
 #include "history/reversal.hpp"
@@ -106,9 +108,10 @@ std::string next_month_id(const std::string& id) {
     return month_key::from_id(id, key) ? key.next().id() : id + "-next";
 }
 
-// Where orders typed for the month after an undone month are kept.
-std::string typed_folder(const month_entry& entry) {
-    return "history/typed-" + next_month_id(entry.id);
+// The month after an undone month, whose orders typed into next month's files are kept.
+month_key typed_month(const month_entry& entry) {
+    month_key key;
+    return month_key::from_id(entry.id, key) ? key.next() : key;
 }
 
 // Character files, not yet taken back, that hold orders typed for the next month: the undo
@@ -130,16 +133,103 @@ std::vector<std::pair<std::string, std::string>> typed_orders(const month_entry&
     return typed;
 }
 
-// The place of the typed orders: a folder of history/ (or nothing yet), and in it a file or
-// nothing for each name, never a link.
-void check_typed_place(const month_entry& entry,
-                       const std::vector<std::pair<std::string, std::string>>& typed) {
-    const std::string folder = typed_folder(entry);
-    if (typed.empty() || !kept_folder(folder)) {
-        return;
+// The number of a character file "charN.tqf"; 0 for another name.
+int character_of(const std::string& name) {
+    if (!name.starts_with("char") || !name.ends_with(".tqf") || name.size() > 11) {
+        return 0;
     }
+    int number = 0;
+    for (std::size_t k = 4; k + 4 < name.size(); ++k) {
+        if (name[k] < '0' || name[k] > '9') {
+            return 0;
+        }
+        number = number * 10 + (name[k] - '0');
+    }
+    return number;
+}
+
+// The record of orders as the undo may add to it: every line an entry.
+orders_record usable_orders_record() {
+    const orders_record record = read_orders_record();
+    if (!record.problems.empty()) {
+        stop(problem_text(record.problems.front()) + "; mend that line first");
+    }
+    return record;
+}
+
+// The lines of the typed files that differ from the files the month wrote, as kept lines of the
+// record, less those the record keeps already (an undo run again).
+std::vector<orders_entry>
+typed_entries(const month_entry& entry,
+              const std::vector<std::pair<std::string, std::string>>& typed) {
+    std::vector<orders_entry> entries;
+    if (typed.empty()) {
+        return entries;
+    }
+    const month_key month = typed_month(entry);
+    const orders_record record = usable_orders_record();
+    const kept_lines already = kept_for(record, month);
     for (const auto& [name, content] : typed) {
-        check_writable(folder + "/" + name);
+        const bytes written = kept_bytes(month_folder_of(entry.id) + "/next/" + name);
+        const int number = character_of(name);
+        if (!written || number == 0) {
+            continue;
+        }
+        const std::vector<text_line> a = split_lines(content);
+        const std::vector<text_line> b = split_lines(*written);
+        const std::vector<int> at = value_line_positions(a);
+        for (const value_line_row& row : char_schema) {
+            const int place = at[static_cast<std::size_t>(row.line)];
+            if (!filled_in_each_month(row.line) || place < 0 ||
+                static_cast<std::size_t>(place) >= a.size() ||
+                static_cast<std::size_t>(place) >= b.size()) {
+                continue;
+            }
+            const std::string& text = a[static_cast<std::size_t>(place)].text;
+            const int line = value_line_number(row.line);
+            const auto mine = already.find(number);
+            const bool kept_already = mine != already.end() && mine->second.count(line) > 0 &&
+                                      mine->second.at(line)->text == text;
+            if (text == b[static_cast<std::size_t>(place)].text || kept_already) {
+                continue;
+            }
+            orders_entry kept;
+            kept.what = orders_entry::kind::kept;
+            kept.month = month;
+            kept.character = number;
+            kept.by_undo = true;
+            kept.value_line = line;
+            kept.text = text;
+            entries.push_back(kept);
+        }
+    }
+    return entries;
+}
+
+// Whether a next month's file is the one the month wrote with the lines the record keeps for
+// it (kept by an earlier run of the undo that was cut short).
+bool written_with_kept_lines(const month_entry& entry, const std::string& now, const bytes& found) {
+    const bytes written = kept_bytes(month_folder_of(entry.id) + "/next/" + now);
+    const int number = character_of(now);
+    if (!found || !written || number == 0) {
+        return false;
+    }
+    const orders_record record = read_orders_record();
+    const kept_lines kept = kept_for(record, typed_month(entry));
+    const auto mine = kept.find(number);
+    if (mine == kept.end()) {
+        return false;
+    }
+    std::vector<text_line> lines = split_lines(*written);
+    std::string why;
+    return with_kept_lines(lines, mine->second, why) && split_lines(*found) == lines;
+}
+
+// The record of orders can take the typed orders.
+void check_typed_place(const std::vector<std::pair<std::string, std::string>>& typed) {
+    if (!typed.empty()) {
+        check_writable(orders_record_file);
+        usable_orders_record();
     }
 }
 
@@ -208,7 +298,7 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
                 obstacles.push_back(now + played + " (beyond the orders of the next month)");
             }
         }
-        check_typed_place(entry, typed_orders(entry));
+        check_typed_place(typed_orders(entry));
         const bytes log = file_bytes("duels.tqf");
         if (!log_is(log, entry, "log-after") && (log || length_field(entry, "log-after") != 0)) {
             obstacles.push_back("duels.tqf" + played +
@@ -281,8 +371,7 @@ class kept_month_reversal final : public step_reversal {
             return t.first == now && same(next, t.second);
         });
         return same(next, needed(next_of(now))) ||
-               (now != "ladies.tqf" &&
-                (typed_kept || same(next, kept_bytes(typed_folder(entry_) + "/" + now))));
+               (now != "ladies.tqf" && (typed_kept || written_with_kept_lines(entry_, now, next)));
     }
     std::string not_next_months(const std::string& now, const std::string&) const override {
         return now + played_ + " (beyond the orders of the next month)";
@@ -324,25 +413,14 @@ void undo_phase(int phase, const month_entry& entry) {
         break;
     }
     case 2: { // this month's files back under their names
-        // Orders typed for the next month are kept, and synced, before their file goes.
+        // Orders typed for the next month are kept, durably, before their file goes.
         typed = typed_orders(entry);
-        check_typed_place(entry, typed);
-        const std::string folder = typed_folder(entry);
-        for (const auto& orders : typed) {
-            const std::string name = orders.first;
-            const std::string content = orders.second;
-            const std::string copy = folder + "/" + name;
-            if (kept_folder(folder) && same(kept_bytes(copy), content)) {
-                continue;
-            }
-            steps.push_back([folder, copy, name, content] {
-                if (!kept_folder(folder)) {
-                    must(disk::make_folder(folder), "cannot make " + folder);
-                    must(disk::sync_folder(history_folder),
-                         "cannot sync " + std::string(history_folder));
-                }
-                must(disk::write_file_durably(copy, content),
-                     "cannot keep the orders of " + name + " in " + folder);
+        check_typed_place(typed);
+        const std::vector<orders_entry> kept = typed_entries(entry, typed);
+        if (!kept.empty()) {
+            steps.push_back([kept] {
+                std::string why;
+                must(add_to_orders_record(kept, why), why);
             });
         }
         const kept_month_reversal back(entry, typed);
@@ -483,7 +561,8 @@ std::vector<std::string> typed_orders_notes(const month_entry& last) {
     std::vector<std::string> notes;
     for (const auto& [name, content] : typed) {
         notes.push_back(name + " holds orders typed for " + next_month_id(last.id) +
-                        "; the undo keeps them in " + typed_folder(last) + "/" + name);
+                        "; the undo keeps them in " + orders_record_file +
+                        ", and turn writes them in again when " + last.id + " is played again");
     }
     return notes;
 }

@@ -3,6 +3,7 @@
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
 #include "base/month_key.hpp"
+#include "data/cast_record.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
 #include "history/lock.hpp"
@@ -76,6 +77,19 @@ int run_undo(const std::vector<std::string>& args) {
             return exit_undo_refused;
         }
         const month_entry& last = months.back();
+        // A change of the cast made after the month stands on its files: it goes back first.
+        std::vector<cast_step> steps;
+        if (!read_cast(steps, why)) {
+            complain("ERROR turn-undo: " + why + "; nothing was changed");
+            return exit_undo_refused;
+        }
+        if (!steps.empty() && steps.back().after == last.id) {
+            complain("ERROR turn-undo: turn-cast changed the cast after " + last.id + " (step " +
+                     std::to_string(steps.back().id) + ", " + steps.back().what +
+                     "); take that back first with turn-cast undo, then run turn-undo again; "
+                     "nothing was changed");
+            return exit_undo_refused;
+        }
         const std::vector<std::string> obstacles = undo_obstacles_of(last);
         if (!obstacles.empty()) {
             for (const auto& obstacle : obstacles) {

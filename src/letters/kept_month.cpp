@@ -5,6 +5,7 @@
 
 #include "base/console.hpp"
 #include "data/charfile.hpp"
+#include "data/control.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/ladies.hpp"
@@ -111,25 +112,27 @@ bool kept_months(std::vector<month_id>& months, std::vector<std::string>& source
     if (!complete) {
         why = std::string("cannot read ") + months_file + " as turn writes it";
     }
+    std::vector<std::string> plays;
     for (const month_entry& entry : entries) {
         month_id id;
         if (!month_key::from_id(entry.id, id)) {
             why = std::string(months_file) + ": \"" + entry.id +
                   "\" is no month of the form 1633-MAR";
+            sources = fingerprints(std::vector<std::string_view>(plays.begin(), plays.end()));
             return false;
         }
         months.push_back(id);
         // What the month did as the record tells it (the duel log it left, the files it wrote),
         // but not when: the same month played again from the same files is the same.
-        running_fingerprint play;
-        play.add(entry.id);
+        std::string play = entry.id;
         for (const auto& [key, value] : entry.fields) {
             if (key != "played") {
-                play.add("\n" + key + " " + value);
+                play += "\n" + key + " " + value;
             }
         }
-        sources.push_back(play.text());
+        plays.push_back(std::move(play));
     }
+    sources = fingerprints(std::vector<std::string_view>(plays.begin(), plays.end()));
     return complete;
 }
 
@@ -178,6 +181,22 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
     }
     if (month.characters.empty()) {
         note(folder + " holds no character files");
+    }
+    // A control file changed for the next month (a character retired) is kept beside next
+    // month's files; otherwise the month's own counts stand. One that is there but cannot be
+    // read is a loss: the letters would count the non-players among the players.
+    for (const std::string& control : {folder + "/next/CTRL.TQF", folder + "/CTRL.TQF"}) {
+        const disk::kind kind = disk::kind_behind(control);
+        if (kind == disk::kind::none) {
+            continue;
+        }
+        if (kind == disk::kind::regular && read_bytes(control, text, reason)) {
+            const control_read read = read_control(split_lines(text_as_read(text)));
+            month.players = read.values.pcnum >= 0 ? read.values.pcnum : -1;
+        } else {
+            note(kind == disk::kind::regular ? reason : "cannot read " + control);
+        }
+        break;
     }
     if (!read_text(folder + "/duels.tqf", month.log, reason)) {
         note(reason);

@@ -44,6 +44,9 @@ struct kept_month {
     std::string log; // the month's own duels, byte for byte
     std::string gossip;
     std::string summary;
+    // The control file's count of player characters as it stands for the next month: numbers
+    // above it are non-player characters. -1 when the month kept no readable control file.
+    int players = -1;
 };
 
 // What the reader needs: the page only looks at next month's characters and the duels.

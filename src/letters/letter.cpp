@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "base/console.hpp"
+#include "letters/accounts_told.hpp"
+#include "letters/cast_table.hpp"
 #include "report/summary.hpp"
 #include "week/orders.hpp"
 
@@ -26,13 +28,6 @@ struct context {
 // The readable name of whoever bears `name` in the files (a character or a lady).
 std::string who(const std::string& name) {
     return readable(name);
-}
-
-const kept_character* by_number(const kept_month& m, int number) {
-    if (number < 1 || static_cast<std::size_t>(number) > m.characters.size()) {
-        return nullptr;
-    }
-    return &m.characters[static_cast<std::size_t>(number - 1)];
 }
 
 const lady_rec* lady_named(const std::vector<lady_rec>& ladies, const std::string& name) {
@@ -79,7 +74,7 @@ std::string wound_list(const std::vector<const wound*>& wounds) {
     return text;
 }
 
-std::string duel_lines(const context& c, const logged_duel& d) {
+std::string duel_lines(const context& c, const logged_duel& d, const duel_outcome& out) {
     const std::string& other_name = d.opponent_of(c.name);
     const std::string other = who(other_name);
     std::string text = strf("Week %d: you fought %s", d.week, other.c_str());
@@ -94,10 +89,10 @@ std::string duel_lines(const context& c, const logged_duel& d) {
         text += strf(" on %s's doorstep, as rivals for her favour.", who(d.lady).c_str());
         break;
     }
+    const bool won = !d.loser.empty() && d.loser != c.name;
     if (d.loser.empty()) {
         text += " The log does not tell how it ended.";
     } else {
-        const bool won = d.loser != c.name;
         const std::string yielded = won ? other : std::string("You");
         const std::string when = d.rounds == 0   ? std::string(" before a blow was struck")
                                  : d.rounds == 1 ? std::string(" after 1 round")
@@ -117,33 +112,31 @@ std::string duel_lines(const context& c, const logged_duel& d) {
         taken.empty() ? " You were not wounded." : " You were wounded: " + wound_list(taken) + ".";
     text += given.empty() ? " You did not wound " + other + "."
                           : " You wounded " + other + ": " + wound_list(given) + ".";
-    if (d.have_end) {
-        const bool first = d.a == c.name;
-        text += strf(" Endurance after the duel: yours %d, %s's %d.", first ? d.end_a : d.end_b,
-                     other.c_str(), first ? d.end_b : d.end_a);
+    const bool first = d.a == c.name;
+    const std::optional<int>& mine = first ? out.end_a : out.end_b;
+    const std::optional<int>& his = first ? out.end_b : out.end_a;
+    if (mine && his) {
+        text += strf(" Endurance after the duel: yours %d, %s's %d.", *mine, other.c_str(), *his);
+    } else if (mine) {
+        text += strf(" Endurance after the duel: yours %d; %s's the kept files do not tell.", *mine,
+                     other.c_str());
+    } else if (his) {
+        text += strf(" Endurance after the duel: %s's %d; yours the kept files do not tell.",
+                     other.c_str(), *his);
+    } else {
+        text += " The kept files do not tell the endurance after it.";
+    }
+    if (won && out.points) {
+        text += strf(" The win brought you %d%cSP and 1 of expertise.", *out.points, no_break);
     }
     return wrap(text, "", "        ");
 }
 
-// Challenges of week w that nobody answered, his own and those to him.
+// Challenges to him in week w that he did not answer (his own are told with his week).
 std::string challenge_lines(const context& c, int w) {
     std::string text;
     const std::string& order = c.me.before.week_act[static_cast<std::size_t>(w - 1)];
     const std::vector<int> mine = challenged(order);
-    std::vector<int> told;
-    for (int n : mine) {
-        const kept_character* other = by_number(c.month, n);
-        if (other == nullptr || n == c.me.number || names(told, n)) {
-            continue;
-        }
-        told.push_back(n);
-        const std::string& his = other->before.week_act[static_cast<std::size_t>(w - 1)];
-        if (!names(challenged(his), c.me.number)) {
-            text += wrap(strf("Week %d: you challenged %s, who did not answer: no duel was fought.",
-                              w, who(other->before.name).c_str()),
-                         "", "        ");
-        }
-    }
     for (const kept_character& other : c.month.characters) {
         if (other.number == c.me.number || !other.has_before) {
             continue;
@@ -154,25 +147,6 @@ std::string challenge_lines(const context& c, int w) {
                               who(other.before.name).c_str()),
                          "", "        ");
         }
-    }
-    return text;
-}
-
-// Courting of week w that did not win the lady (a lady won is told with the ladies).
-std::string courting_lines(const context& c, int w) {
-    std::string text;
-    for (const std::string& action :
-         split_actions(c.me.before.week_act[static_cast<std::size_t>(w - 1)])) {
-        if (action.substr(0, 3) != "COU") {
-            continue;
-        }
-        const std::string lady = court_lady(action);
-        if (lady.empty() || lady == c.me.before.mistress || lady == c.me.after.mistress) {
-            continue; // his own mistress: he practised instead
-        }
-        text += wrap(strf("Week %d: you courted %s, but she did not take you as her lover.", w,
-                          who(lady).c_str()),
-                     "", "        ");
     }
     return text;
 }
@@ -317,7 +291,20 @@ std::string wrap(const std::string& text, const std::string& first, const std::s
     return out;
 }
 
-std::string make_letter(const kept_month& month, const std::vector<logged_duel>& duels, int number,
+std::string month_cast(const kept_month& month) {
+    std::vector<char_rec> cast;
+    for (const kept_character& k : month.characters) {
+        cast.push_back(k.has_after ? k.after : k.before);
+    }
+    return cast_table(cast, month.players);
+}
+
+bool is_player(const kept_month& month, int number) {
+    return month.players < 0 || number <= month.players;
+}
+
+std::string make_letter(const kept_month& month, const std::vector<logged_duel>& duels,
+                        const month_story& story, int number,
                         const settings::campaign_settings& names) {
     const kept_character& me = month.characters.at(static_cast<std::size_t>(number - 1));
     const context c{month, me, me.before.name, readable(me.before.name)};
@@ -331,23 +318,35 @@ std::string make_letter(const kept_month& month, const std::vector<logged_duel>&
     text += "Player:     " + me.before.player + "\n";
     text += "Character:  " + c.readable + " (" + c.name + "), " + readable(me.before.rank) +
             ", regiment " + me.before.regt + "\n";
+    text += strf("Number:     %d (orders name you so: TDY%d, DUL%d)\n", number, number, number);
 
     std::string news;
+    const auto& weeks = story.weeks.at(static_cast<std::size_t>(number - 1));
     for (int w = 1; w <= 4; ++w) {
-        for (const logged_duel& d : duels) {
+        const std::vector<std::string>& lines = weeks[static_cast<std::size_t>(w - 1)];
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            news += k == 0 ? wrap(lines[k], "", "    ") : wrap(lines[k], "    ", "        ");
+        }
+        for (std::size_t k = 0; k < duels.size(); ++k) {
+            const logged_duel& d = duels[k];
             if (d.week == w && d.fought_by(c.name)) {
-                news += duel_lines(c, d);
+                news += duel_lines(c, d, k < story.duels.size() ? story.duels[k] : duel_outcome{});
             }
         }
         news += challenge_lines(c, w);
-        news += courting_lines(c, w);
-    }
-    if (news.empty()) {
-        news = "No duel and no challenge this month.\n";
     }
     news += lady_lines(c);
+    const std::vector<std::string> accounts = account_lines(month, number);
+    if (!accounts.empty()) {
+        news += "Your money and status points, row by row of your results sheet:\n";
+        for (const std::string& line : accounts) {
+            news += wrap(line, "    ", "        ");
+        }
+    }
     news += money_and_standing(c);
     text += section("THIS MONTH, " + when, news);
+    text +=
+        section("THE CAST, as it stands for " + month_words(month.id.next()), month_cast(month));
 
     text += section("YOUR RESULTS SHEET, " + when, me.has_sheet ? me.sheet : "(not kept)\n");
     std::string mine;

@@ -1,5 +1,6 @@
 // The letter a player receives for a month: what happened to his character in plain words, then
-// his results sheet, his duels as the log tells them, the gossip sheet and the summary list.
+// his results sheet, his duels as the log tells them, the gossip sheet and the summary list,
+// with the cast of the next month.
 #pragma once
 
 #include <string>
@@ -7,14 +8,23 @@
 
 #include "letters/duel_log.hpp"
 #include "letters/kept_month.hpp"
+#include "letters/month_story.hpp"
 #include "settings/settings.hpp"
 
 namespace letters {
 
 // The letter of character number `number` (1-based) of the month, with plain line feeds. The
 // campaign's name, when set, heads it; the game master's name and address, when set, close it.
-std::string make_letter(const kept_month& month, const std::vector<logged_duel>& duels, int number,
+// `story` is the month told action by action (tell_month).
+std::string make_letter(const kept_month& month, const std::vector<logged_duel>& duels,
+                        const month_story& story, int number,
                         const settings::campaign_settings& names = {});
+
+// Whether character number `number` of the month is a player's (the others get no letter).
+bool is_player(const kept_month& month, int number);
+
+// The cast as the month's next files hold it.
+std::string month_cast(const kept_month& month);
 
 // "PIERRE_DU_VAL" as the summary list writes it: "Pierre Du Val".
 std::string readable(const std::string& name);

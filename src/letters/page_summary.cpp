@@ -10,7 +10,7 @@ namespace letters {
 namespace {
 
 // Raised whenever the summary's layout changes: a summary of another version is made again.
-const std::string version_line = "campaign page summary 1";
+const std::string version_line = "campaign page summary 2";
 
 const char* cause_word(logged_duel::cause why) {
     switch (why) {
@@ -182,9 +182,8 @@ bool read_duel(line_reader& in, page_duel& d) {
     return !in.starts("winner") || in.value("winner", d.winner);
 }
 
-// Whether the text ends with its end line, whole, whose fingerprint is that of the lines before
-// it with plain line feeds (whichever line ends the disk gave them); `body` is then those lines.
-bool whole_text(std::string_view text, std::string_view& body) {
+// The text's end line, whole, and the lines before it (`body`); false when it has none.
+bool end_line_of(std::string_view text, std::string_view& body, std::string_view& print) {
     if (text.empty() || text.back() != '\n') {
         return false;
     }
@@ -198,19 +197,83 @@ bool whole_text(std::string_view text, std::string_view& body) {
         return false;
     }
     body = text.substr(0, at);
-    running_fingerprint print;
-    if (body.find('\r') == std::string_view::npos) {
-        print.add(body);
-    } else {
-        for (line_reader in(body); !in.done(); in.skip()) {
-            print.add(in.next());
-            print.add("\n");
-        }
-    }
-    return end_line.substr(4) == print.text();
+    print = end_line.substr(4);
+    return true;
 }
 
+// The fingerprint of the lines with plain line feeds, whichever line ends the disk gave them.
+std::string body_print(std::string_view body) {
+    running_fingerprint print;
+    for (line_reader in(body); !in.done(); in.skip()) {
+        print.add(in.next());
+        print.add("\n");
+    }
+    return print.text();
+}
+
+// What read_summary reads once the text is known to be whole.
+bool read_whole_summary(std::string_view body, const month_id& id, const std::string& source,
+                        month_summary& summary, std::string& why);
+
 } // namespace
+
+bool read_summary(const std::string& text, const month_id& id, const std::string& source,
+                  month_summary& summary, std::string& why) {
+    summary = month_summary{};
+    summary.id = id;
+    std::string_view body;
+    std::string_view print;
+    if (!end_line_of(text, body, print) ||
+        print !=
+            (body.find('\r') == std::string_view::npos ? fingerprint(body) : body_print(body))) {
+        why = "it is cut short or not as it was made";
+        return false;
+    }
+    return read_whole_summary(body, id, source, summary, why);
+}
+
+std::vector<bool> read_summaries(const std::vector<std::string>& texts,
+                                 const std::vector<month_id>& ids,
+                                 const std::vector<std::string>& sources,
+                                 std::vector<month_summary>& summaries,
+                                 std::vector<std::string>& whys) {
+    const std::size_t n = texts.size();
+    summaries.assign(n, month_summary{});
+    whys.assign(n, std::string());
+    std::vector<bool> read(n, false);
+    std::vector<std::string_view> bodies(n);
+    std::vector<std::string_view> prints(n);
+    std::vector<bool> ended(n, false);
+    // The summaries' fingerprints taken side by side; a body with CR LF line ends on its own.
+    std::vector<std::string_view> plain;
+    std::vector<std::size_t> plain_of;
+    for (std::size_t k = 0; k < n; ++k) {
+        summaries[k].id = ids[k];
+        ended[k] = end_line_of(texts[k], bodies[k], prints[k]);
+        if (ended[k] && bodies[k].find('\r') == std::string_view::npos) {
+            plain.push_back(bodies[k]);
+            plain_of.push_back(k);
+        }
+    }
+    const std::vector<std::string> plain_prints = fingerprints(plain);
+    std::vector<std::string> made(n);
+    for (std::size_t j = 0; j < plain_of.size(); ++j) {
+        made[plain_of[j]] = plain_prints[j];
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (ended[k] && made[k].empty()) {
+            made[k] = body_print(bodies[k]);
+        }
+        if (!ended[k] || prints[k] != made[k]) {
+            whys[k] = "it is cut short or not as it was made";
+            continue;
+        }
+        read[k] = read_whole_summary(bodies[k], ids[k], sources[k], summaries[k], whys[k]);
+    }
+    return read;
+}
+
+namespace {} // namespace
 
 month_summary summarize(const kept_month& month) {
     return summarize(month, read_duels(month.log));
@@ -219,6 +282,7 @@ month_summary summarize(const kept_month& month) {
 month_summary summarize(const kept_month& month, const std::vector<logged_duel>& duels) {
     month_summary summary;
     summary.id = month.id;
+    summary.players = month.players;
     for (const kept_character& c : month.characters) {
         if (!c.has_after && !c.has_before) {
             continue;
@@ -246,7 +310,8 @@ std::string summary_path(const month_id& id) {
 }
 
 std::string summary_text(const month_summary& summary, const std::string& source) {
-    std::string text = version_line + "\nmonth " + summary.id.id() + "\nsource " + source + "\n";
+    std::string text = version_line + "\nmonth " + summary.id.id() + "\nsource " + source +
+                       "\nplayers " + std::to_string(summary.players) + "\n";
     for (const page_character& c : summary.characters) {
         text += "character " + std::to_string(c.number) + " " + std::to_string(c.sl) + " " +
                 std::to_string(c.wealth) + (c.after ? " after\n" : " before\n");
@@ -269,15 +334,10 @@ std::string summary_text(const month_summary& summary, const std::string& source
     return text + "end " + fingerprint(text) + "\n";
 }
 
-bool read_summary(const std::string& text, const month_id& id, const std::string& source,
-                  month_summary& summary, std::string& why) {
-    summary = month_summary{};
-    summary.id = id;
-    std::string_view body;
-    if (!whole_text(text, body)) {
-        why = "it is cut short or not as it was made";
-        return false;
-    }
+namespace {
+
+bool read_whole_summary(std::string_view body, const month_id& id, const std::string& source,
+                        month_summary& summary, std::string& why) {
     line_reader in(body);
     std::string value;
     if (in.done() || in.next() != version_line) {
@@ -291,6 +351,10 @@ bool read_summary(const std::string& text, const month_id& id, const std::string
     }
     if (!in.value("source", value) || value != source) {
         why = "it is of another play of the month";
+        return false;
+    }
+    if (!in.value("players", value) || !whole_int(value, summary.players) || summary.players < -1) {
+        why = "it tells no count of players";
         return false;
     }
     while (in.starts("character")) {
@@ -315,5 +379,7 @@ bool read_summary(const std::string& text, const month_id& id, const std::string
     }
     return true;
 }
+
+} // namespace
 
 } // namespace letters

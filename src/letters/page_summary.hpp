@@ -27,6 +27,8 @@ struct page_character {
     std::string mistress;
 
     bool operator==(const page_character&) const = default;
+    // Whether he is a non-player character in a month of `players` players.
+    bool non_player(int players) const { return players >= 0 && number > players; }
 };
 
 // A duel as the page lists it.
@@ -43,6 +45,7 @@ struct page_duel {
 
 struct month_summary {
     month_id id;
+    int players = -1; // characters 1..players are players'; -1: not known, all are
     std::vector<page_character> characters; // by number
     std::vector<page_duel> duels;           // in the order of the log
 
@@ -66,5 +69,12 @@ std::string summary_text(const month_summary& summary, const std::string& source
 // month `id` and of `source`.
 bool read_summary(const std::string& text, const month_id& id, const std::string& source,
                   month_summary& summary, std::string& why);
+// The same for the summaries of many months at once, their end lines proven side by side: for
+// each, whether it was read, and what read_summary gives.
+std::vector<bool> read_summaries(const std::vector<std::string>& texts,
+                                 const std::vector<month_id>& ids,
+                                 const std::vector<std::string>& sources,
+                                 std::vector<month_summary>& summaries,
+                                 std::vector<std::string>& whys);
 
 } // namespace letters

@@ -1,5 +1,6 @@
 #include "letters/reports.hpp"
 
+#include <algorithm>
 #include <exception>
 
 #include "base/console.hpp"
@@ -9,6 +10,7 @@
 #include "letters/letter.hpp"
 #include "letters/page.hpp"
 #include "letters/page_summary.hpp"
+#include "letters/welcome.hpp"
 #include "settings/settings.hpp"
 
 namespace letters {
@@ -85,10 +87,46 @@ report_file summary_file(const month_summary& summary, const std::string& source
             "the summary of " + summary.id.id() + " for the campaign page is not made"};
 }
 
+// The month's newcomers, who get a welcome letter: every player's character of the first kept
+// month, and later each one the month before did not know. The month before is read from its
+// summary for the page, as the page reads it (or from its kept month, when the summary is lost):
+// false when neither can be read, for a welcome must not go to everybody or to nobody by mistake.
+bool welcomed(const month_list& list, const kept_month& month, std::vector<month_summary>& read,
+              std::vector<int>& numbers, std::string& why) {
+    std::size_t k = 0;
+    while (k < list.ids.size() && !(list.ids[k] == month.id)) {
+        ++k;
+    }
+    if (k == 0 || k == list.ids.size()) {
+        numbers = newcomers(month, nullptr);
+        return true;
+    }
+    const month_id& before = list.ids[k - 1];
+    month_summary summary;
+    std::string text;
+    std::string reason;
+    if (read_bytes(summary_path(before), text, reason) &&
+        read_summary(text, before, list.sources[k - 1], summary, reason)) {
+        read.push_back(summary); // the page need not read it again
+    } else {
+        kept_month previous;
+        if (!read_kept_month(before, detail::page, previous, why)) {
+            return false;
+        }
+        summary = summarize(previous);
+    }
+    std::vector<std::string> known;
+    for (const page_character& c : summary.characters) {
+        known.push_back(c.name);
+    }
+    numbers = newcomers(month, &known);
+    return true;
+}
+
 // The letters of a kept month, all or none, and after them the month's summary for the page.
 bool month_letters(const month_list& list, const month_id& id,
                    const settings::campaign_settings& names, std::vector<report_file>& files,
-                   month_summary& summary, std::string& why) {
+                   month_summary& summary, std::vector<month_summary>& read, std::string& why) {
     std::string source;
     if (!is_listed(list, id, source, why)) {
         return false;
@@ -99,9 +137,22 @@ bool month_letters(const month_list& list, const month_id& id,
     }
     const std::string folder = month_folder_name(id) + "/letters";
     const std::vector<logged_duel> duels = read_duels(month.log);
+    const month_story story = tell_month(month, duels);
+    // Non-player characters are the game master's own: no letter goes out for them.
     for (const kept_character& c : month.characters) {
+        if (!is_player(month, c.number)) {
+            continue;
+        }
         files.push_back({folder + strf("/char%d.txt", c.number),
-                         disk_text(make_letter(month, duels, c.number, names)),
+                         disk_text(make_letter(month, duels, story, c.number, names)),
+                         "the letters of " + id.id() + " are not all made"});
+    }
+    std::vector<int> numbers;
+    if (!welcomed(list, month, read, numbers, why)) {
+        return false;
+    }
+    for (int number : numbers) {
+        files.push_back({welcome_path(id, number), disk_text(make_welcome(month, number, names)),
                          "the letters of " + id.id() + " are not all made"});
     }
     summary = summarize(month, duels);
@@ -109,25 +160,39 @@ bool month_letters(const month_list& list, const month_id& id,
     return true;
 }
 
-// The page from the summaries of the kept months, `known` (made just now) among them when given.
+// The page from the summaries of the kept months, those in `known` (made or read just now) among
+// them.
 // A summary that is missing, unreadable, cut short or not of its month as kept is never used: it
 // is made again from its kept month and goes into `remade`. False when such a month cannot be
 // read.
-bool campaign_page(const month_list& list, const month_summary* known,
+bool campaign_page(const month_list& list, const std::vector<month_summary>& known,
                    const settings::campaign_settings& names, report_file& page,
                    std::vector<report_file>& remade, std::string& why) {
     const std::vector<month_id>& ids = list.ids;
     const std::vector<std::string>& sources = list.sources;
-    std::vector<month_summary> months(ids.size());
+    // Every summary not known read first, then all proven together.
+    std::vector<const month_summary*> given(ids.size(), nullptr);
+    std::vector<std::string> texts(ids.size());
     for (std::size_t k = 0; k < ids.size(); ++k) {
-        if (known != nullptr && known->id == ids[k]) {
-            months[k] = *known;
+        const auto same = [&](const month_summary& m) { return m.id == ids[k]; };
+        if (const auto at = std::find_if(known.begin(), known.end(), same); at != known.end()) {
+            given[k] = &*at;
             continue;
         }
-        std::string text;
         std::string reason;
-        if (read_bytes(summary_path(ids[k]), text, reason) &&
-            read_summary(text, ids[k], sources[k], months[k], reason)) {
+        if (!read_bytes(summary_path(ids[k]), texts[k], reason)) {
+            texts[k].clear(); // no end line: made again below
+        }
+    }
+    std::vector<month_summary> months;
+    std::vector<std::string> reasons;
+    const std::vector<bool> read = read_summaries(texts, ids, sources, months, reasons);
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (given[k] != nullptr) {
+            months[k] = *given[k];
+            continue;
+        }
+        if (read[k]) {
             continue;
         }
         kept_month month;
@@ -141,7 +206,12 @@ bool campaign_page(const month_list& list, const month_summary* known,
         why = "history is no folder";
         return false;
     }
-    page = {page_file, disk_text(make_page_from_summaries(months, names.campaign_name)),
+    // Without the record of the cast the page could not tell who each character is.
+    std::vector<cast_step> steps;
+    if (!read_cast(steps, why)) {
+        return false;
+    }
+    page = {page_file, disk_text(make_page_from_summaries(months, names.campaign_name, steps)),
             "the campaign page is not made"};
     return true;
 }
@@ -166,18 +236,45 @@ bool make_month_letters(const month_id& id, int& made, std::string& why) {
     settings::campaign_settings names;
     month_list list;
     month_summary summary;
+    std::vector<month_summary> read;
     if (!campaign_names(names, why) || !list_months(list, why) ||
-        !month_letters(list, id, names, files, summary, why)) {
+        !month_letters(list, id, names, files, summary, read, why)) {
         return false;
     }
-    const std::string summary_name = summary_path(id);
     for (const report_file& file : files) {
         if (!folder_for(file.path, why) || !write_remakeable(file.path, file.bytes, why)) {
             return false;
         }
-        made += file.path == summary_name ? 0 : 1;
+        made += file.path.find("/letters/char") == std::string::npos ? 0 : 1;
     }
     return true;
+}
+
+bool make_welcome_letter(const month_id& id, int number, std::string& path, std::string& why) {
+    settings::campaign_settings names;
+    month_list list;
+    std::string source;
+    if (!campaign_names(names, why) || !list_months(list, why) ||
+        !is_listed(list, id, source, why)) {
+        return false;
+    }
+    kept_month month;
+    if (!read_kept_month(id, detail::letters, month, why)) {
+        return false;
+    }
+    if (number < 1 || static_cast<std::size_t>(number) > month.characters.size()) {
+        why = strf("%s has no character number %d (it has %zu)", id.id().c_str(), number,
+                   month.characters.size());
+        return false;
+    }
+    if (!is_player(month, number)) {
+        why = strf("character %d is a non-player character in %s: he gets no letter", number,
+                   id.id().c_str());
+        return false;
+    }
+    path = welcome_path(id, number);
+    return folder_for(path, why) &&
+           write_remakeable(path, disk_text(make_welcome(month, number, names)), why);
 }
 
 bool make_campaign_page(std::string& why) {
@@ -186,7 +283,7 @@ bool make_campaign_page(std::string& why) {
     report_file page;
     std::vector<report_file> remade;
     if (!campaign_names(names, why) || !list_months(list, why) ||
-        !campaign_page(list, nullptr, names, page, remade, why)) {
+        !campaign_page(list, {}, names, page, remade, why)) {
         return false;
     }
     write_remade(remade);
@@ -215,15 +312,17 @@ bool month_reports(const std::string& month_id, std::vector<report_file>& files,
         // The record of months is read once, for the letters and the page alike.
         letters::month_list list;
         letters::month_summary summary;
+        std::vector<letters::month_summary> read;
         if (!letters::list_months(list, why) ||
-            !letters::month_letters(list, id, names, files, summary, why)) {
+            !letters::month_letters(list, id, names, files, summary, read, why)) {
             why = "the letters of " + month_id + " are not all made: " + why;
             files.clear();
             return false;
         }
         report_file page;
         std::vector<report_file> remade;
-        if (!letters::campaign_page(list, &summary, names, page, remade, why)) {
+        read.push_back(summary);
+        if (!letters::campaign_page(list, read, names, page, remade, why)) {
             why = "the campaign page is not made: " + why;
             files.clear();
             return false;

@@ -26,7 +26,8 @@ bool month_reports(const std::string& month_id, std::vector<report_file>& files,
 // of the month knows their fingerprints, and a lost one is made again.
 bool write_reports(const std::vector<report_file>& files, std::string& why);
 
-// All: history/<id>/letters/charK.txt for every character of the month, history/<id>/page.txt
+// All: history/<id>/letters/charK.txt for every player's character of the month (and
+// welcomeK.txt for each newcomer), history/<id>/page.txt
 // and history/index.html.
 // Reads nothing outside history/ but the settings file, and writes nothing outside history/; the
 // month itself is never touched.
@@ -37,6 +38,11 @@ namespace letters {
 // The letters of one kept month and its summary for the page, made and written; `made` counts
 // the letters written.
 bool make_month_letters(const month_id& id, int& made, std::string& why);
+
+// The welcome letter of character `number` as he stands after the kept month, written to
+// history/<id>/letters/welcomeK.txt (`path`). False, with the reason, for a character the month
+// does not hold or who is no player's.
+bool make_welcome_letter(const month_id& id, int number, std::string& path, std::string& why);
 
 // Rewrites history/index.html from the summaries of the kept months, durably (a summary that
 // is missing or damaged made again from its month and written); false, leaving the page as it

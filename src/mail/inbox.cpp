@@ -50,8 +50,6 @@ struct letter_parts {
 
 letter_parts split_letter(const std::string& body, const std::string& subject) {
     letter_parts parts;
-    std::string quoted_password;
-    bool has_quoted = false;
     std::size_t start = 0;
     while (start < body.size()) {
         std::size_t end = body.find('\n', start);
@@ -70,12 +68,10 @@ letter_parts split_letter(const std::string& body, const std::string& subject) {
         const std::string key = lower(bare.substr(0, 9));
         if (key == "password:") {
             const std::string value = trimmed(bare.substr(9));
+            // Quoted text is never his letter: only his own password line counts.
             if (!quoted && !parts.has_password) {
                 parts.password = value;
                 parts.has_password = true;
-            } else if (quoted && !has_quoted) {
-                quoted_password = value;
-                has_quoted = true;
             }
             line.clear();
         } else if (!quoted && (lower(bare) == "resend" || lower(bare) == "status")) {
@@ -83,10 +79,6 @@ letter_parts split_letter(const std::string& body, const std::string& subject) {
             line.clear();
         }
         parts.text += line + (last ? "" : "\n");
-    }
-    if (!parts.has_password && has_quoted) {
-        parts.password = quoted_password;
-        parts.has_password = true;
     }
     const std::string s = lower(trimmed(subject));
     if (parts.request.empty() && (s == "resend" || s == "status")) {

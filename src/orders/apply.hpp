@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "data/char_schema.hpp"
 #include "data/files.hpp"
+#include "orders/letter.hpp"
 
 // One character of the folder as his file names him.
 struct roster_entry {
@@ -16,6 +18,10 @@ struct roster_entry {
     std::string name;
     std::string player;
 };
+
+// Upper case, each run of blanks one underscore, no blanks at either end: "Pierre du Val" is
+// PIERRE_DU_VAL.
+std::string name_key(std::string_view text);
 
 // The numbers of the characters a letter's "character:" text names, in order: his file number
 // ("3", "#3", "char3", "char3.tqf"), his name or his player's name. Names are compared without
@@ -35,3 +41,21 @@ using week_orders = std::array<std::optional<std::string>, 4>;
 // week that is given.
 bool with_orders(const std::vector<text_line>& lines, const week_orders& orders,
                  std::string& content, std::string& why);
+
+// A value line replaced: its new text, without the line end.
+struct value_change {
+    value_line line;
+    std::string text;
+};
+
+// As with_orders, for any value lines.
+bool with_lines(const std::vector<text_line>& lines, const std::vector<value_change>& changes,
+                std::string& content, std::string& why);
+
+// The conspicuous consumption line (1 or 0) and the purchases line, with what the purchases are
+// for after the line's comment, as turn-orders writes them.
+std::string consp_line_text(int consp);
+std::string purchase_line_text(int amount, const std::string& words);
+
+// Every value line the letter changes: the weeks it gives, show off and spend.
+std::vector<value_change> letter_changes(const order_letter& letter);

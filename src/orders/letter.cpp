@@ -12,6 +12,8 @@
 #include "data/charfile.hpp"
 #include "data/files.hpp"
 #include "data/scan.hpp"
+#include "orders/letter_values.hpp"
+#include "orders/quoted.hpp"
 
 namespace {
 
@@ -35,10 +37,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // The line without the "> " marks a mail program puts before a quoted line.
-std::string_view unquoted(std::string_view line, bool& quoted) {
-    quoted = false;
+std::string_view unquoted(std::string_view line) {
     while (!line.empty() && (is_space(line.front()) || line.front() == '>')) {
-        quoted = quoted || line.front() == '>';
         line.remove_prefix(1);
     }
     return trimmed(line);
@@ -54,11 +54,12 @@ std::string lower_compact(std::string_view text) {
     return compact;
 }
 
-enum class key_kind { none, who, week };
+enum class key_kind { none, who, week, value, month };
 
 struct order_key {
     key_kind kind = key_kind::none;
-    int week = 0;           // 1..4; 0: a week key whose number is no week
+    int week = 0; // 1..4; 0: a week key whose number is no week
+    value_key value_of = value_key::none;
     std::string week_text;  // the key as written, for the message about a week that is none
     std::string_view value; // what follows the first ':'
 };
@@ -97,6 +98,15 @@ order_key key_of(std::string_view line) {
     key.value = trimmed(line.substr(colon + 1));
     if (compact == "character" || compact == "char") {
         key.kind = key_kind::who;
+        return key;
+    }
+    key.value_of = value_key_of(compact);
+    if (key.value_of != value_key::none) {
+        key.kind = key_kind::value;
+        return key;
+    }
+    if (compact == "month") {
+        key.kind = key_kind::month;
         return key;
     }
     bool worded = false;
@@ -145,29 +155,140 @@ std::string order_fault(int w, std::string_view order) {
     return {};
 }
 
+std::string yes_no(int consp) {
+    return consp == 1 ? "yes" : "no";
+}
+
+std::string spend_words(const letter_spend& spend) {
+    return std::to_string(spend.amount) + (spend.words.empty() ? "" : " " + spend.words);
+}
+
+// Show off or spend, given once (or alike twice).
+void take_value(const order_key& key, int line, order_letter& letter) {
+    std::string fault;
+    if (key.value_of == value_key::show_off) {
+        letter_show_off given{0, line};
+        fault = read_show_off(key.value, given.consp);
+        if (fault.empty() && letter.show_off && letter.show_off->consp != given.consp) {
+            fault = strf("show off is given twice: \"%s\" here and \"%s\" on line %d; keep one "
+                         "of them",
+                         yes_no(given.consp).c_str(), yes_no(letter.show_off->consp).c_str(),
+                         letter.show_off->line);
+        } else if (fault.empty() && !letter.show_off) {
+            letter.show_off = given;
+        }
+    } else {
+        letter_spend given{0, {}, line};
+        fault = read_spend(key.value, given.amount, given.words);
+        if (fault.empty() && letter.spend && spend_words(*letter.spend) != spend_words(given)) {
+            fault = strf("spend is given twice: \"%s\" here and \"%s\" on line %d; keep one of "
+                         "them",
+                         spend_words(given).c_str(), spend_words(*letter.spend).c_str(),
+                         letter.spend->line);
+        } else if (fault.empty() && !letter.spend) {
+            letter.spend = given;
+        }
+    }
+    if (!fault.empty()) {
+        letter.problems.push_back({line, fault});
+    }
+}
+
+// The words of a text: runs of letters and digits.
+std::vector<std::string> words_of(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text) {
+        if (is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            word += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+// "APR", "APRIL", "SEPT": a month's name or its first three letters and more of it.
+bool month_word(const std::string& word, std::string& mon) {
+    static constexpr std::string_view names[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                                 "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                                 "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+    for (std::size_t m = 0; m < 12; ++m) {
+        if (word.size() >= 3 && std::string_view(names[m]).starts_with(word)) {
+            mon = std::string(month_abbreviations[m]);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool year_word(const std::string& word, int& year) {
+    if (word.size() != 4 ||
+        std::any_of(word.begin(), word.end(), [](char c) { return !is_digit(c); })) {
+        return false;
+    }
+    year = std::stoi(word);
+    return true;
+}
+
+// A subject header line before the orders: "Subject: ..." (any case).
+bool subject_line(std::string_view body, std::string_view& value) {
+    const std::size_t colon = body.find(':');
+    if (colon == std::string_view::npos || lower_compact(body.substr(0, colon)) != "subject") {
+        return false;
+    }
+    value = body.substr(colon + 1);
+    return true;
+}
+
 } // namespace
+
+bool month_in_words(std::string_view text, month_key& month) {
+    const std::vector<std::string> words = words_of(text);
+    for (std::size_t k = 0; k + 1 < words.size(); ++k) {
+        std::string mon;
+        int year = 0;
+        // "APR 1630" or "1630-APR"
+        if ((month_word(words[k], mon) && year_word(words[k + 1], year)) ||
+            (year_word(words[k], year) && month_word(words[k + 1], mon))) {
+            month.mon = mon;
+            month.year = year;
+            return true;
+        }
+    }
+    return false;
+}
 
 order_letter read_letter(std::string_view text) {
     order_letter letter;
     // The views below look into these lines.
     const std::vector<text_line> lines = lines_of(text);
 
-    // The letter ends at a signature mark of its own ("-- "); a quoted one is only a line.
-    std::size_t end = lines.size();
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        if (trimmed(lines[n].text) == "--" && lines[n].text.starts_with("--")) {
-            end = n;
-            break;
-        }
-    }
+    // Quoted text is no orders, and the letter ends where a quoted letter or its signature
+    // begins.
+    const own_lines own = letter_own_lines(lines);
+    const std::size_t end = own.end;
 
     std::vector<order_key> keys(end);
     std::vector<std::string_view> bodies(end);
     std::size_t first = end;
     std::size_t last = 0;
-    for (std::size_t n = 0; n < end; ++n) {
-        bool quoted = false;
-        bodies[n] = unquoted(lines[n].text, quoted);
+    int quoted_key_line = 0; // the first quoted line that would be a line of orders
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (n >= end || !own.own[n]) {
+            // Past a signature mark the lines are his signature, not a quote.
+            const bool quoted = n < end || own.quote_begins > 0;
+            if (quoted && quoted_key_line == 0 &&
+                key_of(unquoted(lines[n].text)).kind != key_kind::none) {
+                quoted_key_line = static_cast<int>(n) + 1;
+            }
+            continue;
+        }
+        bodies[n] = trimmed(lines[n].text);
         keys[n] = key_of(bodies[n]);
         if (keys[n].kind != key_kind::none) {
             first = first == end ? n : first;
@@ -175,6 +296,17 @@ order_letter read_letter(std::string_view text) {
         }
     }
 
+    // A subject line above the orders may name the month; a month line among them names it
+    // rather.
+    for (std::size_t n = 0; n < first && n < end; ++n) {
+        std::string_view subject;
+        month_key named;
+        if (subject_line(bodies[n], subject) && month_in_words(subject, named)) {
+            letter.month = letter_month{named, static_cast<int>(n) + 1};
+            break;
+        }
+    }
+    const int first_line = static_cast<int>(first) + 1;
     for (std::size_t n = first; n < end && n <= last; ++n) {
         const int line = static_cast<int>(n) + 1;
         const order_key& key = keys[n];
@@ -187,12 +319,34 @@ order_letter read_letter(std::string_view text) {
             }
             continue;
         }
+        if (key.kind == key_kind::month) {
+            month_key named;
+            if (!month_in_words(key.value, named)) {
+                letter.problems.push_back(
+                    {line, strf("\"%.*s\" names no month; write it as \"month: APR 1630\"",
+                                static_cast<int>(key.value.size()), key.value.data())});
+            } else if (letter.month && !(letter.month->month == named) && letter.month->line > 0 &&
+                       letter.month->line >= first_line) {
+                letter.problems.push_back(
+                    {line, strf("the letter names two months: %s here and %s on line %d; keep "
+                                "one of them",
+                                named.words().c_str(), letter.month->month.words().c_str(),
+                                letter.month->line)});
+            } else {
+                letter.month = letter_month{named, line};
+            }
+            continue;
+        }
         if (key.kind == key_kind::who) {
             if (key.value.empty()) {
                 letter.problems.push_back({line, "\"character:\" names nobody"});
             } else {
                 letter.names.push_back({std::string(key.value), line});
             }
+            continue;
+        }
+        if (key.kind == key_kind::value) {
+            take_value(key, line, letter);
             continue;
         }
         if (key.week == 0) {
@@ -221,10 +375,15 @@ order_letter read_letter(std::string_view text) {
     }
 
     if (first == end) {
-        letter.problems.push_back(
-            {0, "the letter holds no lines of orders; they read \"character: PIERRE_DU_VAL\" "
-                "(his name, his file number or his player's name) and \"week 1: DUT\" to "
-                "\"week 4: DUT\""});
+        std::string message =
+            "the letter holds no lines of orders; they read \"character: PIERRE_DU_VAL\" (his "
+            "name, his file number or his player's name) and \"week 1: DUT\" to \"week 4: DUT\"";
+        if (quoted_key_line > 0) {
+            message += strf("; those on line %d and below are quoted from an earlier letter, and "
+                            "quoted text is never read as orders",
+                            quoted_key_line);
+        }
+        letter.problems.push_back({0, message});
         return letter;
     }
     if (letter.names.empty()) {
@@ -232,7 +391,7 @@ order_letter read_letter(std::string_view text) {
             {0, "the letter names no character; it needs a line such as "
                 "\"character: PIERRE_DU_VAL\" (his name, his file number or his player's name)"});
     }
-    bool any_week = false;
+    bool any_week = letter.show_off.has_value() || letter.spend.has_value();
     for (const auto& week : letter.week) {
         any_week = any_week || week.has_value();
     }

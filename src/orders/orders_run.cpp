@@ -11,42 +11,82 @@
 #include <sstream>
 
 #include "base/console.hpp"
+#include "base/month_key.hpp"
 #include "check/check_run.hpp"
 #include "check/diagnostics.hpp"
+#include "data/char_schema.hpp"
 #include "data/charfile.hpp"
 #include "data/control.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/month_inputs.hpp"
+#include "data/months.hpp"
+#include "data/orders_record.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
+#include "history/cast_steps.hpp"
 #include "history/month_record.hpp"
 #include "orders/apply.hpp"
 #include "orders/game_names.hpp"
 #include "orders/letter.hpp"
+#include "orders/names.hpp"
+#include "orders/other_month.hpp"
+#include "orders/refusal.hpp"
 #include "orders/reply.hpp"
 
 const char* const orders_usage =
-    "usage: turn-orders [--reply FILE] [LETTER]\n"
+    "usage: turn-orders [--reply FILE] [--message-id ID] [--from SENDER] [LETTER]\n"
     "Writes a player's order letter (the file LETTER, or standard input) into the order lines\n"
     "of his character file in the current folder, and prints a reply to mail back: his four\n"
-    "weeks as they now stand, in words, and what the check finds wrong. --reply FILE writes\n"
-    "the reply into FILE instead. Exit status 0: written, no errors; 1: written, but the\n"
-    "check finds errors or cannot be made; 2: refused, nothing changed; 3: written, but the\n"
-    "reply file could not be.\n";
+    "weeks as they now stand, in words, and what the check finds wrong; a letter refused for\n"
+    "what it says gets a reply saying why. --reply FILE writes the reply into FILE instead.\n"
+    "Keys: character, week 1 to week 4, show off (yes or no), spend (crowns), month; quoted\n"
+    "text is not read. A letter with a line \"month: APR 1630\" (or the month in its subject\n"
+    "line) is for that month: for a month played already it is refused, for a later one it is\n"
+    "kept in history/orders.txt and written in when the month before has been played. Every\n"
+    "letter taken is recorded there, with --message-id and --from when given. Exit status 0:\n"
+    "written, no errors; 1: written, but the check finds errors or cannot be made; 2: refused,\n"
+    "nothing changed; 3: written, but the reply file could not be.\n";
 
 namespace {
 
 struct arguments {
     std::optional<std::string> letter; // empty: standard input
     std::optional<std::string> reply;  // empty: standard output
+    std::string message_id;            // for the record of orders, when the mail gives one
+    std::string sender;
 };
+
+// A message id or a sender goes into a line of the record: one line, no control character.
+bool record_word_usable(const std::string& option, const std::string& value, bool blanks) {
+    const bool control = std::any_of(value.begin(), value.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (value.empty() || value.size() > 250 || control ||
+        (!blanks && value.find(' ') != std::string::npos)) {
+        complain(strf("ERROR turn-orders: %s needs %s of at most 250 characters without control "
+                      "characters",
+                      option.c_str(), blanks ? "a text" : "one word"));
+        return false;
+    }
+    return true;
+}
 
 // Says why it refuses; false when the arguments are no call of turn-orders.
 bool read_arguments(const std::vector<std::string>& args, arguments& parsed) {
     for (std::size_t n = 0; n < args.size(); ++n) {
         const std::string& arg = args[n];
-        if (arg == "--reply" || arg.rfind("--reply=", 0) == 0) {
+        if (arg == "--message-id" || arg == "--from") {
+            if (n + 1 == args.size()) {
+                complain(strf("ERROR turn-orders: %s needs a value", arg.c_str()));
+                return false;
+            }
+            const std::string& value = args[++n];
+            if (!record_word_usable(arg, value, arg == "--from")) {
+                return false;
+            }
+            (arg == "--from" ? parsed.sender : parsed.message_id) = value;
+        } else if (arg == "--reply" || arg.rfind("--reply=", 0) == 0) {
             std::string file;
             if (arg == "--reply") {
                 if (n + 1 == args.size()) {
@@ -201,65 +241,6 @@ std::string located(const std::string& file, int line) {
     return line > 0 ? strf("%s:%d:", file.c_str(), line) : file + ":";
 }
 
-// "char3.tqf PIERRE_DU_VAL"
-std::string who(const roster_entry& entry) {
-    return char_file_name(entry.number) + " " + entry.name;
-}
-
-const roster_entry& entry_of(const std::vector<roster_entry>& roster, int number) {
-    return *std::find_if(roster.begin(), roster.end(),
-                         [number](const roster_entry& e) { return e.number == number; });
-}
-
-// The character the letter is for; 0 (after saying why) when it names none or more than one.
-int named_character(const order_letter& letter, const std::string& letter_file,
-                    const std::vector<roster_entry>& roster, const std::vector<std::string>& unread,
-                    int characters) {
-    int chosen = 0;
-    int chosen_line = 0;
-    for (const letter_name& name : letter.names) {
-        const std::vector<int> named = characters_named(name.text, roster);
-        const std::string where = located(letter_file, name.line);
-        if (named.empty()) {
-            std::string message =
-                strf("ERROR %s \"%s\" names no character of this folder (a character's name, "
-                     "his file number 1 to %d, or his player's name)",
-                     where.c_str(), name.text.c_str(), characters);
-            if (!unread.empty()) {
-                message += "; not read: " + unread.front();
-                if (unread.size() > 1) {
-                    message += strf(" and %zu more", unread.size() - 1);
-                }
-            }
-            complain(message);
-            return 0;
-        }
-        if (named.size() > 1) {
-            std::string list;
-            for (const int number : named) {
-                list += (list.empty() ? "" : ", ") + who(entry_of(roster, number));
-            }
-            complain(strf("ERROR %s \"%s\" names %zu characters: %s; name him by his name or "
-                          "his file number",
-                          where.c_str(), name.text.c_str(), named.size(), list.c_str()));
-            return 0;
-        }
-        if (chosen != 0 && named.front() != chosen) {
-            complain(strf("ERROR %s \"%s\" names %s, but line %d names %s; a letter is for one "
-                          "character",
-                          where.c_str(), name.text.c_str(),
-                          who(entry_of(roster, named.front())).c_str(), chosen_line,
-                          who(entry_of(roster, chosen)).c_str()));
-            return 0;
-        }
-        if (chosen == 0) {
-            chosen = named.front();
-            chosen_line = name.line;
-        }
-    }
-    return chosen;
-}
-
 // The check's problems of the character's file, as turn-check finds them.
 struct character_verdict {
     bool checked = false;
@@ -304,6 +285,37 @@ bool put_out_reply(const arguments& args, const std::string& text) {
     return true;
 }
 
+// Refuses the letter for what it says: the reply to the player first (standard output is
+// flushed before the errors), then the game master's ERROR lines.
+int refuse_letter(const arguments& args, const letter_refusal& refusal) {
+    const std::string text = refusal_text(refusal.for_player);
+    bool reply_lost = false;
+    if (!args.reply) {
+        say(text);
+        console_out().flush();
+    } else {
+        reply_lost = !disk::write_file_durably(*args.reply, disk_text(text));
+    }
+    for (const std::string& error : refusal.errors) {
+        complain(error);
+    }
+    if (reply_lost) {
+        complain(strf("ERROR the reply to the refused letter could not be written to %s: %s",
+                      args.reply->c_str(), disk::last_error().c_str()));
+    }
+    return refused();
+}
+
+// Whether the record of months lists the month.
+bool played_already(const month_key& month) {
+    std::vector<month_entry> months;
+    if (!read_months(months)) {
+        return false;
+    }
+    return std::any_of(months.begin(), months.end(),
+                       [&](const month_entry& m) { return m.id == month.id(); });
+}
+
 } // namespace
 
 int run_orders(const std::vector<std::string>& args, std::istream& standard_input) {
@@ -322,10 +334,13 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     const std::string letter_name = parsed.letter ? *parsed.letter : "standard input";
     const order_letter letter = read_letter(text);
     if (!letter.problems.empty()) {
+        letter_refusal refusal;
         for (const letter_problem& problem : letter.problems) {
-            complain("ERROR " + located(letter_name, problem.line) + " " + problem.message);
+            refusal.errors.push_back("ERROR " + located(letter_name, problem.line) + " " +
+                                     printable(problem.message));
         }
-        return refused();
+        refusal.for_player = letter.problems;
+        return refuse_letter(parsed, refusal);
     }
 
     // From here on the folder is ours until the process ends.
@@ -341,9 +356,20 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
                       month_record_file, cut_short.c_str()));
         return refused();
     }
+    if (cast_step_pending()) {
+        complain("ERROR a change of the cast by turn-cast was cut short in this folder; run "
+                 "turn-cast list first, which puts the folder back, then apply the letter");
+        return refused();
+    }
 
-    std::vector<text_line> control_lines;
-    const read_outcome control = read_text_lines("CTRL.TQF", control_lines);
+    if (const std::string unfit = unfit_record(); !unfit.empty()) {
+        complain(std::string("ERROR ") + orders_record_file + " " + unfit);
+        return refused();
+    }
+
+    // Read once: the check after the writing judges these lines, as it does the character files.
+    month_inputs inputs;
+    const read_outcome control = read_text_lines("CTRL.TQF", inputs.control_lines, &inputs.bytes);
     if (!control) {
         complain(control.what == read_outcome::missing
                      ? std::string("ERROR CTRL.TQF not found; run turn-orders in the game's "
@@ -351,7 +377,8 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
                      : "ERROR cannot read CTRL.TQF: " + control.reason);
         return refused();
     }
-    const control_values counts = read_control(control_lines).values;
+    inputs.control_file_read = true;
+    const control_values counts = read_control(inputs.control_lines).values;
     const int characters = counts.totnum;
     if (counts.pcnum < 0 || counts.npcnum < 0 || characters < 1 || characters > max_entries) {
         complain("ERROR CTRL.TQF names no usable number of characters; turn-check says what "
@@ -360,7 +387,6 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     }
 
     // Each character file is read once: the check after the writing judges these.
-    month_inputs inputs;
     std::vector<roster_entry> roster;
     std::vector<std::string> unread;
     for (int k = 1; k <= characters; ++k) {
@@ -377,9 +403,12 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     }
     inputs.characters_read = true;
 
-    const int number = named_character(letter, letter_name, roster, unread, characters);
+    letter_refusal refusal;
+    std::string name_note;
+    const int number =
+        named_character(letter, letter_name, roster, unread, characters, refusal, name_note);
     if (number == 0) {
-        return refused();
+        return refuse_letter(parsed, refusal);
     }
     const std::string file = char_file_name(number);
     const disk::kind kind = disk::kind_of(file);
@@ -396,8 +425,51 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         }
     }
     const std::vector<text_line> lines = inputs.character(number - 1).lines;
+
+    month_key in_play;
+    in_play.mon = counts.month;
+    in_play.year = counts.year;
+    // Only a month the record can name again: a control file with a bad month records nothing.
+    month_key named_again;
+    const bool month_known =
+        is_month(counts.month) && counts.year > 0 && month_key::from_id(in_play.id(), named_again);
+    if (month_known && played_already(in_play)) {
+        complain(strf("ERROR CTRL.TQF is at %s, which has been played in this folder already (%s "
+                      "lists it), so the letter's month cannot be told; set CTRL.TQF to the month "
+                      "to be played next, then apply the letter",
+                      in_play.words().c_str(), months_file));
+        return refused();
+    }
+    month_key wanted = in_play;
+    if (letter.month) {
+        wanted = letter.month->month;
+        if (!month_known) {
+            complain("ERROR CTRL.TQF names no month and year the letter's " + wanted.words() +
+                     " can be compared with; turn-check says what is wrong");
+            return refused();
+        }
+    }
+    const orders_entry received = received_entry(wanted, number, orders, !(wanted == in_play),
+                                                 parsed.message_id, parsed.sender);
+    if (!(wanted == in_play)) {
+        const roster_entry& entry = entry_of(roster, number);
+        const other_month verdict =
+            letter_for_other_month(located(letter_name, letter.month->line), entry, lines, orders,
+                                   letter, in_play, received);
+        if (!verdict.kept) {
+            if (verdict.reply) {
+                put_out_reply(parsed, *verdict.reply);
+            }
+            return refused();
+        }
+        release_folder_lock();
+        if (!put_out_reply(parsed, *verdict.reply)) {
+            return orders_reply_lost;
+        }
+        return verdict.wrong ? orders_wrong : orders_written;
+    }
     std::string content;
-    if (!with_orders(lines, orders, content, why)) {
+    if (!with_lines(lines, letter_changes(letter), content, why)) {
         complain("ERROR " + file + ": " + why + "; mend the file (turn-check says how)");
         return refused();
     }
@@ -426,8 +498,18 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         }
     }
 
+    const bool recorded = !month_known || add_to_orders_record({received}, why);
+    if (!month_known) {
+        complain("NOTE the letter is not recorded in " + std::string(orders_record_file) +
+                 ": CTRL.TQF names no month to record it for");
+    } else if (!recorded) {
+        complain("ERROR " + file + " holds the letter's orders, but " + why +
+                 "; turn-check will not count the letter as received");
+    }
+
     reply_facts facts;
     facts.number = number;
+    facts.month = month_known ? in_play.words() : std::string();
     {
         const std::vector<text_line> now = split_lines(content);
         const char_rec rec = read_character(now).rec;
@@ -440,6 +522,11 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
             const int at = positions[static_cast<std::size_t>(order_line(static_cast<int>(k) + 1))];
             facts.order_lines[k] = at < 0 ? 0 : at + 1;
         }
+        facts.consp = rec.consp;
+        facts.purchase = rec.purchase;
+        facts.consp_given = letter.show_off.has_value();
+        facts.purchase_given = letter.spend.has_value();
+        facts.purchase_words = letter.spend ? letter.spend->words : std::string();
     }
     const character_verdict verdict = check_character(inputs, number);
     facts.checked = verdict.checked;
@@ -451,6 +538,9 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     }
 
     const bool reply_out = put_out_reply(parsed, reply_text(facts));
+    if (!name_note.empty()) {
+        complain(name_note);
+    }
     const std::size_t errors =
         static_cast<std::size_t>(std::count_if(facts.problems.begin(), facts.problems.end(),
                                                [](const reply_problem& p) { return !p.warning; }));
@@ -471,5 +561,5 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     if (!reply_out) {
         return orders_reply_lost;
     }
-    return errors > 0 || !verdict.checked ? orders_wrong : orders_written;
+    return errors > 0 || !verdict.checked || !recorded ? orders_wrong : orders_written;
 }

@@ -49,10 +49,26 @@ std::vector<int> wrong_weeks(const reply_facts& facts) {
     return weeks;
 }
 
+std::string money_lines(const reply_facts& facts) {
+    std::string text;
+    if (facts.consp_given || facts.consp != 0) {
+        text += facts.consp == 1 ? "  show off  yes (conspicuous consumption)\n"
+                : facts.consp == 0
+                    ? "  show off  no\n"
+                    : strf("  show off  %d (line 3 holds neither 1 nor 0)\n", facts.consp);
+    }
+    if (facts.purchase_given || facts.purchase != 0) {
+        text += strf("  spend     %d crown%s", facts.purchase, facts.purchase == 1 ? "" : "s");
+        text += facts.purchase_words.empty() ? "\n" : " (" + facts.purchase_words + ")\n";
+    }
+    return text;
+}
+
 std::string reply_text(const reply_facts& facts) {
     std::string text =
-        strf("Orders of %s (%s, player %s), as they now stand:\n\n", facts.name.c_str(),
-             char_file_name(facts.number).c_str(), facts.player.c_str());
+        strf("Orders of %s (%s, player %s)%s, as they now stand:\n\n", facts.name.c_str(),
+             char_file_name(facts.number).c_str(), facts.player.c_str(),
+             facts.month.empty() ? "" : (" for " + facts.month).c_str());
     const std::vector<int> wrong = wrong_weeks(facts);
     for (int w = 1; w <= 4; ++w) {
         const auto k = static_cast<std::size_t>(w - 1);
@@ -66,6 +82,7 @@ std::string reply_text(const reply_facts& facts) {
                     strf("  week %d  %-24s  %s", w, facts.orders[k].c_str(), words.c_str())) +
                 "\n";
     }
+    text += money_lines(facts);
     text += "\n";
 
     std::vector<int> given;
@@ -140,5 +157,70 @@ std::string reply_text(const reply_facts& facts) {
         text += "The game master will mend the other " +
                 std::string(others == 1 ? "error" : "errors") + " in your file.\n";
     }
+    return text;
+}
+
+std::string kept_reply_text(const reply_facts& facts, const std::string& now) {
+    std::string text =
+        strf("Orders of %s (%s, player %s) for %s, kept for that month:\n\n", facts.name.c_str(),
+             char_file_name(facts.number).c_str(), facts.player.c_str(), facts.month.c_str());
+    std::vector<int> kept;
+    for (int w = 1; w <= 4; ++w) {
+        const auto k = static_cast<std::size_t>(w - 1);
+        if (facts.given[k]) {
+            text +=
+                without_trailing_blanks(strf("  week %d  %s", w, facts.orders[k].c_str())) + "\n";
+        } else {
+            kept.push_back(w);
+        }
+    }
+    text += money_lines(facts);
+    text += "\n";
+    text += "The month being played now is " + now +
+            ", so your character file does not hold the "
+            "orders of " +
+            facts.month +
+            " yet. The game master keeps them aside and they are "
+            "written into your file when the month before " +
+            facts.month + " has been played";
+    text += kept.empty() ? ".\n"
+                         : "; " + weeks_words(kept) + " will hold the order the new file gives " +
+                               (kept.size() == 1 ? "it" : "them") + " (regimental duties).\n";
+    if (facts.problems.empty()) {
+        return text + "They are checked when they are written in; a later letter for " +
+               facts.month + " replaces the weeks it gives.\n";
+    }
+    std::vector<int> wrong;
+    text += "\nThese cannot be played as written:\n";
+    for (const reply_problem& problem : facts.problems) {
+        text += "  " + problem.text + "\n";
+        if (std::find(wrong.begin(), wrong.end(), problem.line) == wrong.end()) {
+            wrong.push_back(problem.line);
+        }
+    }
+    return text + "\nSend corrected orders for " + weeks_words(wrong) +
+           " with the line \"month: " + facts.month + "\"; a later letter for " + facts.month +
+           " replaces the weeks it gives.\n";
+}
+
+std::string late_reply_text(const reply_facts& facts, const std::string& now) {
+    std::string text = strf("Your letter for %s (%s, player %s) is for %s, which has been played "
+                            "already.\n\n",
+                            facts.name.c_str(), char_file_name(facts.number).c_str(),
+                            facts.player.c_str(), facts.month.c_str());
+    text += "Nothing was changed: a month once played is not played again for a late letter. "
+            "The month being played now is " +
+            now +
+            ", and the game master plays it with the "
+            "orders your character file holds:\n\n";
+    for (int w = 1; w <= 4; ++w) {
+        text += without_trailing_blanks(strf(
+                    "  week %d  %s", w, facts.orders[static_cast<std::size_t>(w - 1)].c_str())) +
+                "\n";
+    }
+    text += "\nIf you want your letter's orders for " + now +
+            ", send them again with the line "
+            "\"month: " +
+            now + "\".\n";
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "base/console.hpp"
 #include "data/disk.hpp"
@@ -130,7 +131,59 @@ std::string known_keys(const std::string& table) {
     return text;
 }
 
-const char* const known_tables = "[campaign], [game_master] and [mail]";
+const char* const known_tables = "[campaign], [game_master], [orders] and [mail]";
+
+// [orders] standing = [3, 5]: character numbers, each once.
+void read_orders_table(const toml::table& table, read_result& result) {
+    for (const auto& [key, node] : table) {
+        const std::string k = without_stand_ins(key.str());
+        if (k != "standing") {
+            result.problems.push_back(
+                {line_of(key.source()),
+                 (node.is_table() ? "unknown table [orders." + shown(k) + "]"
+                                  : "unknown key \"" + shown(k) + "\" in [orders]") +
+                     "; [orders] takes only standing"});
+            continue;
+        }
+        const int line = line_of(node.source());
+        const toml::array* list = node.as_array();
+        if (list == nullptr) {
+            result.problems.push_back(
+                {line, std::string("[orders] standing must be a list of character numbers, such "
+                                   "as standing = [3, 5]; it is ") +
+                           type_words(node.type())});
+            continue;
+        }
+        std::vector<int> numbers;
+        bool fits = true;
+        for (const toml::node& item : *list) {
+            const toml::value<std::int64_t>* number = item.as_integer();
+            if (number == nullptr || number->get() < 1 || number->get() > character_limit) {
+                result.problems.push_back(
+                    {line_of(item.source()) > 0 ? line_of(item.source()) : line,
+                     strf("[orders] standing lists character numbers 1 to %d (the numbers of "
+                          "their files charN.tqf); one item is %s",
+                          character_limit,
+                          number == nullptr ? type_words(item.type())
+                                            : std::to_string(number->get()).c_str())});
+                fits = false;
+                break;
+            }
+            const int n = static_cast<int>(number->get());
+            if (std::find(numbers.begin(), numbers.end(), n) != numbers.end()) {
+                result.problems.push_back(
+                    {line, strf("[orders] standing lists character %d twice", n)});
+                fits = false;
+                break;
+            }
+            numbers.push_back(n);
+        }
+        if (fits) {
+            std::sort(numbers.begin(), numbers.end());
+            result.values.standing = numbers;
+        }
+    }
+}
 
 // An address as its lines, blank lines at either end dropped (a multi-line string often starts
 // or ends with one); false with the problem when it is too long or holds a control character.
@@ -269,7 +322,7 @@ read_result parse_settings(std::string_view text) {
         if (name == "mail" && node.is_table()) {
             continue;
         }
-        const bool known = name == "campaign" || name == "game_master";
+        const bool known = name == "campaign" || name == "game_master" || name == "orders";
         if (!known) {
             result.problems.push_back(
                 {line_of(key.source()),
@@ -278,7 +331,9 @@ read_result parse_settings(std::string_view text) {
                      "; the file takes the tables " + known_tables});
             continue;
         }
-        if (const toml::table* table = node.as_table()) {
+        if (const toml::table* table = node.as_table(); table != nullptr && name == "orders") {
+            read_orders_table(*table, result);
+        } else if (table != nullptr) {
             read_table(name, *table, result);
         } else {
             result.problems.push_back(

@@ -13,6 +13,9 @@ namespace settings {
 
 extern const char* const file_name; // "campaign.toml"
 
+// The largest character number (a folder holds at most 50 characters).
+constexpr int character_limit = 50;
+
 // The longest name, in characters: a letter's heading is centred on a line of 70.
 constexpr std::size_t name_limit = 70;
 // The address may take a few lines (a postal one), each no longer than a name.
@@ -25,6 +28,9 @@ struct campaign_settings {
     std::string campaign_name;  // [campaign] name; empty: none set
     std::string master_name;    // [game_master] name; empty: none set
     std::string master_address; // [game_master] address, its lines joined by line feeds
+    // [orders] standing: the characters (file numbers) who play on standing orders, so that no
+    // letter is awaited from them; sorted, each once.
+    std::vector<int> standing;
     bool operator==(const campaign_settings&) const = default;
 };
 

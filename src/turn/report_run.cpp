@@ -1,5 +1,6 @@
 #include "turn/report_run.hpp"
 
+#include <charconv>
 #include <iostream>
 
 #include "base/exit_status.hpp"
@@ -11,10 +12,14 @@
 
 const char* const report_usage =
     "usage: turn-report [YEAR-MON]\n"
+    "       turn-report --welcome N [YEAR-MON]\n"
     "Makes again, from the months kept in history/, each player's letter of the month\n"
-    "(history/YEAR-MON/letters/charN.txt) and the campaign page history/index.html.\n"
+    "(history/YEAR-MON/letters/charN.txt), the welcome letters of the month's new\n"
+    "characters (welcomeN.txt beside them) and the campaign page history/index.html.\n"
     "With a month such as 1633-MAR, only that month's letters; without, every kept\n"
-    "month's. Exit status 0: all made, 1: something could not be made, 2: wrong use.\n"
+    "month's. With --welcome N, only the welcome letter of character N as he stands\n"
+    "after that month (the last kept month when none is named).\n"
+    "Exit status 0: all made, 1: something could not be made, 2: wrong use.\n"
     "  -h, --help  show this text and exit\n"
     "  --version   show the version and exit\n";
 
@@ -47,7 +52,57 @@ int fail(const std::string& text, int status) {
 
 } // namespace
 
+// turn-report --welcome N [YEAR-MON]: one welcome letter, for a player who joins or asks again.
+int run_welcome(const std::vector<std::string>& args) {
+    int number = 0;
+    const std::string& n = args.size() > 1 ? args[1] : std::string();
+    const auto [last, error] = std::from_chars(n.data(), n.data() + n.size(), number);
+    if (args.size() < 2 || args.size() > 3 || error != std::errc() || last != n.data() + n.size() ||
+        number < 1) {
+        std::cerr << report_usage;
+        return fail("turn-report: --welcome takes a character's number and at most one month",
+                    exit_report_argument);
+    }
+    letters::month_id id;
+    if (args.size() == 3 && !month_key::from_id(args[2], id)) {
+        std::cerr << report_usage;
+        return fail("turn-report: \"" + args[2] + "\" is no month such as 1633-MAR",
+                    exit_report_argument);
+    }
+    std::string why;
+    if (!is_campaign_folder(why) || !take_folder_lock(why)) {
+        return fail("turn-report: " + why, exit_report_failed);
+    }
+    const std::string cut_short = interrupted_month();
+    if (!cut_short.empty()) {
+        return fail("turn-report: the month " + cut_short +
+                        " was cut short; run turn (or turn-undo) first, which finishes it",
+                    exit_report_failed);
+    }
+    if (args.size() == 2) {
+        std::vector<letters::month_id> months;
+        if (!letters::kept_months(months, why)) {
+            return fail(why, exit_report_failed);
+        }
+        if (months.empty()) {
+            return fail("turn-report: no completed month is kept in history/months.txt; a "
+                        "character's welcome letter is made at the end of his first month",
+                        exit_report_failed);
+        }
+        id = months.back();
+    }
+    std::string path;
+    if (!letters::make_welcome_letter(id, number, path, why)) {
+        return fail("turn-report: " + why, exit_report_failed);
+    }
+    std::cout << "welcome letter: " << path << "\n";
+    return exit_ok;
+}
+
 int run_report(const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "--welcome") {
+        return run_welcome(args);
+    }
     if (args.size() > 1) {
         std::cerr << report_usage;
         return fail("turn-report takes one month at most", exit_report_argument);

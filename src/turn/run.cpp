@@ -4,6 +4,7 @@
 #include "accounts/results.hpp"
 #include "base/console.hpp"
 #include "base/dice.hpp"
+#include "base/month_key.hpp"
 #include "check/data_check.hpp"
 #include "check/order_check.hpp"
 #include "data/charfile.hpp"
@@ -15,6 +16,7 @@
 #include "data/months.hpp"
 #include "data/records.hpp"
 #include "history/archives.hpp"
+#include "history/kept_orders.hpp"
 #include "history/month_record.hpp"
 #include "report/gossip.hpp"
 #include "report/summary.hpp"
@@ -60,6 +62,8 @@ int run_turn() {
         folder.open();
         refuse_unsafe_outputs(month_outputs());
         const std::vector<std::string> last_year = check_not_processed();
+        const month_key played{game_month, game_year};
+        const orders_record orders = usable_kept_orders(played);
 
         say("Getting ladies\n");
         if (getladies(inputs) != 0) {
@@ -99,6 +103,7 @@ int run_turn() {
         say("ladies updated, writing character summary list\n");
         summary(month, game_month);
         tidy_up(month, game_month);
+        write_kept_orders(month, played, totnum, orders);
         // The month, then the players' letters and the page made from it; those never undo it.
         folder.commit(month, game_month, game_year, totnum, ladynum, last_year, inputs.bytes);
         say("all done !!!, Hit any key to exit\n");

@@ -39,8 +39,10 @@ TEST(ProgramInfo, HelpAndVersionAnswerAndTouchNothing) {
         {TURN_CHECK_EXE, "turn-check", "--help", "usage: turn-check [--strict] [charN.tqf ...]\n"},
         {TURN_CHECK_EXE, "turn-check", "-h", "usage: turn-check [--strict] [charN.tqf ...]\n"},
         {TURN_CHECK_EXE, "turn-check", "--version", "turn-check " + version + "\n"},
-        {TURN_ORDERS_EXE, "turn-orders", "--help", "usage: turn-orders [--reply FILE] [LETTER]\n"},
-        {TURN_ORDERS_EXE, "turn-orders", "-h", "usage: turn-orders [--reply FILE] [LETTER]\n"},
+        {TURN_ORDERS_EXE, "turn-orders", "--help",
+         "usage: turn-orders [--reply FILE] [--message-id ID] [--from SENDER] [LETTER]\n"},
+        {TURN_ORDERS_EXE, "turn-orders", "-h",
+         "usage: turn-orders [--reply FILE] [--message-id ID] [--from SENDER] [LETTER]\n"},
         {TURN_ORDERS_EXE, "turn-orders", "--version", "turn-orders " + version + "\n"},
         {TURN_ORDERS_EXE, "turn-orders", "letter.txt --version", "turn-orders " + version + "\n"},
     };

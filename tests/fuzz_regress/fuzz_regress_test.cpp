@@ -10,6 +10,7 @@
 #include "fuzz/check_character.hpp"
 #include "fuzz/check_control.hpp"
 #include "fuzz/check_ladies.hpp"
+#include "fuzz/check_letter.hpp"
 #include "fuzz/check_orders.hpp"
 #include "fuzz/check_settings.hpp"
 #include "support/fixture.hpp"
@@ -26,7 +27,7 @@ struct fuzz_target {
 const fuzz_target targets[] = {
     {"control", turn_fuzz::check_control},   {"character", turn_fuzz::check_character},
     {"ladies", turn_fuzz::check_ladies},     {"orders", turn_fuzz::check_orders},
-    {"settings", turn_fuzz::check_settings},
+    {"settings", turn_fuzz::check_settings}, {"letter", turn_fuzz::check_letter},
 };
 
 fs::path fuzz_dir() {

@@ -171,14 +171,27 @@ TEST(CampaignYears, UndoOfOneTwoAndTwelveMonthsGivesBackTheEarlierFoldersAndRepl
             const std::string page = test::read_file(c.dir / "history" / "index.html");
             EXPECT_EQ(page.find(id.substr(5) + " " + id.substr(0, 4)), std::string::npos) << id;
         }
-        // Replaying the months with the same orders gives the same files again.
+        // Replaying the months with the same orders gives the same files again, and the orders
+        // the undo kept for the month after are back in its files, as if typed by hand again.
         for (std::size_t m = last + 1 - count; m <= last; ++m) {
             put(c.dir, c.before[m]);
             const console_run run = test::play_month(c.dir);
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.out, c.runs[m].out);
-            EXPECT_EQ(test::differences(take(c.dir), c.after[m]), std::vector<std::string>{})
+            folder_files expected = c.after[m];
+            if (m < last) {
+                for (const auto& [name, content] : c.before[m + 1]) {
+                    if (name.starts_with("char") && name.ends_with(".tqf")) {
+                        expected[name] = content;
+                    }
+                }
+                EXPECT_NE(run.err.find("NOTE the orders kept for "), std::string::npos) << run.err;
+            }
+            EXPECT_EQ(test::differences(take(c.dir), expected), std::vector<std::string>{})
                 << c.ids[m];
+            for (const auto& kept : fs::directory_iterator(c.dir / "history")) {
+                EXPECT_FALSE(kept.path().filename().string().starts_with("typed-")) << kept.path();
+            }
         }
     }
 }

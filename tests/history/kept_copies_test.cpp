@@ -50,11 +50,14 @@ ino_t inode_of(const fs::path& file) {
 }
 
 // The month of the example campaign played in this process, each file-system call traced.
-std::vector<std::string> play_traced(const fs::path& dir, long fault_at = 0) {
+// batched false: every file synced on its own, as on a system without a sync of the whole file
+// system.
+std::vector<std::string> play_traced(const fs::path& dir, long fault_at = 0, bool batched = true) {
     std::vector<std::string> trace;
     test::state_guard guard;
     set_dice(nullptr);
     test::enter(dir);
+    disk::set_batched_sync(batched);
     disk::set_fault(fault_at, false);
     disk::set_trace(&trace);
     EXPECT_EQ(run_turn(), 0) << guard.err.str();
@@ -80,47 +83,63 @@ std::vector<std::pair<std::string, std::string>> archives(const fs::path& dir,
     return pairs;
 }
 
+// Whether this system makes a batch of files durable at once (one sync of the file system).
+bool batch_defers(const fs::path& dir) {
+    disk::sync_batch batch;
+    return batch.begin(dir.string()) && batch.deferred();
+}
+
 TEST(KeptCopies, SheetsAndArchivesAreSecondNamesNextMonthsFilesCopiesOfTheirOwn) {
-    test::temp_dir dir;
-    test::copy_campaign(dir.path());
-    const std::vector<std::string> trace = play_traced(dir.path());
-    const fs::path kept = kept_month(dir.path());
-    const std::string mon = kept.filename().string().substr(5);
-    const auto synced = [&](const std::string& name) {
-        return std::find(trace.begin(), trace.end(), "sync history/work/keep/" + name) !=
-               trace.end();
-    };
-    // The sheets, the gossip sheet and the list: one file under two names, synced once.
-    int sheets = 0;
-    for (const auto& entry : fs::directory_iterator(kept)) {
-        const std::string name = entry.path().filename().string();
-        const bool sheet =
-            name.ends_with(".res") || name == "gossip." + mon || name == mon + ".LIS";
-        if (!entry.is_regular_file() || !sheet) {
-            continue;
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "synced at once" : "synced file by file");
+        test::temp_dir dir;
+        test::copy_campaign(dir.path());
+        const bool at_once = batched && batch_defers(dir.path());
+        const std::vector<std::string> trace = play_traced(dir.path(), 0, batched);
+        const fs::path kept = kept_month(dir.path());
+        const std::string mon = kept.filename().string().substr(5);
+        const auto traced = [&](const std::string& call) {
+            return std::find(trace.begin(), trace.end(), call) != trace.end();
+        };
+        const auto synced = [&](const std::string& name) {
+            return traced("sync history/work/keep/" + name);
+        };
+        // Synced on its own, or with all of history/work at once (and then no file on its own).
+        const auto made_durable = [&](const std::string& path) {
+            return at_once ? traced("syncfs history/work") && !traced("sync " + path)
+                           : traced("sync " + path);
+        };
+        // The sheets, the gossip sheet and the list: one file under two names, synced once.
+        int sheets = 0;
+        for (const auto& entry : fs::directory_iterator(kept)) {
+            const std::string name = entry.path().filename().string();
+            const bool sheet =
+                name.ends_with(".res") || name == "gossip." + mon || name == mon + ".LIS";
+            if (!entry.is_regular_file() || !sheet) {
+                continue;
+            }
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(disk::same_file((dir / name).string(), entry.path().string()));
+            EXPECT_FALSE(synced(name));
+            EXPECT_TRUE(made_durable("history/work/new/" + name));
+            ++sheets;
         }
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(disk::same_file((dir / name).string(), entry.path().string()));
-        EXPECT_FALSE(synced(name));
-        EXPECT_TRUE(std::find(trace.begin(), trace.end(), "sync history/work/new/" + name) !=
-                    trace.end());
-        ++sheets;
+        EXPECT_GE(sheets, 3);
+        // This month's files, now the archives: the file the month read, under a second name.
+        const auto pairs = archives(dir.path(), mon);
+        ASSERT_FALSE(pairs.empty());
+        for (const auto& [input, archive] : pairs) {
+            SCOPED_TRACE(archive);
+            EXPECT_TRUE(disk::same_file((dir / archive).string(), (kept / input).string()));
+            // Next month's file is a file of its own beside its kept copy, which was synced.
+            EXPECT_FALSE(disk::same_file((dir / input).string(), (kept / "next" / input).string()));
+            EXPECT_EQ(test::read_file(dir / input), test::read_file(kept / "next" / input));
+            EXPECT_TRUE(made_durable("history/work/keep/next/" + input));
+        }
+        // The control file stays in place: its kept copy is a copy.
+        EXPECT_FALSE(disk::same_file((dir / "CTRL.TQF").string(), (kept / "CTRL.TQF").string()));
+        EXPECT_TRUE(made_durable("history/work/keep/CTRL.TQF"));
     }
-    EXPECT_GE(sheets, 3);
-    // This month's files, now the archives: the file the month read, under a second name.
-    const auto pairs = archives(dir.path(), mon);
-    ASSERT_FALSE(pairs.empty());
-    for (const auto& [input, archive] : pairs) {
-        SCOPED_TRACE(archive);
-        EXPECT_TRUE(disk::same_file((dir / archive).string(), (kept / input).string()));
-        // Next month's file is a file of its own beside its kept copy, which was synced.
-        EXPECT_FALSE(disk::same_file((dir / input).string(), (kept / "next" / input).string()));
-        EXPECT_EQ(test::read_file(dir / input), test::read_file(kept / "next" / input));
-        EXPECT_TRUE(synced("next/" + input));
-    }
-    // The control file stays in place: its kept copy is a copy.
-    EXPECT_FALSE(disk::same_file((dir / "CTRL.TQF").string(), (kept / "CTRL.TQF").string()));
-    EXPECT_TRUE(synced("CTRL.TQF"));
 }
 
 TEST(KeptCopies, AnEditMadeInPlaceAfterTheMonthLeavesTheKeptMonthAsItWas) {
@@ -157,28 +176,43 @@ TEST(KeptCopies, AnEditMadeInPlaceAfterTheMonthLeavesTheKeptMonthAsItWas) {
 }
 
 TEST(KeptCopies, WhereALinkCannotBeMadeTheCopyEndsTheMonthTheSame) {
-    test::temp_dir played;
-    test::copy_campaign(played.path());
-    const std::vector<std::string> trace = play_traced(played.path());
-    const folder_files complete = test::whole_folder(played.path());
-    // Each kind of link the month makes: a sheet's, an archived input's, the record's before.
-    std::vector<long> links;
-    for (std::size_t k = 0; k < trace.size(); ++k) {
-        if (trace[k].starts_with("hardlink ")) {
-            links.push_back(static_cast<long>(k) + 1);
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "synced at once" : "synced file by file");
+        test::temp_dir played;
+        test::copy_campaign(played.path());
+        const bool at_once = batched && batch_defers(played.path());
+        const std::vector<std::string> trace = play_traced(played.path(), 0, batched);
+        const folder_files complete = test::whole_folder(played.path());
+        // Each kind of link the month makes: a sheet's, an archived input's, the record's before.
+        std::vector<long> links;
+        for (std::size_t k = 0; k < trace.size(); ++k) {
+            if (trace[k].starts_with("hardlink ")) {
+                links.push_back(static_cast<long>(k) + 1);
+            }
         }
-    }
-    ASSERT_GE(links.size(), 2u);
-    for (const long at : {links.front(), links.back()}) {
-        SCOPED_TRACE(trace[static_cast<std::size_t>(at - 1)]);
-        test::temp_dir dir;
-        test::copy_campaign(dir.path());
-        const std::vector<std::string> faulted = play_traced(dir.path(), at);
-        EXPECT_EQ(test::whole_folder(dir.path()), complete);
-        // The name whose link failed holds a copy of its own, written and synced.
-        const std::string call = trace[static_cast<std::size_t>(at - 1)];
-        const std::string target = call.substr(call.rfind(' ') + 1);
-        EXPECT_TRUE(std::find(faulted.begin(), faulted.end(), "sync " + target) != faulted.end());
+        ASSERT_GE(links.size(), 2u);
+        for (const long at : {links.front(), links.back()}) {
+            SCOPED_TRACE(trace[static_cast<std::size_t>(at - 1)]);
+            test::temp_dir dir;
+            test::copy_campaign(dir.path());
+            const std::vector<std::string> faulted = play_traced(dir.path(), at, batched);
+            EXPECT_EQ(test::whole_folder(dir.path()), complete);
+            // The name whose link failed holds a copy of its own, written and synced (on its own,
+            // or by the one sync of history/work after it).
+            const std::string call = trace[static_cast<std::size_t>(at - 1)];
+            const std::string target = call.substr(call.rfind(' ') + 1);
+            const auto position = [&](const std::string& traced) {
+                return std::find(faulted.begin(), faulted.end(), traced) - faulted.begin();
+            };
+            const auto end = faulted.end() - faulted.begin();
+            EXPECT_LT(position("open " + target), end);
+            if (at_once) {
+                EXPECT_LT(position("open " + target), position("syncfs history/work"));
+                EXPECT_LT(position("syncfs history/work"), end);
+            } else {
+                EXPECT_LT(position("sync " + target), end);
+            }
+        }
     }
 }
 

@@ -66,7 +66,8 @@ struct busy_month {
     std::string console;
     long calls = 0;
 
-    busy_month() {
+    // batched false: every file synced on its own, as where the file system is not synced at once.
+    explicit busy_month(bool batched = true) {
         fs::create_directory(base);
         make_busy_month(base);
         before = take(base);
@@ -78,6 +79,7 @@ struct busy_month {
             test::state_guard guard;
             set_dice(nullptr);
             test::enter(reference);
+            disk::set_batched_sync(batched);
             disk::set_fault(1L << 40, false);
             EXPECT_EQ(run_turn(), 0) << guard.err.str();
             calls = disk::calls_counted();
@@ -89,11 +91,11 @@ struct busy_month {
     }
 };
 
-// Cut into shards that run side by side; each shard plays the busy month once for itself.
-class MonthRecordSweep : public testing::TestWithParam<int> {};
-
-TEST_P(MonthRecordSweep, EveryCallOfABusyMonthFailedOrCutShort) {
-    busy_month month;
+// One shard of the sweep, the files synced at once where the system can, or file by file.
+void sweep_shard(int shard, bool batched, const std::string& sweep) {
+    busy_month month(batched);
+    // The children forked below inherit it.
+    disk::set_batched_sync(batched);
     ASSERT_GT(month.complete.at("duels.tqf").size(), month.before.at("duels.tqf").size())
         << "the month must fight duels";
     ASSERT_GT(month.calls, 100);
@@ -101,7 +103,7 @@ TEST_P(MonthRecordSweep, EveryCallOfABusyMonthFailedOrCutShort) {
     int completed = 0;
     int recovered = 0;
     long runs = 0;
-    for (const long at : test::shard_calls(month.calls, GetParam())) {
+    for (const long at : test::shard_calls(month.calls, shard)) {
         for (const bool crash : {false, true}) {
             SCOPED_TRACE((crash ? "process ended at call " : "failure of call ") +
                          std::to_string(at));
@@ -155,10 +157,26 @@ TEST_P(MonthRecordSweep, EveryCallOfABusyMonthFailedOrCutShort) {
             fs::remove_all(dir);
         }
     }
+    disk::set_batched_sync(true);
     test::save_shard_counts(
-        "MonthRecordSweep", GetParam(),
+        sweep, shard,
         {{"calls", month.calls}, {"runs", runs}, {"stopped", stopped}, {"recovered", recovered}});
-    RecordProperty("calls", static_cast<int>(month.calls));
+    testing::Test::RecordProperty("calls", static_cast<int>(month.calls));
+}
+
+void expect_every_outcome(const std::string& sweep) {
+    const std::vector<test::sweep_counts> shards = test::shard_counts(sweep);
+    test::expect_every_call_swept(shards);
+    // The table covers every kind of outcome.
+    EXPECT_GT(test::total(shards, "stopped"), 50);
+    EXPECT_GT(test::total(shards, "recovered"), 10);
+}
+
+// Cut into shards that run side by side; each shard plays the busy month once for itself.
+class MonthRecordSweep : public testing::TestWithParam<int> {};
+
+TEST_P(MonthRecordSweep, EveryCallOfABusyMonthFailedOrCutShort) {
+    sweep_shard(GetParam(), true, "MonthRecordSweep");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, MonthRecordSweep, testing::Range(0, test::sweep_shards));
@@ -167,106 +185,153 @@ INSTANTIATE_TEST_SUITE_P(Shards, MonthRecordSweep, testing::Range(0, test::sweep
 class MonthRecordSweepTotals : public testing::TestWithParam<int> {};
 
 TEST_P(MonthRecordSweepTotals, EveryKindOfOutcomeWasSeen) {
-    const std::vector<test::sweep_counts> shards = test::shard_counts("MonthRecordSweep");
-    test::expect_every_call_swept(shards);
-    // The table covers every kind of outcome.
-    EXPECT_GT(test::total(shards, "stopped"), 50);
-    EXPECT_GT(test::total(shards, "recovered"), 10);
+    expect_every_outcome("MonthRecordSweep");
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterTheShards, MonthRecordSweepTotals,
                          testing::Values(test::sweep_shards));
 
+// The same with every file synced on its own, as on Windows and where the file system is not
+// synced at once: each of those syncs a point of its own to fail or to end at.
+class MonthRecordFileByFileSweep : public testing::TestWithParam<int> {};
+
+TEST_P(MonthRecordFileByFileSweep, EveryCallOfABusyMonthFailedOrCutShort) {
+    sweep_shard(GetParam(), false, "MonthRecordFileByFileSweep");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, MonthRecordFileByFileSweep, testing::Range(0, test::sweep_shards));
+
+class MonthRecordFileByFileSweepTotals : public testing::TestWithParam<int> {};
+
+TEST_P(MonthRecordFileByFileSweepTotals, EveryKindOfOutcomeWasSeen) {
+    expect_every_outcome("MonthRecordFileByFileSweep");
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheShards, MonthRecordFileByFileSweepTotals,
+                         testing::Values(test::sweep_shards));
+
+// Whether this system makes a batch of files durable at once (one sync of the file system).
+bool batch_defers(const fs::path& dir) {
+    disk::sync_batch batch;
+    return batch.begin(dir.string()) && batch.deferred();
+}
+
 TEST(MonthRecord, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
     busy_month month;
-    const fs::path dir = month.root / "traced";
-    fs::create_directory(dir);
-    copy_files(month.base, dir);
-    std::vector<std::string> trace;
-    {
-        test::state_guard guard;
-        set_dice(nullptr);
-        test::enter(dir);
-        disk::set_trace(&trace);
-        EXPECT_EQ(run_turn(), 0);
-        disk::set_trace(nullptr);
-    }
-    const auto position = [&](const std::string& call) {
-        const auto found = std::find(trace.begin(), trace.end(), call);
-        return found == trace.end() ? -1 : static_cast<int>(found - trace.begin());
-    };
-    const auto last_of = [&](const std::string& prefix) {
-        int last = -1;
+    // File by file, as on a system without a sync of the whole file system, and at once.
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "synced at once" : "synced file by file");
+        const fs::path dir = month.root / (batched ? "traced-at-once" : "traced");
+        fs::create_directory(dir);
+        copy_files(month.base, dir);
+        const bool at_once = batched && batch_defers(dir);
+        std::vector<std::string> trace;
+        {
+            test::state_guard guard;
+            set_dice(nullptr);
+            test::enter(dir);
+            disk::set_batched_sync(batched);
+            disk::set_trace(&trace);
+            EXPECT_EQ(run_turn(), 0);
+            disk::set_trace(nullptr);
+        }
+        const auto position = [&](const std::string& call) {
+            const auto found = std::find(trace.begin(), trace.end(), call);
+            return found == trace.end() ? -1 : static_cast<int>(found - trace.begin());
+        };
+        const auto last_of = [&](const std::string& prefix) {
+            int last = -1;
+            for (std::size_t k = 0; k < trace.size(); ++k) {
+                if (trace[k].rfind(prefix, 0) == 0) {
+                    last = static_cast<int>(k);
+                }
+            }
+            return last;
+        };
+        const int record = position("rename history/month.txt.new history/month.txt");
+        ASSERT_GE(record, 0);
+        const int record_synced = position("sync history/month.txt.new");
+        EXPECT_GE(record_synced, 0);
+        EXPECT_LT(record_synced, record);
+        // The folders of the new files, up to history/, are synced before the record names them,
+        // and the record's own folder right after its rename; or the whole file system at once,
+        // after the last file under history/work was written and before the record.
+        const int at_once_synced = position("syncfs history/work");
+        if (at_once) {
+            EXPECT_GE(at_once_synced, 0);
+            EXPECT_LT(at_once_synced, record_synced);
+            for (std::size_t k = 0; k < trace.size(); ++k) {
+                if (trace[k].starts_with("write history/work/")) {
+                    EXPECT_LT(static_cast<int>(k), at_once_synced) << trace[k];
+                }
+                // Before the record: set-aside files are synced with their folder after it.
+                if (static_cast<int>(k) < record) {
+                    EXPECT_FALSE(trace[k].starts_with("sync history/work")) << trace[k];
+                    EXPECT_FALSE(trace[k].starts_with("syncdir history/work")) << trace[k];
+                }
+            }
+        } else {
+            EXPECT_EQ(at_once_synced, -1);
+            for (const char* folder : {"syncdir history/work/new", "syncdir history/work/keep",
+                                       "syncdir history/work"}) {
+                SCOPED_TRACE(folder);
+                EXPECT_GE(position(folder), 0);
+                EXPECT_LT(position(folder), record);
+            }
+        }
+        EXPECT_EQ(trace.at(static_cast<std::size_t>(record) + 1), "syncdir history");
+        // Every new file is written and synced before the record, and the record is in place before
+        // the game folder changes at all.
+        int placed = 0;
+        for (const auto& [name, content] : month.complete) {
+            if (month.before.count(name) != 0 && month.before.at(name) == content) {
+                continue;
+            }
+            if (name == "duels.tqf") {
+                const int appended = last_of("open duels.tqf");
+                EXPECT_GT(appended, record);
+                EXPECT_GT(position("sync duels.tqf"), appended);
+                continue;
+            }
+            SCOPED_TRACE(name);
+            if (name.ends_with(".APR") &&
+                (name.starts_with("char") || name.starts_with("ladies"))) {
+                // An archive: this month's file under its new name, renamed after the record.
+                const std::string current = name.substr(0, name.size() - 4) + ".tqf";
+                EXPECT_GT(position("link " + current + " " + name), record);
+                continue;
+            }
+            const std::string fresh = "history/work/new/" + name;
+            const int synced = at_once ? at_once_synced : position("sync " + fresh);
+            EXPECT_LT(position("write " + fresh), synced);
+            int moved = position("link " + fresh + " " + name);
+            if (moved < 0) {
+                moved = position("rename " + fresh + " " + name);
+            }
+            EXPECT_GE(synced, 0);
+            EXPECT_LT(synced, record);
+            EXPECT_GT(moved, record);
+            ++placed;
+        }
+        EXPECT_GE(placed, 6 + 2); // next month's files, the gossip sheet and the list at least
+        // The game folder is synced after the last name in it changed.
+        int last_name_change = -1;
         for (std::size_t k = 0; k < trace.size(); ++k) {
-            if (trace[k].rfind(prefix, 0) == 0) {
-                last = static_cast<int>(k);
+            const std::string& call = trace[k];
+            if (call.rfind("link ", 0) == 0 || call.rfind("rename ", 0) == 0) {
+                const std::string target = call.substr(call.rfind(' ') + 1);
+                if (target.find('/') == std::string::npos) {
+                    last_name_change = static_cast<int>(k);
+                }
             }
         }
-        return last;
-    };
-    const int record = position("rename history/month.txt.new history/month.txt");
-    ASSERT_GE(record, 0);
-    const int record_synced = position("sync history/month.txt.new");
-    EXPECT_GE(record_synced, 0);
-    EXPECT_LT(record_synced, record);
-    // The folders of the new files, up to history/, are synced before the record names them,
-    // and the record's own folder right after its rename.
-    for (const char* folder :
-         {"syncdir history/work/new", "syncdir history/work/keep", "syncdir history/work"}) {
-        SCOPED_TRACE(folder);
-        EXPECT_GE(position(folder), 0);
-        EXPECT_LT(position(folder), record);
+        const int folder_synced = last_of("syncdir .");
+        EXPECT_GT(folder_synced, last_name_change);
+        EXPECT_GT(last_of("syncdir history"), position("link history/work/keep history/1632-APR"));
+        EXPECT_GT(position("rename history/month.txt.new history/month.txt"), -1);
+        // The record is marked complete after the folder is synced.
+        EXPECT_GT(last_of("rename history/month.txt.new"), folder_synced);
     }
-    EXPECT_EQ(trace.at(static_cast<std::size_t>(record) + 1), "syncdir history");
-    // Every new file is written and synced before the record, and the record is in place before
-    // the game folder changes at all.
-    int placed = 0;
-    for (const auto& [name, content] : month.complete) {
-        if (month.before.count(name) != 0 && month.before.at(name) == content) {
-            continue;
-        }
-        if (name == "duels.tqf") {
-            const int appended = last_of("open duels.tqf");
-            EXPECT_GT(appended, record);
-            EXPECT_GT(position("sync duels.tqf"), appended);
-            continue;
-        }
-        SCOPED_TRACE(name);
-        if (name.ends_with(".APR") && (name.starts_with("char") || name.starts_with("ladies"))) {
-            // An archive: this month's file under its new name, renamed after the record.
-            const std::string current = name.substr(0, name.size() - 4) + ".tqf";
-            EXPECT_GT(position("link " + current + " " + name), record);
-            continue;
-        }
-        const std::string fresh = "history/work/new/" + name;
-        const int synced = position("sync " + fresh);
-        int moved = position("link " + fresh + " " + name);
-        if (moved < 0) {
-            moved = position("rename " + fresh + " " + name);
-        }
-        EXPECT_GE(synced, 0);
-        EXPECT_LT(synced, record);
-        EXPECT_GT(moved, record);
-        ++placed;
-    }
-    EXPECT_GE(placed, 6 + 2); // next month's files, the gossip sheet and the list at least
-    // The game folder is synced after the last name in it changed.
-    int last_name_change = -1;
-    for (std::size_t k = 0; k < trace.size(); ++k) {
-        const std::string& call = trace[k];
-        if (call.rfind("link ", 0) == 0 || call.rfind("rename ", 0) == 0) {
-            const std::string target = call.substr(call.rfind(' ') + 1);
-            if (target.find('/') == std::string::npos) {
-                last_name_change = static_cast<int>(k);
-            }
-        }
-    }
-    const int folder_synced = last_of("syncdir .");
-    EXPECT_GT(folder_synced, last_name_change);
-    EXPECT_GT(last_of("syncdir history"), position("link history/work/keep history/1632-APR"));
-    EXPECT_GT(position("rename history/month.txt.new history/month.txt"), -1);
-    // The record is marked complete after the folder is synced.
-    EXPECT_GT(last_of("rename history/month.txt.new"), folder_synced);
 }
 
 TEST(MonthRecord, ASecondTurnWhileOneRunsIsRefusedAtOnce) {

@@ -532,11 +532,8 @@ TEST(SecondYear, NoProgramMakesHistoryOutsideACampaign) {
     test::temp_dir dir;
     test::write_file(dir / "letter.txt", "character: 1\nweek 1: CAR\n");
     const std::vector<std::pair<std::string, std::vector<std::string>>> programs{
-        {TURN_EXE, {}},
-        {TURN_UNDO_EXE, {}},
-        {TURN_ORDERS_EXE, {"letter.txt"}},
-        {TURN_REPORT_EXE, {}},
-        {TURN_CHECK_EXE, {}}};
+        {TURN_EXE, {}},        {TURN_UNDO_EXE, {}},  {TURN_ORDERS_EXE, {"letter.txt"}},
+        {TURN_REPORT_EXE, {}}, {TURN_CHECK_EXE, {}}, {TURN_CAST_EXE, {"list"}}};
     for (const auto& [program, args] : programs) {
         SCOPED_TRACE(program);
         const test::run_result run = test::run_program(dir.path(), program, args);

@@ -3,6 +3,7 @@
 // short at any call is finished by the next turn-undo or by turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -10,7 +11,9 @@
 #include <unistd.h>
 
 #include "base/console.hpp"
+#include "data/charfile.hpp"
 #include "data/disk.hpp"
+#include "data/files.hpp"
 #include "data/months.hpp"
 #include "history/month_record.hpp"
 #include "history/undo.hpp"
@@ -183,6 +186,29 @@ std::vector<std::string> second_year() {
 // The smallest folder with last year's archives set aside: MAR 1632, then MAR 1633.
 const std::vector<std::string> a_year_apart{"1632-MAR", "1633-MAR"};
 
+// The record of orders an undo leaves when next month's character files `typed` differ from
+// those the month wrote (`written`) on the lines filled in each month: one kept line for each,
+// character after character.
+std::string undo_kept_record(const std::string& month, const folder_files& typed,
+                             const folder_files& written, int characters) {
+    std::string record = "# Orders received and kept aside, oldest first (turn-orders, "
+                         "turn-undo).\n";
+    for (int k = 1; k <= characters; ++k) {
+        const std::string name = "char" + std::to_string(k) + ".tqf";
+        const std::vector<text_line> a = split_lines(typed.at(name));
+        const std::vector<text_line> b = split_lines(written.at(name));
+        const std::vector<int> at = value_line_positions(a);
+        for (int v = 3; v <= 8; ++v) {
+            const auto place = static_cast<std::size_t>(at[static_cast<std::size_t>(v - 1)]);
+            if (a[place].text != b[place].text) {
+                record += "kept " + month + " " + std::to_string(k) + " undo line " +
+                          std::to_string(v) + " " + a[place].text + "\n";
+            }
+        }
+    }
+    return record;
+}
+
 // One share of the sweep below: the calls from..to of the undo, each made to fail and each the
 // end of the process, in a copy of its own.
 struct sweep_part {
@@ -204,12 +230,8 @@ struct sweep_part {
         // The control file is left as the game master has it, and the orders typed for MAR
         // are kept.
         before_two["CTRL.TQF"] = played.at("CTRL.TQF");
-        before_two["history/typed-1633-MAR/"] = "";
-        for (const auto& [name, content] : before_month) {
-            if (name.starts_with("char") && name.ends_with(".tqf")) {
-                before_two["history/typed-1633-MAR/" + name] = content;
-            }
-        }
+        before_two["history/orders.txt"] =
+            undo_kept_record("1633-MAR", before_month, f.after[11], 10);
     }
 
     // Finishes the folder the undo left: the folder is as before the month, the page no longer
@@ -393,7 +415,7 @@ TEST(Undo, AFailedLookUpStopsItBeforeItChangesAnything) {
     // Each a name the undo looks at to decide what it removes, renames or cuts.
     for (const std::string name :
          {"duels.tqf", "char1.MAR", "ladies.MAR", "char1.tqf", "char2.res", "history/months.txt",
-          "history/1633-MAR", "history/1633-MAR/replaced/char1.MAR", "history/typed-1633-APR"}) {
+          "history/1633-MAR", "history/1633-MAR/replaced/char1.MAR", "history/orders.txt"}) {
         SCOPED_TRACE(name);
         const fs::path dir = f.copy("undo");
         type_orders(dir);
@@ -551,24 +573,17 @@ TEST(Undo, NothingInHistoryIsFollowedThroughALink) {
             fs::create_symlink(to, dir / name);
         };
     };
-    const std::string typed = "history/typed-1633-APR";
+    const std::string typed = "history/orders.txt";
     const std::vector<link_case> cases{
-        {"the folder of typed orders a link",
+        {"the record of orders a link",
          [&](const fs::path& dir, const fs::path& outside) {
-             fs::create_directory(outside / "typed");
-             fs::create_symlink(outside / "typed", dir / typed);
+             test::write_file(outside / "orders.txt", "# the game master's own\n");
+             fs::create_symlink(outside / "orders.txt", dir / typed);
          },
-         typed + " is a symbolic link, not a folder"},
-        {"the folder of typed orders a file",
-         [&](const fs::path& dir, const fs::path&) { test::write_file(dir / typed, "x\n"); },
-         typed + " is a regular file, not a folder"},
-        {"the typed orders' file a link",
-         [&](const fs::path& dir, const fs::path& outside) {
-             fs::create_directory(dir / typed);
-             test::write_file(outside / "char3.tqf", "the game master's own\n");
-             fs::create_symlink(outside / "char3.tqf", dir / typed / "char3.tqf");
-         },
-         typed + "/char3.tqf is a symbolic link, not a file"},
+         typed + " is a symbolic link, not a file"},
+        {"the record of orders a folder",
+         [&](const fs::path& dir, const fs::path&) { fs::create_directory(dir / typed); },
+         typed + " is a folder, not a file"},
         {"the kept month a link", linked_out("history/1633-MAR"),
          "history/1633-MAR is a symbolic link, not a folder"},
         {"its next/ a link", linked_out("history/1633-MAR/next"),
@@ -749,14 +764,36 @@ struct typed_case {
     bool kept; // taken as orders typed for the next month
 };
 
+// The record of orders as the undo leaves it: the kept lines of char3.tqf for `month`, the
+// lines of `typed` that differ from `written`.
+std::string kept_record(const std::string& month, const std::string& typed,
+                        const std::string& written, const std::vector<int>& value_lines) {
+    const std::vector<std::string> a = test::string_lines(typed);
+    const std::vector<std::string> b = test::string_lines(written);
+    std::string record = "# Orders received and kept aside, oldest first (turn-orders, "
+                         "turn-undo).\n";
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
+        if (a[k] != b[k] && next < value_lines.size()) {
+            record += "kept " + month + " 3 undo line " + std::to_string(value_lines[next++]) +
+                      " " + a[k] + "\n";
+        }
+    }
+    return record;
+}
+
 TEST(Undo, OrdersTypedForTheNextMonthOnLinesThreeToEightAreKeptAside) {
     test::temp_dir root;
     const played_folder f(root.path(), {"1632-MAR"});
     const std::vector<typed_case> cases{{3, true}, {4, true}, {5, true},  {6, true},
                                         {7, true}, {8, true}, {2, false}, {9, false}};
+    const std::string note = "NOTE char3.tqf holds orders typed for 1632-APR; the undo keeps them "
+                             "in history/orders.txt, and turn writes them in again when 1632-MAR "
+                             "is played again\n";
     for (const auto& c : cases) {
         SCOPED_TRACE("value line " + std::to_string(c.line));
         const fs::path dir = f.copy("undo");
+        const std::string written = test::read_file(dir / "char3.tqf");
         test::edit_value(dir / "char3.tqf", c.line, value_on(dir / "char3.tqf", c.line) + "7");
         const std::string typed = test::read_file(dir / "char3.tqf");
         const folder_files before = whole(dir);
@@ -772,28 +809,103 @@ TEST(Undo, OrdersTypedForTheNextMonthOnLinesThreeToEightAreKeptAside) {
             continue;
         }
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "NOTE char3.tqf holds orders typed for 1632-APR; the undo keeps them "
-                           "in history/typed-1632-APR/char3.tqf\n");
-        EXPECT_EQ(test::read_file(dir / "history/typed-1632-APR/char3.tqf"), typed);
+        EXPECT_EQ(run.err, note);
         folder_files expected = before_first(f);
-        expected["history/typed-1632-APR/"] = "";
-        expected["history/typed-1632-APR/char3.tqf"] = typed;
+        expected["history/orders.txt"] = kept_record("1632-APR", typed, written, {c.line});
         EXPECT_EQ(test::differences(whole(dir), expected), std::vector<std::string>{});
     }
     // After a December, the orders are January's of the next year.
     test::temp_dir december_root;
     const played_folder december(december_root.path(), {"1632-DEC"});
+    const std::string written = test::read_file(december.dir / "char3.tqf");
     type_orders(december.dir);
     const std::string typed = test::read_file(december.dir / "char3.tqf");
     const test::console_run run = undo(december.dir);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "NOTE char3.tqf holds orders typed for 1633-JAN; the undo keeps them in "
-                       "history/typed-1633-JAN/char3.tqf\n");
-    EXPECT_EQ(test::read_file(december.dir / "history/typed-1633-JAN/char3.tqf"), typed);
+                       "history/orders.txt, and turn writes them in again when 1632-DEC is played "
+                       "again\n");
     folder_files expected = before_first(december);
-    expected["history/typed-1633-JAN/"] = "";
-    expected["history/typed-1633-JAN/char3.tqf"] = typed;
+    expected["history/orders.txt"] = kept_record("1633-JAN", typed, written, {4});
     EXPECT_EQ(test::differences(whole(december.dir), expected), std::vector<std::string>{});
+}
+
+// The month played again after the undo gives next month's files with the orders typed for it,
+// byte for byte as the month played with those orders typed by hand; no folder of them stays.
+TEST(Undo, OrdersKeptAsideAreBackInNextMonthsFilesWhenTheMonthIsPlayedAgain) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR"});
+    struct put_back_case {
+        const char* what;
+        std::function<void(const fs::path&)> type;
+    };
+    const std::vector<put_back_case> cases{
+        {"week 1", [](const fs::path& dir) { type_orders(dir); }},
+        {"all four weeks, consumption and purchases",
+         [](const fs::path& dir) {
+             for (int line = 3; line <= 8; ++line) {
+                 test::edit_value(dir / "char3.tqf", line,
+                                  line == 3 || line == 8 ? "1" : "CAR:GAM" + std::to_string(line));
+             }
+         }},
+        {"two characters",
+         [](const fs::path& dir) {
+             type_orders(dir);
+             test::edit_value(dir / "char1.tqf", 6, "PRA");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = f.copy("replay");
+        c.type(dir);
+        const folder_files typed_by_hand = test::folder_contents(dir);
+        ASSERT_EQ(undo(dir).status, 0);
+        const test::console_run again = test::play_month(dir);
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(test::differences(test::folder_contents(dir), typed_by_hand),
+                  std::vector<std::string>{});
+        // One NOTE names every file.
+        EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 1) << again.err;
+        EXPECT_EQ(again.err.rfind("NOTE the orders kept for APR 1632 in history/orders.txt are "
+                                  "written into next month's ",
+                                  0),
+                  0u)
+            << again.err;
+        for (const auto& entry : fs::directory_iterator(dir / "history")) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with("typed-")) << entry.path();
+        }
+        // Taken back and played once more, the same again.
+        ASSERT_EQ(undo(dir).status, 0);
+        ASSERT_EQ(test::play_month(dir).status, 0);
+        EXPECT_EQ(test::differences(test::folder_contents(dir), typed_by_hand),
+                  std::vector<std::string>{});
+    }
+}
+
+// A letter kept aside for the next month after the undo, for a week the undo kept too, with
+// another order: turn refuses the month, naming both lines.
+TEST(Undo, AKeptLetterThatContradictsTheOrdersTheUndoKeptIsRefusedByTurn) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR"});
+    const fs::path dir = f.copy("clash");
+    type_orders(dir);
+    ASSERT_EQ(undo(dir).status, 0);
+    const std::string record = test::read_file(dir / "history/orders.txt");
+    test::write_file(dir / "history/orders.txt",
+                     record + "kept 1632-APR 3 letter line 4 PRA                     : week#1 "
+                              "actions\n");
+    const folder_files before = whole(dir);
+    const test::console_run run = test::play_month(dir);
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.err.rfind("ERROR char3.tqf value line 4 for APR 1632: turn-undo kept \"", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find("(history/orders.txt:2) and a letter since gives \"PRA"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("(history/orders.txt:3); delete the line that is not meant"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(test::differences(whole(dir), before), std::vector<std::string>{});
 }
 
 TEST(Undo, ASameLengthEditOfTheLogIsRefused) {

@@ -59,73 +59,195 @@ struct told {
     const char* text;
 };
 
-// March 1632, as the log and the files of that month tell it.
+// March 1632, as the log and the files of that month tell it, week by week and row by row.
 const told march[] = {
-    {1, "Week 3: you challenged Noel, who did not answer: no duel was fought.\n"
+    {1, "Week 1, COU_MARIE+9:\n"
+        "    Courting Marie with an effort of 9: -120 crowns; she took you as her\n"
+        "        lover.\n"
+        "    The week in all, as your results sheet shows: -120 crowns and 0 SP.\n"
+        "Week 2, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
+        "Week 3, DUL7:\n"
+        "    A challenge to Noel, who did not answer: no duel was fought.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
+        "Week 4, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
         "You won the favour of Marie: she is your mistress now.\n"
+        "Your money and status points, row by row of your results sheet:\n"
+        "    Support at social level 5: -10 crowns.\n"
+        "    Your allowance: +20 crowns.\n"
+        "    Rank pay as Captain of your regiment KM: +16 crowns and +7 SP.\n"
+        "    Your club Hunters, dues and standing: -20 crowns and +6 SP.\n"
+        "    Horses for a Captain: -5 crowns.\n"
+        "    Your mistress Marie: -2 SP, because you did not carouse with her (CAM)\n"
+        "        this month; you won her only this month, and a lady counts for you\n"
+        "        from an evening of carousing with her.\n"
+        "    The month in all: -119 crowns and +11 SP.\n"
         "Wealth: 500 before the month, 381 after (-119).\n"
         "Social level: 5 before the month, 5 after; this month's status points: 11.\n"
         "Next month: 18 status points or more raise your social level to 6; 5 to 17\n"
         "        keep it at 5; fewer than 5 lower it to 4.\n"},
-    {2, "Week 2: you fought Didier, a challenge you had both given. Didier yielded\n"
+    {2, "Week 1, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
+        "Week 2, DUL4:\n"
+        "    A challenge to Didier, who answered it: +3 SP for winning the duel.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and +3 SP.\n"
+        "Week 2: you fought Didier, a challenge you had both given. Didier yielded\n"
         "        after 1 round: you won. You were not wounded. You wounded Didier:\n"
         "        24 pts in the left leg. Endurance after the duel: yours 30, Didier's\n"
-        "        6.\n"
+        "        6. The win brought you 3 SP and 1 of expertise.\n"
+        "Week 3, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
+        "Week 4, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
+        "Your money and status points, row by row of your results sheet:\n"
+        "    Support at social level 5: -10 crowns.\n"
+        "    Your allowance: +20 crowns.\n"
+        "    Rank pay as Captain of your regiment KM: +16 crowns and +7 SP.\n"
+        "    Your club Hunters, dues and standing: -20 crowns and +6 SP.\n"
+        "    Horses for a Captain: -5 crowns.\n"
+        "    No mistress: -2 SP, for a gentleman without a lady who neither visited the\n"
+        "        bawdyhouse nor went to war.\n"
+        "    The month in all: +1 crown and +14 SP.\n"
         "Wealth: 500 before the month, 501 after (+1).\n"
         "Social level: 5 before the month, 5 after; this month's status points: 14.\n"
         "Next month: 18 status points or more raise your social level to 6; 5 to 17\n"
         "        keep it at 5; fewer than 5 lower it to 4.\n"},
-    {3, "No duel and no challenge this month.\n"
+    {3, "Week 1, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
+        "Week 2, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
+        "Week 3, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
+        "Week 4, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
         "Your mistress Louise stays with you.\n"
+        "Your money and status points, row by row of your results sheet:\n"
+        "    Support at social level 5: -10 crowns.\n"
+        "    Your allowance: +20 crowns.\n"
+        "    Rank pay as Captain of your regiment KM: +16 crowns and +7 SP.\n"
+        "    Your club Hunters, dues and standing: -20 crowns and +6 SP.\n"
+        "    Horses for a Captain: -5 crowns.\n"
+        "    Your mistress Louise: -2 SP, because you did not carouse with her (CAM)\n"
+        "        this month.\n"
+        "    The month in all: +1 crown and +11 SP.\n"
         "Wealth: 500 before the month, 501 after (+1).\n"
         "Social level: 5 before the month, 5 after; this month's status points: 11.\n"
         "Next month: 18 status points or more raise your social level to 6; 5 to 17\n"
         "        keep it at 5; fewer than 5 lower it to 4.\n"},
-    {4, "Week 1: you courted Louise, but she did not take you as her lover.\n"
+    {4, "Week 1, COU_LOUISE+9:\n"
+        "    Courting Louise with an effort of 9: -150 crowns; she did not take you as\n"
+        "        her lover.\n"
+        "    The week in all, as your results sheet shows: -150 crowns and 0 SP.\n"
+        "Week 2, DUL2:\n"
+        "    A challenge to Bastien, who had challenged you: the duel was fought in his\n"
+        "        turn (below).\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
         "Week 2: you fought Bastien, a challenge you had both given. You yielded after\n"
         "        1 round: Bastien won. You were wounded: 24 pts in the left leg. You\n"
         "        did not wound Bastien. Endurance after the duel: yours 6, Bastien's\n"
         "        30.\n"
+        "Week 3, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
+        "Week 4, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
+        "Your money and status points, row by row of your results sheet:\n"
+        "    Support at social level 5: -10 crowns.\n"
+        "    Your allowance: +20 crowns.\n"
+        "    Rank pay as Captain of your regiment KM: +16 crowns and +7 SP.\n"
+        "    Your club Hunters, dues and standing: -20 crowns and +6 SP.\n"
+        "    Horses for a Captain: -5 crowns.\n"
+        "    No mistress: -2 SP, for a gentleman without a lady who neither visited the\n"
+        "        bawdyhouse nor went to war.\n"
+        "    The month in all: -149 crowns and +11 SP.\n"
         "Wealth: 500 before the month, 351 after (-149).\n"
         "Social level: 5 before the month, 5 after; this month's status points: 11.\n"
         "Next month: 18 status points or more raise your social level to 6; 5 to 17\n"
         "        keep it at 5; fewer than 5 lower it to 4.\n"},
-    {5, "Week 2: you fought Fabien, whose regiment is the enemy of yours, when you met\n"
+    {5, "Week 1, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
+        "Week 2, CAR:\n"
+        "    Carousing: -5 crowns and +1 SP.\n"
+        "    You met an enemy there (see the duel below): +6 SP for winning.\n"
+        "    The week in all, as your results sheet shows: -5 crowns and +7 SP.\n"
+        "Week 2: you fought Fabien, whose regiment is the enemy of yours, when you met\n"
         "        in society. Fabien yielded after 3 rounds: you won. You were not\n"
         "        wounded. You wounded Fabien: 12 pts in the left arm, 6 pts in the left\n"
         "        arm and 18 pts in the abdomen. Endurance after the duel: yours 30,\n"
-        "        Fabien's -6.\n"
+        "        Fabien's -6. The win brought you 6 SP and 1 of expertise.\n"
+        "Week 3, COU_CLAIRE+9:\n"
+        "    Courting Claire with an effort of 9: -180 crowns; she took you as her\n"
+        "        lover; +6 SP for the duel on her doorstep.\n"
+        "    The week in all, as your results sheet shows: -180 crowns and +6 SP.\n"
         "Week 3: you fought Fabien on Claire's doorstep, as rivals for her favour.\n"
         "        Fabien yielded before a blow was struck: you won. You were not\n"
-        "        wounded. You did not wound Fabien.\n"
+        "        wounded. You did not wound Fabien. Endurance after the duel: yours 30,\n"
+        "        Fabien's -1. The win brought you 6 SP and 1 of expertise.\n"
+        "Week 4, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
         "You won the favour of Claire: she is your mistress now.\n"
+        "Your money and status points, row by row of your results sheet:\n"
+        "    Support at social level 5: -10 crowns.\n"
+        "    Your allowance: +20 crowns.\n"
+        "    Rank pay as Captain of your regiment KM: +16 crowns and +7 SP.\n"
+        "    Your club Hunters, dues and standing: -20 crowns and +6 SP.\n"
+        "    Horses for a Captain: -5 crowns.\n"
+        "    Your mistress Claire: -2 SP, because you did not carouse with her (CAM)\n"
+        "        this month; you won her only this month, and a lady counts for you\n"
+        "        from an evening of carousing with her.\n"
+        "    The month in all: -184 crowns and +24 SP.\n"
         "Wealth: 500 before the month, 316 after (-184).\n"
         "Social level: 5 before the month, 6 after; this month's status points: 24.\n"
         "Next month: 21 status points or more raise your social level to 7; 6 to 20\n"
         "        keep it at 6; fewer than 6 lower it to 5.\n"},
-    {6, "Week 2: you fought Edmond, whose regiment is the enemy of yours, when you met\n"
+    {6, "Week 1, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
+        "Week 2, CAR:\n"
+        "    Carousing: -5 crowns and +1 SP.\n"
+        "    The week in all, as your results sheet shows: -5 crowns and +1 SP.\n"
+        "Week 2: you fought Edmond, whose regiment is the enemy of yours, when you met\n"
         "        in society. You yielded after 3 rounds: Edmond won. You were wounded:\n"
         "        12 pts in the left arm, 6 pts in the left arm and 18 pts in the\n"
         "        abdomen. You did not wound Edmond. Endurance after the duel: yours -6,\n"
         "        Edmond's 30.\n"
+        "Week 3, CAM:\n"
+        "    Carousing, Claire no longer yours: -5 crowns and +1 SP.\n"
+        "    The week in all, as your results sheet shows: -5 crowns and +1 SP.\n"
         "Week 3: you fought Edmond on Claire's doorstep, as rivals for her favour. You\n"
         "        yielded before a blow was struck: Edmond won. You were not wounded.\n"
-        "        You did not wound Edmond.\n"
+        "        You did not wound Edmond. Endurance after the duel: yours -1, Edmond's\n"
+        "        30.\n"
+        "Week 4, DUT:\n"
+        "    Regimental duties: no money and no SP.\n"
+        "    The week in all, as your results sheet shows: 0 crowns and 0 SP.\n"
         "You lost Claire: she is Edmond's now.\n"
+        "Your money and status points, row by row of your results sheet:\n"
+        "    Support at social level 5: -10 crowns.\n"
+        "    Your allowance: +20 crowns.\n"
+        "    Rank pay as Captain of your regiment CG: +16 crowns and +7 SP.\n"
+        "    Your club Hunters, dues and standing: -20 crowns and +6 SP.\n"
+        "    Horses for a Captain: -5 crowns.\n"
+        "    No mistress: -2 SP, for a gentleman without a lady who neither visited the\n"
+        "        bawdyhouse nor went to war.\n"
+        "    The month in all: -9 crowns and +13 SP.\n"
         "Wealth: 500 before the month, 491 after (-9).\n"
         "Social level: 5 before the month, 5 after; this month's status points: 13.\n"
         "Next month: 18 status points or more raise your social level to 6; 5 to 17\n"
         "        keep it at 5; fewer than 5 lower it to 4.\n"},
-    {7, "Week 3: Gaspard challenged you; you did not answer.\n"
-        "Wealth: 500 before the month, 471 after (-29).\n"
-        "Social level: 20 before the month, 19 after; this month's status points: 11.\n"
-        "Next month: 60 status points or more raise your social level to 20; 19 to 59\n"
-        "        keep it at 19; fewer than 19 lower it to 18.\n"},
-    {8, "No duel and no challenge this month.\n"
-        "Wealth: 500 before the month, 511 after (+11).\n"
-        "Social level: 0 before the month, 1 after; this month's status points: 11.\n"
-        "Next month: 6 status points or more raise your social level to 2; 1 to 5 keep\n"
-        "        it at 1; fewer than 1 lower it to 0.\n"},
 };
 
 TEST_F(SmallCampaign, EachLetterTellsWhatHappenedToHimInMarch) {
@@ -135,12 +257,35 @@ TEST_F(SmallCampaign, EachLetterTellsWhatHappenedToHimInMarch) {
     }
 }
 
+TEST_F(SmallCampaign, NonPlayerCharactersGetNoLetter) {
+    // The control file counts six player characters: Noel (7) and Hugo (8) are the game
+    // master's, and the record of each month names no letter for them.
+    const std::string record = test::read_file(dir() / "history" / "month.txt");
+    for (const char* id : {"1632-MAR", "1632-APR", "1632-MAY"}) {
+        SCOPED_TRACE(id);
+        for (int k = 1; k <= 8; ++k) {
+            EXPECT_EQ(fs::exists(month(id) / "letters" / strf("char%d.txt", k)), k <= 6)
+                << "char" << k;
+        }
+    }
+    EXPECT_NE(record.find("history/1632-MAY/letters/char6.txt"), std::string::npos);
+    EXPECT_EQ(record.find("history/1632-MAY/letters/char7.txt"), std::string::npos);
+    EXPECT_EQ(record.find("history/1632-MAY/letters/char8.txt"), std::string::npos);
+    // They stand in every letter's cast all the same, marked as the game master's.
+    const std::string cast =
+        section(letter("1632-MAR", 1), "THE CAST, as it stands for April 1632");
+    EXPECT_NE(cast.find("\n    7  Noel     non-player"), std::string::npos) << cast;
+    EXPECT_NE(cast.find("\n    8  Hugo     non-player"), std::string::npos) << cast;
+}
+
 TEST_F(SmallCampaign, TheHeadingNamesTheMonthThePlayerAndHisCharacter) {
     const std::string text = letter("1632-APR", 6);
     EXPECT_EQ(text.substr(0, text.find(rule)), std::string(30, ' ') + "April 1632\n\n" +
                                                    "Player:     PLAYER_FABIEN\n"
                                                    "Character:  Fabien (FABIEN), Captain, "
-                                                   "regiment CG\n\n");
+                                                   "regiment CG\n"
+                                                   "Number:     6 (orders name you so: TDY6, "
+                                                   "DUL6)\n\n");
 }
 
 TEST_F(SmallCampaign, LaterMonthsTellTheirOwnNews) {
@@ -151,17 +296,20 @@ TEST_F(SmallCampaign, LaterMonthsTellTheirOwnNews) {
                   "        mistress.\n"),
         std::string::npos);
     EXPECT_NE(section(letter("1632-APR", 6), "THIS MONTH, April 1632")
-                  .find("Week 3: you challenged Edmond, who did not answer: no duel was "
-                        "fought.\n"),
+                  .find("Week 3, DUL5:\n"
+                        "    A challenge to Edmond, who did not answer: no duel was fought.\n"),
               std::string::npos);
     EXPECT_NE(section(letter("1632-APR", 5), "THIS MONTH, April 1632")
                   .find("Week 3: Fabien challenged you; you did not answer.\n"),
               std::string::npos);
-    // Noel keeps falling, Hugo keeps rising.
-    EXPECT_NE(letter("1632-APR", 7).find("Social level: 19 before the month, 18 after"),
-              std::string::npos);
-    EXPECT_NE(letter("1632-APR", 8).find("Social level: 1 before the month, 2 after"),
-              std::string::npos);
+    // Noel keeps falling, Hugo keeps rising: non-players, they are seen in the summary list.
+    const std::string list = section(letter("1632-APR", 1), "THE SUMMARY LIST, April 1632");
+    EXPECT_NE(list.find(strf(" %12s %-29s%8s   SL=%d\n", "Captain", "Noel", "KM", 18)),
+              std::string::npos)
+        << list;
+    EXPECT_NE(list.find(strf(" %12s %-29s%8s   SL=%d\n", "Captain", "Hugo", "KM", 2)),
+              std::string::npos)
+        << list;
 }
 
 TEST_F(SmallCampaign, TheCopiesAreTheMonthsFilesByteForByte) {
@@ -172,7 +320,7 @@ TEST_F(SmallCampaign, TheCopiesAreTheMonthsFilesByteForByte) {
         const std::string gossip = test::read_file(month(id) / (std::string("gossip.") + mon));
         const std::string list = test::read_file(month(id) / (std::string(mon) + ".LIS"));
         ASSERT_FALSE(gossip.empty());
-        for (int k = 1; k <= 8; ++k) {
+        for (int k = 1; k <= 6; ++k) {
             const std::string text = letter(id, k);
             EXPECT_EQ(section(text, std::string("YOUR RESULTS SHEET, ") + when),
                       test::read_file(month(id) / strf("char%d.res", k)))
@@ -254,9 +402,9 @@ TEST_F(SmallCampaign, TurnReportMakesTheSameLettersAndPageAgain) {
     const test::run_result all = test::run_program(copy.path(), TURN_REPORT_EXE);
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(all.err, "");
-    EXPECT_EQ(all.out, "1632-MAR: 8 letters in history/1632-MAR/letters/\n"
-                       "1632-APR: 8 letters in history/1632-APR/letters/\n"
-                       "1632-MAY: 8 letters in history/1632-MAY/letters/\n"
+    EXPECT_EQ(all.out, "1632-MAR: 6 letters in history/1632-MAR/letters/\n"
+                       "1632-APR: 6 letters in history/1632-APR/letters/\n"
+                       "1632-MAY: 6 letters in history/1632-MAY/letters/\n"
                        "campaign page: history/index.html\n");
     EXPECT_EQ(tree(copy.path() / "history"), made);
 
@@ -265,10 +413,10 @@ TEST_F(SmallCampaign, TurnReportMakesTheSameLettersAndPageAgain) {
     fs::remove_all(copy.path() / "history" / "1632-MAR" / "letters");
     const report_run april = report(copy.path(), "1632-APR");
     EXPECT_EQ(april.status, 0) << april.err;
-    EXPECT_EQ(april.out, "1632-APR: 8 letters in history/1632-APR/letters/\n"
+    EXPECT_EQ(april.out, "1632-APR: 6 letters in history/1632-APR/letters/\n"
                          "campaign page: history/index.html\n");
     EXPECT_FALSE(fs::exists(copy.path() / "history" / "1632-MAR" / "letters"));
-    for (int k = 1; k <= 8; ++k) {
+    for (int k = 1; k <= 6; ++k) {
         EXPECT_EQ(test::read_file(copy.path() / "history/1632-APR/letters" / strf("char%d.txt", k)),
                   letter("1632-APR", k));
     }
@@ -351,13 +499,21 @@ TEST_F(SmallCampaign, ThePageShowsStandingsChartsDuelsAndHallOfFame) {
     EXPECT_EQ(page.find("http:"), page.find("http://www.w3.org/2000/svg")) << "nothing fetched";
     EXPECT_EQ(page.find("https:"), std::string::npos);
 
-    // Standings after May: by social level; Edmond (6) above the men of 5, Noel (17) first.
+    // Standings after May: by social level; Edmond (6) above the men of 5, Noel (17) first. Each
+    // row has its place, then the number orders name him by; Noel and Hugo, numbers 7 and 8
+    // beyond the six players, are marked as non-player characters.
     const std::string standings = between(page, "<table id=\"standings\">", "</table>");
-    EXPECT_EQ(count(standings, "<tr><td class=\"n\">"), 8u);
-    EXPECT_NE(standings.find("<tr><td class=\"n\">1</td><td>Noel</td><td>PLAYER_NOEL</td><td>KM"
-                             "</td><td>Captain</td><td class=\"n\">17</td>"),
+    EXPECT_EQ(count(standings, "</tr>"), 9u) << "the heading and eight characters";
+    EXPECT_NE(standings.find("<tr class=\"npc\"><td class=\"n\">1</td><td class=\"n\">7</td>"
+                             "<td>Noel</td><td>non-player</td><td>KM</td><td>Captain</td>"
+                             "<td class=\"n\">17</td>"),
               std::string::npos)
         << standings;
+    EXPECT_NE(standings.find("<tr><td class=\"n\">2</td><td class=\"n\">5</td><td>Edmond</td>"
+                             "<td>PLAYER_EDMOND</td>"),
+              std::string::npos)
+        << standings;
+    EXPECT_EQ(count(standings, "<td>non-player</td>"), 2u);
     EXPECT_LT(standings.find("<td>Edmond</td>"), standings.find("<td>Gaspard</td>"));
     EXPECT_NE(standings.find("<td>Claire</td>"), std::string::npos) << "Edmond's mistress";
     EXPECT_NE(standings.find("<td>Anne</td>"), std::string::npos) << "Charles's mistress";
@@ -368,18 +524,25 @@ TEST_F(SmallCampaign, ThePageShowsStandingsChartsDuelsAndHallOfFame) {
         ASSERT_FALSE(chart.empty()) << id;
         EXPECT_EQ(count(chart, "<polyline"), 8u) << id;
         EXPECT_EQ(count(chart, "<circle"), 24u) << id;
-        for (const char* label : {">MAR 1632<", ">APR 1632<", ">MAY 1632<", ">Gaspard<", ">Hugo<",
-                                  ">Month (after its turn)<"}) {
+        for (const char* label :
+             {">MAR 1632<", ">APR 1632<", ">MAY 1632<", ">Month (after its turn)<"}) {
             EXPECT_NE(chart.find(label), std::string::npos) << id << " " << label;
+        }
+        const std::string legend =
+            between(page, std::string("<ul class=\"legend\" id=\"") + id + "-legend\">", "</ul>");
+        EXPECT_EQ(count(legend, "<li>"), 8u) << id;
+        for (const char* label : {">Gaspard<", ">Hugo<"}) {
+            EXPECT_NE(legend.find(label), std::string::npos) << id << " " << label;
         }
     }
     EXPECT_NE(page.find(">Social level (SL)</text>"), std::string::npos);
     EXPECT_NE(page.find(">Wealth</text>"), std::string::npos);
 
-    // Hall of fame: Noel's 20 is never matched; Edmond won three duels (two in March, one in May).
+    // Hall of fame: Noel's 20 is never matched (he is a non-player character, and marked so);
+    // Edmond won three duels (two in March, one in May).
     const std::string fame = between(page, "<table id=\"hall-of-fame\">", "</table>");
     EXPECT_NE(fame.find("Highest social level reached</th><td>1</td><td>Noel</td>"
-                        "<td>PLAYER_NOEL</td><td class=\"n\">19</td><td>March 1632</td>"),
+                        "<td>non-player</td><td class=\"n\">19</td><td>March 1632</td>"),
               std::string::npos)
         << fame;
     EXPECT_NE(fame.find("Most duels won</th><td>1</td><td>Edmond</td>"), std::string::npos) << fame;
@@ -412,11 +575,10 @@ TEST(Letters, ADuelOfWeekFourIsInBothFightersLetters) {
         SCOPED_TRACE(k);
         const std::string letter =
             test::read_file(dir / "history" / "1632-MAR" / "letters" / strf("char%d.txt", k));
-        EXPECT_EQ(section(letter, "THIS MONTH, March 1632")
-                      .rfind(std::string("Week 4: you fought ") + other +
-                                 ", a challenge you had both given.",
-                             0),
-                  0u)
+        EXPECT_NE(section(letter, "THIS MONTH, March 1632")
+                      .find(std::string("\nWeek 4: you fought ") + other +
+                            ", a challenge you had both given."),
+                  std::string::npos)
             << letter;
         EXPECT_EQ(section(letter, "YOUR DUELS, March 1632, as the duel log tells them"), log);
     }

@@ -75,7 +75,8 @@ TEST_F(KeptMarch, EveryLetterHasAllItsParts) {
     const report_result run = report_here(dir.path(), {"1632-MAR"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "1632-MAR: 10 letters in history/1632-MAR/letters/\n"
+    // Seven of the ten characters are players'; the other three get no letter.
+    EXPECT_EQ(run.out, "1632-MAR: 7 letters in history/1632-MAR/letters/\n"
                        "campaign page: history/index.html\n");
 }
 

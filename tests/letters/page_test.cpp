@@ -80,7 +80,7 @@ std::vector<std::string> standings(const std::string& page) {
     std::vector<std::string> names;
     const auto table = rows(between(page, "<table id=\"standings\">", "</table>"));
     for (std::size_t k = 1; k < table.size(); ++k) { // after the heading
-        names.push_back(table[k].at(1));
+        names.push_back(table[k].at(2));             // after the place and the number
     }
     return names;
 }

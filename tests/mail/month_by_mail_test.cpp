@@ -64,12 +64,12 @@ TEST(MonthByMail, EveryLetterIsAnsweredAppliedOrLeftAsItShouldBe) {
                   letter_mail("Pierre <player1@example.org>", "tidy@example.org",
                               day + "09:30:00 +0000",
                               "character: PIERRE_DU_VAL\npassword: " + pw[1] + "\nweek 1: CAM\n"));
-    // His letter quoted back in an answer to an earlier message.
+    // His new orders above the answer he replies to, quoted: the quoted weeks are not his now.
     test::deliver(g.mailbox, "03.quoted",
                   letter_mail("player2@example.org", "quoted@example.org", day + "09:10:00 +0000",
-                              "On Sunday the master wrote:\n> character: ARMAND_DE_ROCHE\n"
-                              "> password: " +
-                                  pw[2] + "\n> week 1: CAR\n> week 3: DUT\n"));
+                              "character: ARMAND_DE_ROCHE\npassword: " + pw[2] +
+                                  "\nweek 1: CAR\nweek 3: DUT\n\nOn Sunday, the master wrote:\n"
+                                  "> character: ARMAND_DE_ROCHE\n> week 2: BWD\n"));
     // Quoted-printable, a soft line break and an encoded underscore.
     test::deliver(g.mailbox, "04.qp",
                   letter_mail("player3@example.org", "qp@example.org", day + "09:20:00 +0000",
@@ -125,6 +125,10 @@ TEST(MonthByMail, EveryLetterIsAnsweredAppliedOrLeftAsItShouldBe) {
     // The month is played; a late letter comes for the next one.
     const test::run_result played = test::run_with_input(g.game, TURN_EXE, {}, "");
     ASSERT_EQ(played.status, 0) << played.out << played.err;
+    // The game master sets the control file to the next month, as after every month.
+    std::string control = test::read_file(g.game / "CTRL.TQF");
+    control.replace(control.find("MAR "), 4, "APR ");
+    test::write_file(g.game / "CTRL.TQF", control);
     test::deliver(
         g.mailbox, "12.late",
         letter_mail("player4@example.org", "late@example.org", "Tue, 22 Mar 2033 08:00:00 +0000",
@@ -166,8 +170,8 @@ TEST(MonthByMail, EveryLetterIsAnsweredAppliedOrLeftAsItShouldBe) {
          "MAR 1632 \xE2\x80\x94 ARMAND_DE_ROCHE: wrong password", "Nothing was changed"},
         {"stranger@example.org", "gaston.travels@example.net,player3@example.org",
          "MAR 1632 \xE2\x80\x94 GASTON_LEBLANC: orders received", "week 4  DUT"},
-        {"late@example.org", "player4@example.org", "HENRI_DE_BRISSAC: orders received",
-         "week 1  DUT"},
+        {"late@example.org", "player4@example.org",
+         "APR 1632 \xE2\x80\x94 HENRI_DE_BRISSAC: orders received", "week 1  DUT"},
     };
     for (const answer_case& c : answers) {
         SCOPED_TRACE(c.id);

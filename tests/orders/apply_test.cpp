@@ -123,6 +123,41 @@ TEST(with_orders, RefusesAFileWithoutTheWeeksLine) {
                    "line to go on");
 }
 
+TEST(letter_changes, WritesTheWeeksShowOffAndSpendAsNextMonthsFilesWriteThem) {
+    order_letter letter;
+    letter.week[1] = letter_order{"CAM", 3};
+    letter.show_off = letter_show_off{1, 4};
+    letter.spend = letter_spend{120, "for a new coat", 5};
+    std::string content;
+    std::string why;
+    const std::string text = thirty_lines("\r\n");
+    ASSERT_TRUE(with_lines(split_lines(text), letter_changes(letter), content, why)) << why;
+    std::string expected = text;
+    const std::pair<std::string, std::string> lines[] = {
+        {"value3  note 3", "1                       :Conspicious consumption [1/0]"},
+        {"value5  note 5", "CAM                     : week#2 actions"},
+        {"value8  note 8",
+         "120                     :Purchase .. out of pocket etc: for a new coat"},
+    };
+    for (const auto& [old_line, new_line] : lines) {
+        expected.replace(expected.find(old_line + "\r"), old_line.size(), new_line);
+    }
+    EXPECT_EQ(content, expected);
+    // Without words the line is next month's own.
+    EXPECT_EQ(purchase_line_text(0, ""), "0                       :Purchase .. out of pocket etc");
+    EXPECT_EQ(purchase_line_text(99999, ""),
+              "99999                   :Purchase .. out of pocket etc");
+    EXPECT_EQ(consp_line_text(0), "0                       :Conspicious consumption [1/0]");
+
+    // A file too short for line 8.
+    letter.week[1].reset();
+    letter.show_off.reset();
+    EXPECT_FALSE(
+        with_lines(split_lines("a\nb\nc\nd\ne\nf\ng\n"), letter_changes(letter), content, why));
+    EXPECT_EQ(why, "the file has only 7 value lines, so the purchase (value line 8) has no line "
+                   "to go on");
+}
+
 TEST(weeks_words, NamesTheWeeks) {
     EXPECT_EQ(weeks_words({}), "");
     EXPECT_EQ(weeks_words({3}), "week 3");

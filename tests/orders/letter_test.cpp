@@ -23,6 +23,14 @@ std::string summary(const order_letter& letter) {
                     week->order + "\n";
         }
     }
+    if (letter.show_off) {
+        text += "show off@" + std::to_string(letter.show_off->line) + "=" +
+                std::to_string(letter.show_off->consp) + "\n";
+    }
+    if (letter.spend) {
+        text += "spend@" + std::to_string(letter.spend->line) + "=" +
+                std::to_string(letter.spend->amount) + "|" + letter.spend->words + "\n";
+    }
     for (const letter_problem& problem : letter.problems) {
         text += "problem@" + std::to_string(problem.line) + ": " + problem.message + "\n";
     }
@@ -49,24 +57,35 @@ const letter_case letter_cases[] = {
      "character@1=Pierre du Val\nweek 1@2=DUT\nweek 2@3=CAM\nweek 3@4=BWD\nweek 4@5=PRA\n"},
     {"char and #n", "Char: 3\n#2: DUT\nweek #4: WAR\n",
      "character@1=3\nweek 2@2=DUT\nweek 4@3=WAR\n"},
-    {"mail quoting, tabs and CRLF",
-     "> character:\tPIERRE_DU_VAL\r\n>> week 1:\tCAR\r\n> > week 2: CAM \r\n",
+    {"tabs and CRLF", "character:\tPIERRE_DU_VAL\r\n  week 1:\tCAR\r\nweek 2: CAM \r\n",
      "character@1=PIERRE_DU_VAL\nweek 1@2=CAR\nweek 2@3=CAM\n"},
+    {"orders that are all quoted are not read",
+     "Dear GM, as before.\n\n> character:\tPIERRE_DU_VAL\r\n>> week 1:\tCAR\r\n> > week 2: CAM "
+     "\r\n",
+     "problem@0: the letter holds no lines of orders; they read \"character: PIERRE_DU_VAL\" (his "
+     "name, his file number or his player's name) and \"week 1: DUT\" to \"week 4: DUT\"; those "
+     "on line 3 and below are quoted from an earlier letter, and quoted text is never read as "
+     "orders\n"},
     {"a byte order mark, extra blank lines, a greeting and a signature",
      "\xEF\xBB\xBF"
      "Re: my orders\nDear GM,\n\ncharacter: PIERRE_DU_VAL\n\n\nweek 3: DUT\n\n"
      "Yours ever: Jean\nSent at 10:15\n",
      "character@4=PIERRE_DU_VAL\nweek 3@7=DUT\n"},
+    {"orders only after a signature mark are not called quoted", "Dear GM\n-- \nweek 2: CAM\n",
+     "problem@0: the letter holds no lines of orders; they read \"character: PIERRE_DU_VAL\" (his "
+     "name, his file number or his player's name) and \"week 1: DUT\" to \"week 4: DUT\"\n"},
     {"a signature mark ends the letter", "character: X\nweek 1: CAR\n-- \nweek 2: CAM\n",
      "character@1=X\nweek 1@2=CAR\n"},
-    {"a quoted signature mark does not", "character: X\nweek 1: CAR\n> --\nweek 2: CAM\n",
-     "character@1=X\nweek 1@2=CAR\nweek 2@4=CAM\nproblem@3: \"--\" is no line of orders; they read "
-     "\"character: NAME\" and \"week 1: ORDER\" to \"week 4: ORDER\"\n"},
-    {"the same week twice alike", "character: X\nweek 1: CAR\n> week 1: CAR\n",
+    {"a quoted signature mark is quoted text", "character: X\nweek 1: CAR\n> --\nweek 2: CAM\n",
+     "character@1=X\nweek 1@2=CAR\nweek 2@4=CAM\n"},
+    {"the same week twice alike", "character: X\nweek 1: CAR\nweek 1: CAR\n",
      "character@1=X\nweek 1@2=CAR\n"},
-    {"the same week twice with two orders", "character: X\nweek 1: CAR\n\n> week 1: DUT\n",
+    {"the same week twice with two orders", "character: X\nweek 1: CAR\n\nweek 1: DUT\n",
      "character@1=X\nweek 1@2=CAR\nproblem@4: week 1 is given twice: \"DUT\" here and \"CAR\" on "
      "line 2; keep one of them\n"},
+    {"a quoted week among the orders is not read",
+     "character: X\nweek 1: CAR\n> week 1: DUT\n> week 2: CAM\nweek 3: BWD\n",
+     "character@1=X\nweek 1@2=CAR\nweek 3@5=BWD\n"},
     {"two character lines are both kept", "character: X\ncharacter: 3\nweek 1: CAR\n",
      "character@1=X\ncharacter@2=3\nweek 1@3=CAR\n"},
     {"a mistyped key inside the orders", "character: X\nweek 1: CAR\nwek 2: CAM\nweek 3: DUT\n",
@@ -113,6 +132,33 @@ const letter_case letter_cases[] = {
      "to week 4\n"},
     {"an order keeps its case and its colons", "character: X\nweek 1: car::gam50:\n",
      "character@1=X\nweek 1@2=car::gam50:\n"},
+    // Show off (value line 3) and spend (value line 8).
+    {"show off and spend", "character: X\nshow off: yes\nspend: 120 crowns for a new coat\n",
+     "character@1=X\nshow off@2=1\nspend@3=120|for a new coat\n"},
+    {"every way of writing them",
+     "character: X\nShow-Off : NO\nPurchases: 0\nweek 1: CAR\nconspicuous consumption: y\n",
+     "character@1=X\nweek 1@4=CAR\nshow off@2=0\nspend@3=0|\nproblem@5: show off is given twice: "
+     "\"yes\" here and \"no\" on line 2; keep one of them\n"},
+    {"the largest purchase, leading zeros and a unit", "character: X\nspend: 0099999cr\n",
+     "character@1=X\nspend@2=99999|\n"},
+    {"a purchase too large", "character: X\nspend: 100000\n",
+     "character@1=X\nproblem@2: \"spend: 100000\" is more than a month's purchases may be (99999 "
+     "crowns at most)\n"},
+    {"a purchase of less than nothing", "character: X\nspend: -50\n",
+     "character@1=X\nproblem@2: \"spend: -50\" is less than nothing; spend gives the crowns you "
+     "spend, 0 to 99999\n"},
+    {"a purchase in words", "character: X\nspend: a hundred\n",
+     "character@1=X\nproblem@2: \"spend: a hundred\" gives no amount of crowns; write it in "
+     "digits, such as \"spend: 120 for a new coat\"\n"},
+    {"spend twice, otherwise", "character: X\nspend: 50\nspend: 50 for wine\n",
+     "character@1=X\nspend@2=50|\nproblem@3: spend is given twice: \"50 for wine\" here and "
+     "\"50\" on line 2; keep one of them\n"},
+    {"show off neither yes nor no", "character: X\nshow off: maybe\nshow off:\n",
+     "character@1=X\nproblem@2: \"show off: maybe\" says neither yes nor no\nproblem@3: \"show "
+     "off:\" says neither yes nor no\n"},
+    {"what the purchase is for, too long", "character: X\nspend: 5 " + std::string(101, 'w') + "\n",
+     "character@1=X\nproblem@2: \"spend:\" says in 101 characters what it is for; 100 are "
+     "enough\n"},
 };
 
 void PrintTo(const letter_case& c, std::ostream* out) {
@@ -127,5 +173,84 @@ TEST_P(letter_form, ReadsAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Letters, letter_form, testing::ValuesIn(letter_cases));
+
+// A new letter above a quoted earlier one, in each form mail programs write: only the new
+// letter's orders are read (the quoted one gives week 1 otherwise, and week 4 as well).
+const std::string new_letter = "Dear GM,\n\ncharacter: PIERRE_DU_VAL\nweek 1: CAR\n\nJean\n\n";
+const std::string old_letter = "character: PIERRE_DU_VAL\nweek 1: DUT\nweek 4: PRA\n";
+const std::string new_read = "character@3=PIERRE_DU_VAL\nweek 1@4=CAR\n";
+
+const letter_case quoted_cases[] = {
+    {"On ... wrote:, no marks",
+     new_letter + "On Mon, 3 Apr 2026 at 10:00, Jean <j@x.org> wrote:\n" + old_letter, new_read},
+    {"On ... wrote: broken over two lines",
+     new_letter + "On Mon, Apr 3, 2026 at 10:00 AM Jean Martin <\njean@example.org> wrote:\n\n" +
+         old_letter,
+     new_read},
+    {"a writer with his address and wrote:",
+     new_letter + "Jean Martin <jean@example.org> wrote:\n" + old_letter, new_read},
+    {"German", new_letter + "Am 03.04.2026 um 10:00 schrieb Jean Martin:\n" + old_letter, new_read},
+    {"French", new_letter + "Le lun. 3 avr. 2026 à 10:00, Jean Martin a écrit :\n" + old_letter,
+     new_read},
+    {"Spanish", new_letter + "El lun, 3 abr 2026 a las 10:00, Jean escribió:\n" + old_letter,
+     new_read},
+    {"Italian",
+     new_letter + "Il giorno lun 3 apr 2026 alle ore 10:00 Jean ha scritto:\n" + old_letter,
+     new_read},
+    {"Dutch",
+     new_letter + "Op ma 3 apr. 2026 om 10:00 schreef Jean Martin <j@x.org>:\n" + old_letter,
+     new_read},
+    {"Portuguese",
+     new_letter + "Em seg., 3 de abr. de 2026 às 10:00, Jean escreveu:\n" + old_letter, new_read},
+    {"Swedish", new_letter + "Den 3 apr. 2026 kl. 10:00 skrev Jean Martin:\n" + old_letter,
+     new_read},
+    {"-----Original Message-----",
+     new_letter + "-----Original Message-----\nFrom: Jean\n" + old_letter, new_read},
+    {"-----Ursprüngliche Nachricht-----",
+     new_letter + "-----Ursprüngliche Nachricht-----\n" + old_letter, new_read},
+    {"-----Message d'origine-----", new_letter + "-----Message d'origine-----\n" + old_letter,
+     new_read},
+    {"-------- Forwarded Message --------",
+     new_letter + "-------- Forwarded Message --------\n" + old_letter, new_read},
+    {"---------- Forwarded message ---------",
+     new_letter + "---------- Forwarded message ---------\n" + old_letter, new_read},
+    {"Begin forwarded message:", new_letter + "Begin forwarded message:\n\n" + old_letter,
+     new_read},
+    {"a header block",
+     new_letter +
+         "________________________________\nFrom: Jean Martin <jean@example.org>\nSent: "
+         "Monday, April 3, 2026 10:00 AM\nTo: GM\nSubject: orders\n\n" +
+         old_letter,
+     new_read},
+    {"a German header block",
+     new_letter +
+         "Von: Jean Martin\nGesendet: Montag, 3. April 2026 10:00\nAn: GM\nBetreff: "
+         "Befehle\n\n" +
+         old_letter,
+     new_read},
+    {"a French header block, a blank before the colon",
+     new_letter + "De : Jean Martin\nEnvoyé : lundi 3 avril 2026 10:00\nÀ : GM\nObjet : ordres\n" +
+         old_letter,
+     new_read},
+    {"'>' lines", new_letter + "> " + "character: PIERRE_DU_VAL\n> week 1: DUT\n>\n> week 4: PRA\n",
+     new_read},
+    {"On ... wrote: above '>' lines, the new letter below them",
+     "On Monday GM wrote:\n> Your orders for April, please.\n> week 1: DUT\n\ncharacter: "
+     "PIERRE_DU_VAL\nweek 1: CAR\n",
+     "character@5=PIERRE_DU_VAL\nweek 1@6=CAR\n"},
+    {"a letter forwarded as it stands is read",
+     "---------- Forwarded message ---------\nFrom: Jean Martin <jean@example.org>\nDate: Mon, 3 "
+     "Apr 2026\nSubject: orders\nTo: GM\n\ncharacter: X\nweek 1: CAR\n\nOn Sunday, GM wrote:\n"
+     "week 1: DUT\n",
+     "character@7=X\nweek 1@8=CAR\n"},
+    {"the letter's own header above it is no quote",
+     "From: Jean Martin <jean@example.org>\nTo: GM\nSubject: orders\n\ncharacter: X\nweek 1: CAR\n",
+     "character@5=X\nweek 1@6=CAR\n"},
+    {"a line of the letter that begins with On is no quote",
+     "character: X\nweek 1: CAR\n\nOn Monday I ride out: wish me luck\n",
+     "character@1=X\nweek 1@2=CAR\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(QuotedLetters, letter_form, testing::ValuesIn(quoted_cases));
 
 } // namespace

@@ -91,3 +91,42 @@ TEST(reply_text, AFolderThatCannotBeCheckedShowsTheOrdersAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// Show off and spend are shown when the letter gives them or the file holds more than 0.
+TEST(money_lines, RepeatWhatTheLetterGaveAndWhatTheFileHolds) {
+    struct money_case {
+        const char* what;
+        int consp;
+        int purchase;
+        const char* words;
+        bool consp_given;
+        bool purchase_given;
+        const char* lines;
+    };
+    const money_case cases[] = {
+        {"neither given, both 0", 0, 0, "", false, false, ""},
+        {"show off given as no", 0, 0, "", true, false, "  show off  no\n"},
+        {"show off as the file holds it", 1, 0, "", false, false,
+         "  show off  yes (conspicuous consumption)\n"},
+        {"a line 3 that is neither", 2, 0, "", false, false,
+         "  show off  2 (line 3 holds neither 1 nor 0)\n"},
+        {"spend with what for", 0, 120, "a new coat", false, true,
+         "  spend     120 crowns (a new coat)\n"},
+        {"one crown, as the file holds it", 0, 1, "", false, false, "  spend     1 crown\n"},
+        {"both", 1, 0, "", true, true,
+         "  show off  yes (conspicuous consumption)\n  spend     0 crowns\n"},
+    };
+    for (const money_case& c : cases) {
+        reply_facts facts;
+        facts.consp = c.consp;
+        facts.purchase = c.purchase;
+        facts.purchase_words = c.words;
+        facts.consp_given = c.consp_given;
+        facts.purchase_given = c.purchase_given;
+        EXPECT_EQ(money_lines(facts), c.lines) << c.what;
+    }
+}
+
+} // namespace

@@ -90,7 +90,8 @@ std::vector<applied_case> applied_cases() {
                                        5, "CAM                     : week#2 actions"),
                              6, "DUT                     : week#3 actions"),
                    7, "PRA:GAM100              : week#4 actions"),
-         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now stand:\n"
+         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN) for MAR 1632, as they now "
+         "stand:\n"
          "\n"
          "  week 1  CAR:GAM50                 Carousing Gamble 50Cr\n"
          "  week 2  CAM                       Carousing with NONE\n"
@@ -99,13 +100,16 @@ std::vector<applied_case> applied_cases() {
          "\n"
          "The orders pass the check.\n",
          0},
-        {"named by his player in words, quoted, CRLF, blank lines, two weeks left out",
-         "On Monday Jean wrote:\r\n> Character:  jean martin\r\n>\r\n>   WEEK1: TDY2\r\n\r\n"
-         ">\r\n> 3: BWD\r\n> Jean\r\n",
+        {"named by his player in words, CRLF, blank lines, two weeks left out, an old letter "
+         "quoted below",
+         "Character:  jean martin\r\n\r\n  WEEK1: TDY2\r\n\r\n3: BWD\r\nJean\r\n\r\n"
+         "On Monday, Jean Martin <jean@example.org> wrote:\r\ncharacter: jean martin\r\n"
+         "week 1: DUT\r\nweek 2: CAM\r\n",
          1,
          with_line(with_line(plain_file(), 4, "TDY2                    : week#1 actions"), 6,
                    "BWD                     : week#3 actions"),
-         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now stand:\n"
+         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN) for MAR 1632, as they now "
+         "stand:\n"
          "\n"
          "  week 1  TDY2                      Toadying with ARMAND_DE_ROCHE\n"
          "  week 2  DUT                       Regimental Duties\n"
@@ -119,7 +123,7 @@ std::vector<applied_case> applied_cases() {
         {"named by his file number, a blank line before his orders",
          "Dear GM,\n\nchar: #2\nweek #2: DUL3\n\nYours: Armand\n", 2,
          with_line(blank_line_file(), 6, "DUL3                    : week#2 actions"),
-         "Orders of ARMAND_DE_ROCHE (char2.tqf, player GM), as they now stand:\n"
+         "Orders of ARMAND_DE_ROCHE (char2.tqf, player GM) for MAR 1632, as they now stand:\n"
          "\n"
          "  week 1  DUT                       Regimental Duties\n"
          "  week 2  DUL3                      Duel GASTON_LEBLANC\n"
@@ -134,7 +138,7 @@ std::vector<applied_case> applied_cases() {
          "character: char3.tqf\nweek 1: COU_LADY_AA+2\nweek 4: GAM-20\n-- \nweek 2: WAR\n", 3,
          with_line(with_line(crlf_file(), 4, "COU_LADY_AA+2           : week#1 actions"), 7,
                    "GAM-20                  : week#4 actions"),
-         "Orders of GASTON_LEBLANC (char3.tqf, player GM), as they now stand:\n"
+         "Orders of GASTON_LEBLANC (char3.tqf, player GM) for MAR 1632, as they now stand:\n"
          "\n"
          "  week 1  COU_LADY_AA+2             Courting LADY_AA\n"
          "  week 2  DUT                       Regimental Duties\n"
@@ -149,7 +153,7 @@ std::vector<applied_case> applied_cases() {
          "character: Gaston Leblanc\nweek 2: CAR:XYZ\nweek 3: TDY9\n", 3,
          with_line(with_line(crlf_file(), 5, "CAR:XYZ                 : week#2 actions"), 6,
                    "TDY9                    : week#3 actions"),
-         "Orders of GASTON_LEBLANC (char3.tqf, player GM), as they now stand:\n"
+         "Orders of GASTON_LEBLANC (char3.tqf, player GM) for MAR 1632, as they now stand:\n"
          "\n"
          "  week 1  DUT                       Regimental Duties\n"
          "  week 2  CAR:XYZ                   cannot be played as written, see below\n"
@@ -171,7 +175,8 @@ std::vector<applied_case> applied_cases() {
         {"the check's warnings are in the reply, and the orders pass",
          "character: PIERRE_DU_VAL\nweek 4: DUL1\n", 1,
          with_line(plain_file(), 7, "DUL1                    : week#4 actions"),
-         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now stand:\n"
+         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN) for MAR 1632, as they now "
+         "stand:\n"
          "\n"
          "  week 1  DUT                       Regimental Duties\n"
          "  week 2  DUT                       Regimental Duties\n"
@@ -186,10 +191,51 @@ std::vector<applied_case> applied_cases() {
          "\n"
          "The orders pass the check; the warnings above are worth a look.\n",
          0},
+        {"named by his first name, show off and spend",
+         "character: gaston\nweek 1: CAR\nshow off: yes\nspend: 120 crowns for a new coat\n", 3,
+         with_line(with_line(with_line(crlf_file(), 3,
+                                       "1                       :Conspicious consumption [1/0]"),
+                             4, "CAR                     : week#1 actions"),
+                   8, "120                     :Purchase .. out of pocket etc: for a new coat"),
+         "Orders of GASTON_LEBLANC (char3.tqf, player GM) for MAR 1632, as they now stand:\n"
+         "\n"
+         "  week 1  CAR                       Carousing\n"
+         "  week 2  DUT                       Regimental Duties\n"
+         "  week 3  DUT                       Regimental Duties\n"
+         "  week 4  DUT                       Regimental Duties\n"
+         "  show off  yes (conspicuous consumption)\n"
+         "  spend     120 crowns (for a new coat)\n"
+         "\n"
+         "Your letter gives week 1; weeks 2, 3 and 4 keep the orders they had.\n"
+         "\n"
+         "The orders pass the check.\n",
+         0,
+         "NOTE standard input:1: \"gaston\" is taken as char3.tqf GASTON_LEBLANC, the one "
+         "character whose name it is a part of\n"},
+        {"a part of his name from a later word, no show off, nothing spent",
+         "character: du val\nshow off: no\nspend: 0\n", 1,
+         with_line(plain_file(), 8, "0                       :Purchase .. out of pocket etc"),
+         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN) for MAR 1632, as they now "
+         "stand:\n"
+         "\n"
+         "  week 1  DUT                       Regimental Duties\n"
+         "  week 2  DUT                       Regimental Duties\n"
+         "  week 3  DUT                       Regimental Duties\n"
+         "  week 4  DUT                       Regimental Duties\n"
+         "  show off  no\n"
+         "  spend     0 crowns\n"
+         "\n"
+         "Your letter gives no week; weeks 1, 2, 3 and 4 keep the orders they had.\n"
+         "\n"
+         "The orders pass the check.\n",
+         0,
+         "NOTE standard input:1: \"du val\" is taken as char1.tqf PIERRE_DU_VAL, the one "
+         "character whose name it is a part of\n"},
         {"the longest order an order line holds",
          "character: 1\nweek 2: CAR:GAM50:PRA:BWD:DUT:CAR:GAM50:PRA:BWD\n", 1,
          with_line(plain_file(), 5, "CAR:GAM50:PRA:BWD:DUT:CAR:GAM50:PRA:BWD : week#2 actions"),
-         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now stand:\n"
+         "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN) for MAR 1632, as they now "
+         "stand:\n"
          "\n"
          "  week 1  DUT                       Regimental Duties\n"
          "  week 2  CAR:GAM50:PRA:BWD:DUT:CAR:GAM50:PRA:BWD  Carousing Gamble 50Cr Weapon "
@@ -225,39 +271,107 @@ struct refused_case {
     std::string letter;
     std::string err;
     std::vector<std::string> args = {};
+    // The lines of the reply to the player that say what is wrong; none: the refusal is the
+    // game master's to mend and no reply is written.
+    std::vector<std::string> told = {};
 };
+
+const std::string told_head = "Your letter of orders could not be taken, so nothing was changed: "
+                              "your character file keeps the orders it had.\n\nWhat stands in "
+                              "the way:\n";
 
 const std::string unchanged = "NOTE nothing was changed\n";
 
 std::vector<refused_case> refused_cases() {
     return {
-        {"a player's name that names two characters", "character: gm\nweek 1: DUT\n",
+        {"a player's name that names two characters",
+         "character: gm\nweek 1: DUT\n",
          "ERROR standard input:1: \"gm\" names 2 characters: char2.tqf ARMAND_DE_ROCHE, "
          "char3.tqf GASTON_LEBLANC; name him by his name or his file number\n" +
-             unchanged},
-        {"a name of no character", "\n\ncharacter: PIERRE\nweek 1: DUT\n",
-         "ERROR standard input:3: \"PIERRE\" names no character of this folder (a character's "
+             unchanged,
+         {},
+         {"  line 1 of your letter: \"gm\" fits 2 characters: ARMAND_DE_ROCHE (char2.tqf) and "
+          "GASTON_LEBLANC (char3.tqf); write your character's name, or the number of his file\n"}},
+        {"a name of no character, none near it",
+         "\n\ncharacter: PHILIPPE\nweek 1: DUT\n",
+         "ERROR standard input:3: \"PHILIPPE\" names no character of this folder (a character's "
          "name, his file number 1 to 3, or his player's name)\n" +
-             unchanged},
-        {"a file number beyond the folder", "character: 4\nweek 1: DUT\n",
+             unchanged,
+         {},
+         {"  line 3 of your letter: \"PHILIPPE\" is no character of this game; write your "
+          "character's name as your results sheet gives it, or the number of his file (1 to "
+          "3)\n"}},
+        {"a name with slips in it gets the nearest",
+         "character: Piere du Vall\nweek 1: DUT\n",
+         "ERROR standard input:1: \"Piere du Vall\" names no character of this folder (a "
+         "character's name, his file number 1 to 3, or his player's name); nearest: "
+         "PIERRE_DU_VAL (char1.tqf)\n" +
+             unchanged,
+         {},
+         {"  line 1 of your letter: \"Piere du Vall\" is no character of this game; did you mean "
+          "PIERRE_DU_VAL (char1.tqf)?\n"}},
+        {"a first name with a slip",
+         "character: gastn\nweek 1: DUT\n",
+         "ERROR standard input:1: \"gastn\" names no character of this folder (a character's "
+         "name, his file number 1 to 3, or his player's name); nearest: GASTON_LEBLANC "
+         "(char3.tqf)\n" +
+             unchanged,
+         {},
+         {"  line 1 of your letter: \"gastn\" is no character of this game; did you mean "
+          "GASTON_LEBLANC (char3.tqf)?\n"}},
+        {"a file number beyond the folder",
+         "character: 4\nweek 1: DUT\n",
          "ERROR standard input:1: \"4\" names no character of this folder (a character's name, "
          "his file number 1 to 3, or his player's name)\n" +
-             unchanged},
-        {"two characters", "character: PIERRE_DU_VAL\nweek 1: DUT\ncharacter: 3\n",
+             unchanged,
+         {},
+         {"  line 1 of your letter: \"4\" is no character of this game; write your character's "
+          "name as your results sheet gives it, or the number of his file (1 to 3)\n"}},
+        {"two characters",
+         "character: PIERRE_DU_VAL\nweek 1: DUT\ncharacter: 3\n",
          "ERROR standard input:3: \"3\" names char3.tqf GASTON_LEBLANC, but line 1 names "
          "char1.tqf PIERRE_DU_VAL; a letter is for one character\n" +
-             unchanged},
+             unchanged,
+         {},
+         {"  line 3 of your letter: \"3\" names GASTON_LEBLANC, but line 1 names PIERRE_DU_VAL; "
+          "a letter is for one character, so send one letter for each\n"}},
         {"an order too long for its line",
          "character: 1\nweek 1: DUT\nweek 3: CAR:GAM50:PRA:BWD:DUT:CAR:GAM50:PRA:BWD:\n",
          "ERROR standard input:3: week 3 order \"CAR:GAM50:PRA:BWD:DUT:CAR:GAM50:PRA:BWD:\" is 40 "
          "characters long, but an order line holds 39; give the week fewer actions\n" +
-             unchanged},
-        {"several faults of the letter at once", "character: 1\nweek 2: CAR GAM\nweek 6: DUT\n",
+             unchanged,
+         {},
+         {"  line 3 of your letter: week 3 order \"CAR:GAM50:PRA:BWD:DUT:CAR:GAM50:PRA:BWD:\" is "
+          "40 characters long, but an order line holds 39; give the week fewer actions\n"}},
+        {"several faults of the letter at once",
+         "character: 1\nweek 2: CAR GAM\nweek 6: DUT\nspend: 100000\n",
          "ERROR standard input:2: week 2 order \"CAR GAM\" has a blank in it; an order is one "
          "word, its actions joined by ':' (such as CAR:GAM50)\n"
          "ERROR standard input:3: \"week 6\" is no week of the month; the weeks are week 1 to "
-         "week 4\n" +
-             unchanged},
+         "week 4\n"
+         "ERROR standard input:4: \"spend: 100000\" is more than a month's purchases may be "
+         "(99999 crowns at most)\n" +
+             unchanged,
+         {},
+         {"  line 2 of your letter: week 2 order \"CAR GAM\" has a blank in it; an order is one "
+          "word, its actions joined by ':' (such as CAR:GAM50)\n"
+          "  line 3 of your letter: \"week 6\" is no week of the month; the weeks are week 1 to "
+          "week 4\n"
+          "  line 4 of your letter: \"spend: 100000\" is more than a month's purchases may be "
+          "(99999 crowns at most)\n"}},
+        {"a letter whose orders are all quoted",
+         "Same as last month.\n\nOn Monday, Jean wrote:\n> character: 1\n> week 1: CAR\n",
+         "ERROR standard input: the letter holds no lines of orders; they read \"character: "
+         "PIERRE_DU_VAL\" (his name, his file number or his player's name) and \"week 1: DUT\" "
+         "to \"week 4: DUT\"; those on line 4 and below are quoted from an earlier letter, and "
+         "quoted text is never read as orders\n" +
+             unchanged,
+         {},
+         {"  your letter: the letter holds no lines of orders; they read \"character: "
+          "PIERRE_DU_VAL\" (his name, his file number or his player's name) and \"week 1: DUT\" "
+          "to \"week 4: DUT\"; those on line 4 and below are quoted from an earlier letter, and "
+          "quoted text is never read as orders\n"}},
+
         {"a letter file that is not there",
          "",
          "ERROR the letter nowhere.txt is not found\n" + unchanged,
@@ -283,7 +397,16 @@ TEST(turn_orders, RefusesChangingNothing) {
         const test::run_result run =
             test::run_with_input(dir.path(), TURN_ORDERS_EXE, c.args, c.letter);
         EXPECT_EQ(run.status, 2) << c.what;
-        EXPECT_EQ(run.out, "") << c.what;
+        if (c.told.empty()) {
+            EXPECT_EQ(run.out, "") << c.what;
+        } else {
+            EXPECT_EQ(run.out.substr(0, told_head.size()), told_head) << c.what;
+            std::string lines;
+            for (const std::string& line : c.told) {
+                lines += line;
+            }
+            EXPECT_EQ(run.out.substr(told_head.size(), lines.size()), lines) << c.what;
+        }
         EXPECT_EQ(run.err, c.err) << c.what;
         EXPECT_EQ(game::take(dir.path()), before) << c.what;
     }
@@ -334,7 +457,7 @@ TEST(turn_orders, WritesTheReplyToAFileAndReadsTheLetterFromOne) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(test::read_file(mail / "reply.txt"),
-              "Orders of ARMAND_DE_ROCHE (char2.tqf, player GM), as they now stand:\n"
+              "Orders of ARMAND_DE_ROCHE (char2.tqf, player GM) for MAR 1632, as they now stand:\n"
               "\n"
               "  week 1  DUT                       Regimental Duties\n"
               "  week 2  DUT                       Regimental Duties\n"
@@ -596,19 +719,20 @@ TEST(turn_orders, WritesWhenTheFolderCannotBeCheckedAndSaysSo) {
     const test::run_result run =
         test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, "character: 1\nweek 1: CAR\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN), as they now "
-                       "stand:\n"
-                       "\n"
-                       "  week 1  CAR\n"
-                       "  week 2  DUT\n"
-                       "  week 3  DUT\n"
-                       "  week 4  DUT\n"
-                       "\n"
-                       "Your letter gives week 1; weeks 2, 3 and 4 keep the orders they had.\n"
-                       "\n"
-                       "The orders are written into your character file, but the game's files "
-                       "cannot be checked just now; the game master will check them before the "
-                       "month is played.\n");
+    EXPECT_EQ(run.out,
+              "Orders of PIERRE_DU_VAL (char1.tqf, player JEAN_MARTIN) for MAR 1632, as they now "
+              "stand:\n"
+              "\n"
+              "  week 1  CAR\n"
+              "  week 2  DUT\n"
+              "  week 3  DUT\n"
+              "  week 4  DUT\n"
+              "\n"
+              "Your letter gives week 1; weeks 2, 3 and 4 keep the orders they had.\n"
+              "\n"
+              "The orders are written into your character file, but the game's files "
+              "cannot be checked just now; the game master will check them before the "
+              "month is played.\n");
     EXPECT_EQ(run.err, "NOTE char1.tqf is written, but the folder cannot be checked now (the "
                        "character files can be checked once ladies.tqf is mended); run "
                        "turn-check\n"
@@ -631,8 +755,9 @@ TEST(turn_orders, KeepsTheFilesMode) {
     EXPECT_FALSE(fs::exists(dir / "history" / "char1.tqf.new"));
 }
 
-// The check after the writing judges the files read before it: each character file is opened
-// once, and the reply still words the new orders and what the check finds in them.
+// The check after the writing judges the files read before it: the control file and each
+// character file are opened once, and the reply still words the new orders and what the check
+// finds in them.
 TEST(turn_orders, ReadsEachCharacterFileOnce) {
     test::temp_dir dir;
     write_folder(dir.path());
@@ -656,9 +781,9 @@ TEST(turn_orders, ReadsEachCharacterFileOnce) {
         << reply;
     std::string opened;
     for (const std::string& call : trace) {
-        opened += call.rfind("open char", 0) == 0 ? call + "\n" : "";
+        opened += call.starts_with("open char") || call.starts_with("open CTRL") ? call + "\n" : "";
     }
-    EXPECT_EQ(opened, "open char1.tqf\nopen char2.tqf\nopen char3.tqf\n");
+    EXPECT_EQ(opened, "open CTRL.TQF\nopen char1.tqf\nopen char2.tqf\nopen char3.tqf\n");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The settings file as the five programs meet it: a malformed one stops each before it reads or
+// The settings file as the six programs meet it: a malformed one stops each before it reads or
 // writes anything else, and the names of a good one head the letters and the campaign page.
 #include <gtest/gtest.h>
 
@@ -51,6 +51,7 @@ const program programs[] = {
     {"turn-undo", TURN_UNDO_EXE, {}, "", 1},
     {"turn-orders", TURN_ORDERS_EXE, {}, letter, 2},
     {"turn-report", TURN_REPORT_EXE, {}, "", 1},
+    {"turn-cast", TURN_CAST_EXE, {"list"}, "", 1},
 };
 
 struct malformed {

@@ -26,21 +26,27 @@ TEST(Settings, GivesTheValuesOfAWellFormedFile) {
         {"every key",
          "# The campaign's settings\n[campaign]\nname = \"The Siege\"  # its title\n\n"
          "[game_master]\nname = 'Jean Martin'\naddress = \"jean@example.org\"\n",
-         {"The Siege", "Jean Martin", "jean@example.org"}},
+         {"The Siege", "Jean Martin", "jean@example.org", {}}},
         {"dotted keys at the top",
          "campaign.name = \"Dotted\"\ngame_master.name = \"Paul\"\n",
-         {"Dotted", "Paul", ""}},
+         {"Dotted", "Paul", "", {}}},
         {"a postal address on lines of its own",
          "[game_master]\naddress = \"\"\"\n12 rue des Lombards\n75004 Paris\n\"\"\"\n",
-         {"", "", "12 rue des Lombards\n75004 Paris"}},
+         {"", "", "12 rue des Lombards\n75004 Paris", {}}},
         {"CRLF line ends, as a Windows editor saves them",
          "[campaign]\r\nname = \"Windows\"\r\n[game_master]\r\naddress = \"\"\"\r\nLine 1\r\n"
          "Line 2\r\n\"\"\"\r\n",
-         {"Windows", "", "Line 1\nLine 2"}},
-        {"a byte-order mark", "\xEF\xBB\xBF[campaign]\nname = \"Marked\"\n", {"Marked", "", ""}},
+         {"Windows", "", "Line 1\nLine 2", {}}},
+        {"a byte-order mark",
+         "\xEF\xBB\xBF[campaign]\nname = \"Marked\"\n",
+         {"Marked", "", "", {}}},
         {"a name of accented letters at the limit",
          "[campaign]\nname = \"" + accented + "\"\n",
-         {accented, "", ""}},
+         {accented, "", "", {}}},
+        {"standing orders, in any order",
+         "[orders]\nstanding = [5, 3, 50, 1]\n",
+         {"", "", "", {1, 3, 5, 50}}},
+        {"no one on standing orders", "[orders]\nstanding = []\n", {}},
     };
     for (const good_case& c : cases) {
         const settings::read_result result = settings::parse_settings(c.text);
@@ -59,6 +65,24 @@ struct bad_case {
 TEST(Settings, NamesEachProblemByItsLine) {
     const std::string long_name(settings::name_limit + 1, 'x');
     const bad_case cases[] = {
+        {"standing orders for a character number out of range",
+         "[orders]\nstanding = [3, 51]\n",
+         {"campaign.toml:2: [orders] standing lists character numbers 1 to 50 (the numbers of "
+          "their files charN.tqf); one item is 51"}},
+        {"standing orders for a name",
+         "[orders]\nstanding = [\"PIERRE\"]\n",
+         {"campaign.toml:2: [orders] standing lists character numbers 1 to 50 (the numbers of "
+          "their files charN.tqf); one item is text"}},
+        {"standing orders as one number",
+         "[orders]\nstanding = 3\n",
+         {"campaign.toml:2: [orders] standing must be a list of character numbers, such as "
+          "standing = [3, 5]; it is a whole number"}},
+        {"a character twice",
+         "[orders]\nstanding = [3, 3]\n",
+         {"campaign.toml:2: [orders] standing lists character 3 twice"}},
+        {"a misspelt key of [orders]",
+         "[orders]\nstandnig = [3]\n",
+         {"campaign.toml:2: unknown key \"standnig\" in [orders]; [orders] takes only standing"}},
         {"an unterminated string",
          "[campaign]\nname = \"The Siege\n",
          {"campaign.toml:2: not valid TOML: error while parsing string"}},
@@ -86,21 +110,21 @@ TEST(Settings, NamesEachProblemByItsLine) {
         {"a misspelt table",
          "[campaign]\nname = \"A\"\n\n[gamemaster]\nname = \"B\"\n",
          {"campaign.toml:4: unknown table [gamemaster]; the file takes the tables [campaign], "
-          "[game_master] and [mail]"}},
+          "[game_master], [orders] and [mail]"}},
         {"a quoted key with a control character, shown by its number",
          "[campaign]\n\"na\\u001bme\" = \"x\"\n",
          {"campaign.toml:2: unknown key \"na\\u001Bme\" in [campaign]"}},
         {"a key outside the tables",
          "deadline = 5\n",
          {"campaign.toml:1: unknown key \"deadline\"; the file takes the tables [campaign], "
-          "[game_master] and [mail]"}},
+          "[game_master], [orders] and [mail]"}},
         {"turn-mail's own table, which the others pass by",
          "[mail]\nfrom = \"gm@example.org\"\nanything = 3\n",
          {}},
         {"a [mail] that is no table",
          "mail = 3\n",
          {"campaign.toml:1: unknown key \"mail\"; the file takes the tables [campaign], "
-          "[game_master] and [mail]"}},
+          "[game_master], [orders] and [mail]"}},
         {"a table below a known one",
          "[game_master.office]\nstreet = \"x\"\n",
          {"campaign.toml:1: unknown table [game_master.office]; [game_master] takes only name and "
@@ -225,8 +249,9 @@ TEST(Settings, TheNewCampaignTemplateSetsNothingUntilAKeyIsUncommented) {
     }
     const settings::read_result set = settings::parse_settings(one_line);
     ASSERT_TRUE(set.ok()) << settings::problem_text(set.problems.front()) << "\n" << one_line;
-    EXPECT_EQ(set.values, (settings::campaign_settings{"The Siege of the Citadel", "Jean Martin",
-                                                       "jean.martin@example.org"}));
+    EXPECT_EQ(set.values,
+              (settings::campaign_settings{
+                  "The Siege of the Citadel", "Jean Martin", "jean.martin@example.org", {}}));
     const settings::read_result by_post = settings::parse_settings(postal);
     ASSERT_TRUE(by_post.ok()) << settings::problem_text(by_post.problems.front()) << "\n" << postal;
     EXPECT_EQ(by_post.values.master_address, "Jean Martin\n12 rue des Lombards\n75004 Paris");

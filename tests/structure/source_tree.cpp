@@ -96,9 +96,19 @@ std::vector<std::string> floor_faults(const std::vector<source_file>& files) {
     // What each floor may include; the folders above the floor are free.
     const std::map<std::string, std::set<std::string>> below = {
         {"base", {"base"}}, {"data", {"base", "data"}}, {"settings", {"base", "data", "settings"}}};
+    // The folders of a program's own run, reached only from the thin mains in turn/.
+    const std::set<std::string> program_runs = {"cast"};
     std::vector<std::string> faults;
     for (const source_file& file : files) {
         const std::string own = folder_part(file.path);
+        if (own != "turn") {
+            for (const std::string& include : file.includes) {
+                const std::string to = node_of_include(include, file.path, level::folder);
+                if (to != own && program_runs.count(to) != 0) {
+                    faults.push_back(include_text(file, include));
+                }
+            }
+        }
         const auto floor = below.find(own);
         if (floor == below.end()) {
             continue;

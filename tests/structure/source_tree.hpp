@@ -20,7 +20,8 @@ struct source_file {
 std::vector<source_file> read_sources(const std::filesystem::path& src);
 
 // Includes that reach above their floor: src/base includes only src/base, src/data only src/base
-// and src/data, src/settings only those and itself. Each as "data/x.cpp includes
+// and src/data, src/settings only those and itself; src/cast (turn-cast's run) is included only
+// by itself and src/turn. Each as "data/x.cpp includes
 // \"letters/y.hpp\"".
 std::vector<std::string> floor_faults(const std::vector<source_file>& files);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/dice.hpp"
+#include "cast/cast_run.hpp"
 #include "data/disk.hpp"
 #include "history/undo.hpp"
 #include "support/fixture.hpp"
@@ -75,6 +76,24 @@ int undo_in_child(const fs::path& dir, long fault_at, bool crash, const fs::path
             if (!err_file.empty()) {
                 write_file(err_file, guard.err.str());
             }
+        }
+        std::_Exit(status & 0xff);
+    }
+    return wait_for(pid);
+}
+
+int cast_in_child(const fs::path& dir, const std::vector<std::string>& args, long fault_at,
+                  bool crash) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 0;
+        {
+            state_guard guard;
+            enter(dir);
+            disk::set_fault(fault_at, crash);
+            status = run_cast(args);
+            disk::set_fault(0, false);
         }
         std::_Exit(status & 0xff);
     }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -22,5 +23,9 @@ child_run turn_in_child(const std::filesystem::path& dir, long fault_at, bool cr
 // turn-undo the same way; its standard error goes to err_file when one is given.
 int undo_in_child(const std::filesystem::path& dir, long fault_at, bool crash,
                   const std::filesystem::path& err_file = {});
+
+// turn-cast with these arguments the same way.
+int cast_in_child(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                  long fault_at, bool crash);
 
 } // namespace test

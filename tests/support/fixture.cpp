@@ -10,6 +10,7 @@
 
 #include "base/console.hpp"
 #include "base/dice.hpp"
+#include "data/disk.hpp"
 #include "turn/run.hpp"
 
 namespace fs = std::filesystem;
@@ -244,6 +245,7 @@ state_guard::state_guard() : previous_dir_(fs::current_path()) {
 }
 
 state_guard::~state_guard() {
+    disk::set_batched_sync(true);
     set_console(nullptr, nullptr);
     set_dice(nullptr);
     reset_state();

@@ -1,0 +1,128 @@
+#include "orders/other_month.hpp"
+
+#include <cstddef>
+
+#include "base/console.hpp"
+#include "data/char_schema.hpp"
+#include "data/charfile.hpp"
+#include "data/tables.hpp"
+#include "orders/reply.hpp"
+#include "week/orders.hpp"
+
+namespace {
+
+// A kept month lies at most a year ahead: a later one is a mistyped year.
+constexpr int months_ahead_limit = 12;
+
+} // namespace
+
+orders_entry received_entry(const month_key& month, int number, const week_orders& orders,
+                            bool kept, const std::string& message_id, const std::string& sender) {
+    orders_entry entry;
+    entry.what = orders_entry::kind::received;
+    entry.month = month;
+    entry.character = number;
+    for (int w = 1; w <= 4; ++w) {
+        if (orders[static_cast<std::size_t>(w - 1)]) {
+            entry.weeks.push_back(w);
+        }
+    }
+    entry.when = utc_now_text();
+    entry.kept_aside = kept;
+    entry.message_id = message_id;
+    entry.sender = sender;
+    return entry;
+}
+
+other_month letter_for_other_month(const std::string& where, const roster_entry& who_for,
+                                   const std::vector<text_line>& lines, const week_orders& orders,
+                                   const order_letter& letter, const month_key& in_play,
+                                   const orders_entry& received) {
+    other_month verdict;
+    reply_facts facts;
+    facts.number = who_for.number;
+    facts.name = who_for.name;
+    facts.player = who_for.player;
+    facts.month = received.month.words();
+    if (month_order(received.month, in_play) < 0) {
+        const char_rec rec = read_character(lines).rec;
+        for (std::size_t k = 0; k < 4; ++k) {
+            facts.orders[k] = rec.week_act[k];
+        }
+        complain(strf("ERROR %s the letter is for %s, but CTRL.TQF is at %s: that month is played "
+                      "already, so the letter is not applied",
+                      where.c_str(), facts.month.c_str(), in_play.words().c_str()));
+        verdict.reply = late_reply_text(facts, in_play.words());
+        return verdict;
+    }
+    month_key limit = in_play;
+    for (int m = 0; m < months_ahead_limit; ++m) {
+        limit = limit.next();
+    }
+    if (month_order(received.month, limit) > 0) {
+        complain(strf("ERROR %s the letter is for %s, more than a year after %s in CTRL.TQF; is "
+                      "the year mistyped?",
+                      where.c_str(), facts.month.c_str(), in_play.words().c_str()));
+        return verdict;
+    }
+    std::vector<orders_entry> entries{received};
+    for (int w = 1; w <= 4; ++w) {
+        const auto k = static_cast<std::size_t>(w - 1);
+        if (!orders[k]) {
+            continue;
+        }
+        facts.given[k] = true;
+        facts.orders[k] = *orders[k];
+        // The rest is judged when the orders are in his file; a wrong code is plain already.
+        for (const std::string& action : split_actions(*orders[k])) {
+            if (action_code_number(action) < 0) {
+                facts.problems.push_back(
+                    {strf("week %d: action \"%s\" does not begin with an action code (DUT, WAR, "
+                          "CAR, CAM, TDY, TDM, DUL, COU, GAM, BWD or PRA)",
+                          w, action.c_str()),
+                     w, false});
+            }
+        }
+        orders_entry line;
+        line.what = orders_entry::kind::kept;
+        line.month = received.month;
+        line.character = who_for.number;
+        line.value_line = value_line_number(order_line(w));
+        line.text = order_line_text(*orders[k], w);
+        entries.push_back(line);
+    }
+    // Show off and spend are value lines like the weeks: kept with them, or they would be lost.
+    auto keep_value = [&](value_line at, const std::string& text) {
+        orders_entry line;
+        line.what = orders_entry::kind::kept;
+        line.month = received.month;
+        line.character = who_for.number;
+        line.value_line = value_line_number(at);
+        line.text = text;
+        entries.push_back(line);
+    };
+    if (letter.show_off) {
+        facts.consp = letter.show_off->consp;
+        facts.consp_given = true;
+        keep_value(line_consp, consp_line_text(letter.show_off->consp));
+    }
+    if (letter.spend) {
+        facts.purchase = letter.spend->amount;
+        facts.purchase_words = letter.spend->words;
+        facts.purchase_given = true;
+        keep_value(line_purchase, purchase_line_text(letter.spend->amount, letter.spend->words));
+    }
+    std::string why;
+    if (!add_to_orders_record(entries, why)) {
+        complain("ERROR " + why);
+        return verdict;
+    }
+    complain(strf("NOTE the letter's orders for %s %s are kept in %s; turn writes them in when "
+                  "the month before %s has been played",
+                  char_file_name(who_for.number).c_str(), facts.month.c_str(), orders_record_file,
+                  received.month.words().c_str()));
+    verdict.kept = true;
+    verdict.wrong = !facts.problems.empty();
+    verdict.reply = kept_reply_text(facts, in_play.words());
+    return verdict;
+}
