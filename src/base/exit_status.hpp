@@ -27,3 +27,7 @@ constexpr int exit_cast_argument = 2; // no command of turn-cast, or its argumen
 // turn-report
 constexpr int exit_report_failed = 1;   // a letter or the campaign page could not be made
 constexpr int exit_report_argument = 2; // more than one argument, or one that is no month
+
+// turn-month
+constexpr int exit_month_refused = 1;  // CTRL.TQF not moved on
+constexpr int exit_month_argument = 2; // an argument that is no option of turn-month

@@ -13,6 +13,7 @@
 #include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "history/cast_steps.hpp"
+#include "history/lock.hpp"
 #include "history/month_record.hpp"
 #include "report/gossip.hpp"
 #include "rules/rulebook.hpp"
@@ -119,6 +120,12 @@ int run_check(const std::vector<std::string>& args) {
         only.push_back(number);
     }
 
+    // A kept month holds a copy of the month's files: checked there, it would pass for a month
+    // that turn refuses to play.
+    if (const std::string kept = kept_month_refusal(); !kept.empty()) {
+        complain("ERROR turn-check: " + kept);
+        return exit_check_errors;
+    }
     // A month cut short is put back by the next turn before it reads anything; what is checked
     // here is the folder as it stands now.
     const std::string cut_month = interrupted_month();

@@ -11,6 +11,7 @@
 #include "check/data_check.hpp"
 #include "check/order_check.hpp"
 #include "check/warnings.hpp"
+#include "data/calendar.hpp"
 #include "data/charfile.hpp"
 #include "data/control.hpp"
 #include "data/files.hpp"
@@ -55,6 +56,17 @@ void judge_archives(std::vector<problem>& problems) {
     }
     message += " (for a new month, change this line)";
     problems.push_back({"CTRL.TQF", 4, message});
+}
+
+// The month of CTRL.TQF against the record of months: the month after the last one played is
+// expected. A record that cannot be read is the commit's to judge.
+std::vector<problem> calendar_of_folder() {
+    std::vector<month_entry> months;
+    if (!is_month(game_month) || game_year < first_year || game_year > last_year ||
+        !read_months(months)) {
+        return {};
+    }
+    return calendar_problems(month_key{game_month, game_year}, months);
 }
 
 } // namespace
@@ -129,9 +141,17 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
         result.cut_short = "the other files can be checked once the counts of CTRL.TQF are mended";
         return result;
     }
-    // The guard needs a month to name the archives by.
-    if (is_month(game_month)) {
+    // The guard needs a month to name the archives by. A month turn refuses as out of order is
+    // named once, by the calendar; a month played already, once, by the archives.
+    const std::vector<problem> calendar = calendar_of_folder();
+    const bool out_of_order =
+        std::any_of(calendar.begin(), calendar.end(), [](const problem& p) { return is_error(p); });
+    const std::size_t before_archives = problems.size();
+    if (is_month(game_month) && !out_of_order) {
         judge_archives(problems);
+    }
+    if (problems.size() == before_archives) {
+        problems.insert(problems.end(), calendar.begin(), calendar.end());
     }
 
     std::string ladies;
@@ -196,4 +216,26 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
         problems.push_back(std::move(warning));
     }
     return result;
+}
+
+std::vector<problem> month_warnings(const month_inputs& inputs) {
+    std::vector<problem> warnings;
+    const auto control = inputs.bytes.find("CTRL.TQF");
+    if (control != inputs.bytes.end()) {
+        warnings = read_control(split_lines(text_as_read(control->second))).warnings;
+    }
+    for (const problem& found : calendar_of_folder()) {
+        warnings.push_back(found);
+    }
+    for (int k = 1; k <= totnum; ++k) {
+        for (problem& found : character_problems(inputs, k)) {
+            if (!is_error(found)) {
+                warnings.push_back(std::move(found));
+            }
+        }
+    }
+    for (problem& found : folder_warnings(inputs, true)) {
+        warnings.push_back(std::move(found));
+    }
+    return warnings;
 }

@@ -35,3 +35,8 @@ struct folder_check {
 // What is read goes into `inputs`; character files it holds already (characters_read) are
 // judged as they stand there, not read again.
 folder_check check_folder(month_inputs& inputs, const std::vector<int>& only);
+
+// The warnings turn-check gives on a folder that passes, in its order, for turn to show before
+// it plays the month: the control file's, the month's place after the last one played, each
+// character's and the folder's. The files must have been read into inputs, and have passed.
+std::vector<problem> month_warnings(const month_inputs& inputs);

@@ -130,3 +130,13 @@ std::string disk_text(const std::string& content) {
     return content;
 #endif
 }
+
+bool mostly_crlf(const std::vector<text_line>& lines) {
+    std::size_t ended = 0;
+    std::size_t crlf = 0;
+    for (const text_line& line : lines) {
+        ended += line.has_end ? 1 : 0;
+        crlf += line.has_end && line.crlf ? 1 : 0;
+    }
+    return crlf * 2 > ended;
+}

@@ -41,6 +41,12 @@ std::string text_as_read(std::string bytes);
 // Splits a file's text into lines as the readers see them: every reader of lines uses it, and
 // none strips a carriage return of its own. A CR before LF belongs to the line end.
 std::vector<text_line> split_lines(std::string_view content);
+// True when most of the lines that have a line end end in CR LF: a file saved the Windows way,
+// whatever its first line; it is written back with CR LF on every line.
+bool mostly_crlf(const std::vector<text_line>& lines);
+// The UTF-8 byte-order mark that an editor may put at the start of a file. The readers skip one;
+// a second one is the start of the text.
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 // The text of the lines again, each with its own line end.
 std::string joined_lines(const std::vector<text_line>& lines);
 

@@ -147,7 +147,13 @@ std::vector<lady_rec> ladies_listed(const std::string& content) {
 ladies_read read_ladies(const std::string& content, int count) {
     ladies_read read;
     const std::vector<text_line> lines = split_lines(content);
-    read.crlf = !lines.empty() && lines.front().crlf;
+    read.crlf = mostly_crlf(lines);
+    // A second mark would be read as the start of the first lady's name.
+    if (content.starts_with(byte_order_mark)) {
+        return refuse(read, 1,
+                      "the file starts with a second byte-order mark (it was saved as UTF-8 "
+                      "twice); save it again without it");
+    }
     const std::vector<placed_word> words = words_of(content);
     const int last_line = line_count(content);
     std::size_t at = 0;

@@ -14,6 +14,14 @@ const char* const orders_record_file = "history/orders.txt";
 
 namespace {
 
+// A text in double quotes, built by appending (GCC 12 warns falsely of "..." + std::string).
+std::string quoted(std::string_view text) {
+    std::string out(1, '"');
+    out += text;
+    out += '"';
+    return out;
+}
+
 // The next word of the line and the rest after its one blank.
 std::string_view next_word(std::string_view& rest) {
     const std::size_t blank = rest.find(' ');
@@ -87,14 +95,12 @@ std::string entry_of(std::string_view line, orders_entry& entry) {
     std::string_view rest = line;
     const std::string_view what = next_word(rest);
     if (what != "received" && what != "kept") {
-        return "\"" + std::string(what) +
-               "\" begins no entry; an entry begins \"received\" or "
-               "\"kept\"";
+        return quoted(what) + " begins no entry; an entry begins \"received\" or \"kept\"";
     }
     entry.what = what == "received" ? orders_entry::kind::received : orders_entry::kind::kept;
     const std::string_view id = next_word(rest);
     if (!month_key::from_id(id, entry.month)) {
-        return "\"" + std::string(id) + "\" is no month such as 1630-APR";
+        return quoted(id) + " is no month such as 1630-APR";
     }
     if (!small_number(next_word(rest), 1, max_entries, entry.character)) {
         return strf("no character number 1 to %d after the month", max_entries);
@@ -138,9 +144,7 @@ std::string entry_of(std::string_view line, orders_entry& entry) {
         rest = {};
     }
     if (!rest.empty()) {
-        return "\"" + std::string(rest) +
-               "\" follows the entry; only \"id ...\" and \"from ...\" "
-               "may";
+        return quoted(rest) + " follows the entry; only \"id ...\" and \"from ...\" may";
     }
     return {};
 }
@@ -222,7 +226,10 @@ std::string orders_entry_line(const orders_entry& entry) {
     }
     std::string weeks;
     for (const int w : entry.weeks) {
-        weeks += (weeks.empty() ? "" : ",") + std::to_string(w);
+        if (!weeks.empty()) {
+            weeks += ',';
+        }
+        weeks += std::to_string(w);
     }
     line += " weeks " + weeks + " at " + entry.when + (entry.kept_aside ? " kept" : " applied");
     if (!entry.message_id.empty()) {

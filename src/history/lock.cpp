@@ -12,17 +12,33 @@ disk::file folder_lock;
 
 } // namespace
 
+std::string kept_month_refusal() {
+    // The parent is a history/ of a campaign when the campaign's own history/ is the same
+    // folder: its months.txt is the one beside us.
+    if (disk::kind_behind("../months.txt") != disk::kind::regular ||
+        !disk::same_file("../months.txt", "../../history/months.txt")) {
+        return {};
+    }
+    return "this folder is a month kept under history/ of the campaign in ../.. (a copy of "
+           "what the month read and wrote); run the programs in the campaign's own folder, "
+           "never in a kept month";
+}
+
 bool take_folder_lock(std::string& why) {
+    why = kept_month_refusal();
+    if (!why.empty()) {
+        return false;
+    }
+    // The record and its lock are made in a campaign's folder only, never in just any folder,
+    // nor in one where history/ is left but the game is gone.
+    if (disk::kind_behind("CTRL.TQF") != disk::kind::regular) {
+        why = std::string("this folder is no campaign (it has no CTRL.TQF), and the programs "
+                          "make its ") +
+              history_folder + "/ and its lock only in a campaign's folder";
+        return false;
+    }
     disk::kind k = disk::kind_of(history_folder);
     if (k == disk::kind::none) {
-        // The record is made in a campaign's folder only, never in just any folder.
-        const disk::kind control = disk::kind_behind("CTRL.TQF");
-        if (control != disk::kind::regular) {
-            why = std::string(
-                      "this folder is no campaign (it has no CTRL.TQF), and turn makes its ") +
-                  history_folder + "/ only in a campaign's folder";
-            return false;
-        }
         // Another program may make it at the same moment: that is as good.
         if (!disk::make_folder(history_folder) &&
             disk::kind_of(history_folder) != disk::kind::folder) {

@@ -7,4 +7,8 @@
 // folder only: one with CTRL.TQF). False, with the reason, when another program holds it.
 // Released by release_folder_lock or when the process ends.
 bool take_folder_lock(std::string& why);
+// Why no program may work in this folder: it is a month kept under history/ of a campaign (its
+// parent is that history/, which holds months.txt), where a month played or undone would make
+// a record inside the record. Empty when the folder is not one.
+std::string kept_month_refusal();
 void release_folder_lock();

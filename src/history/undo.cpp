@@ -15,6 +15,7 @@
 #include "data/orders_record.hpp"
 #include "data/problem.hpp"
 #include "data/tables.hpp"
+#include "history/changed_line.hpp"
 #include "history/proof.hpp"
 #include "history/reversal.hpp"
 #include "letters/reports.hpp"
@@ -295,7 +296,10 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
             const bytes written = kept_bytes(kept + "/next/" + now);
             if (!same(next, written) && (now == "ladies.tqf" || !next || !written ||
                                          !only_next_months_orders(*next, *written))) {
-                obstacles.push_back(now + played + " (beyond the orders of the next month)");
+                obstacles.push_back(
+                    next && written
+                        ? changed_line_text(now, *next, *written, now != "ladies.tqf", played)
+                        : now + played + " (beyond the orders of the next month)");
             }
         }
         check_typed_place(typed_orders(entry));
@@ -374,7 +378,11 @@ class kept_month_reversal final : public step_reversal {
                (now != "ladies.tqf" && (typed_kept || written_with_kept_lines(entry_, now, next)));
     }
     std::string not_next_months(const std::string& now, const std::string&) const override {
-        return now + played_ + " (beyond the orders of the next month)";
+        const bytes found = file_bytes(now);
+        const bytes written = kept_bytes(kept() + "/next/" + now);
+        return found && written
+                   ? changed_line_text(now, *found, *written, now != "ladies.tqf", played_)
+                   : now + played_ + " (beyond the orders of the next month)";
     }
     // The log as the record of months fingerprints it after the month, or before it.
     bool log_as_left(disk::kind k, bool existed, std::uint64_t before) const override {
@@ -558,11 +566,15 @@ std::vector<std::string> typed_orders_notes(const month_entry& last) {
     } catch (const cannot_prove&) {
         typed.clear(); // the obstacles have looked already; the undo itself stops on it
     }
-    std::vector<std::string> notes;
-    for (const auto& [name, content] : typed) {
-        notes.push_back(name + " holds orders typed for " + next_month_id(last.id) +
-                        "; the undo keeps them in " + orders_record_file +
-                        ", and turn writes them in again when " + last.id + " is played again");
+    // One NOTE for all the files, however many letters were applied.
+    if (typed.empty()) {
+        return {};
     }
-    return notes;
+    std::string names;
+    for (std::size_t k = 0; k < typed.size(); ++k) {
+        names += (k == 0 ? "" : k + 1 == typed.size() ? " and " : ", ") + typed[k].first;
+    }
+    return {names + (typed.size() == 1 ? " holds" : " hold") + " orders typed for " +
+            next_month_id(last.id) + "; the undo keeps them in " + orders_record_file +
+            ", and turn writes them in again when " + last.id + " is played again"};
 }

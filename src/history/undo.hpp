@@ -18,7 +18,8 @@ bool finish_undo(month_record r, std::string& why, bool page_required = false);
 std::vector<std::string> undo_obstacles_of(const month_entry& last);
 // The steps of taking it back, as turn-undo --dry-run lists them.
 std::vector<std::string> undo_steps(const month_entry& last);
-// What the undo keeps aside of the orders typed for the month after (NOTE texts).
+// What the undo keeps aside of the orders typed for the month after: one NOTE text naming every
+// file, or none.
 std::vector<std::string> typed_orders_notes(const month_entry& last);
 
 // The program: args after its name ("--dry-run" lists what it would do). Returns the exit

@@ -12,17 +12,6 @@
 
 namespace {
 
-// A file that came with CRLF line ends is written back with CRLF on every line, not only on the
-// copied ones.
-bool read_with_crlf(const std::vector<text_line>& lines) {
-    for (const text_line& line : lines) {
-        if (line.has_end) {
-            return line.crlf;
-        }
-    }
-    return false;
-}
-
 [[noreturn]] void cannot_open(const std::string& file_name) {
     say(strf("Can`t open %s\n", file_name.c_str()));
     stop_run(1);
@@ -49,7 +38,10 @@ void update(const month_inputs& inputs, month_files& folder) {
         // are copied, so each replacement lands on the line the reader took the value from.
         std::vector<std::string> replaced(lines.size());
         const std::vector<int> positions = value_line_positions(lines);
-        const char* const end = read_with_crlf(lines) ? "\r\n" : "\n";
+        // A file saved the Windows way is written back with CR LF on every line, also where
+        // a line of it came with LF alone.
+        const bool crlf = mostly_crlf(lines);
+        const char* const end = crlf ? "\r\n" : "\n";
         for (const value_line_row& row : char_schema) {
             const int at = positions[static_cast<std::size_t>(row.line)];
             if (at >= 0) {
@@ -66,7 +58,7 @@ void update(const month_inputs& inputs, month_files& folder) {
                 out.write(replaced[n]);
             } else {
                 out.write(lines[n].text);
-                out.write(lines[n].end());
+                out.write(crlf && lines[n].has_end ? end : lines[n].end());
             }
         }
         if (!out.close()) {

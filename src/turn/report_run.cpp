@@ -6,6 +6,7 @@
 #include "base/exit_status.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
+#include "history/lock.hpp"
 #include "history/month_record.hpp"
 #include "letters/kept_month.hpp"
 #include "letters/reports.hpp"
@@ -28,6 +29,10 @@ namespace {
 // The game's control file and the record of months that turn keeps: what a folder where a month
 // was played always holds.
 bool is_campaign_folder(std::string& why) {
+    why = kept_month_refusal();
+    if (!why.empty()) {
+        return false;
+    }
     if (disk::kind_behind("CTRL.TQF") != disk::kind::regular) {
         why = "there is no CTRL.TQF here: run turn-report in the game's folder";
         return false;
@@ -143,8 +148,11 @@ int run_report(const std::vector<std::string>& args) {
         if (!letters::kept_months(months, why)) {
             return fail(why, exit_report_failed);
         }
+        // An empty page would pass for a campaign's page: there is nothing to make.
         if (months.empty()) {
-            std::cout << "no completed month is kept in history/months.txt\n";
+            return fail("turn-report: no completed month is kept in history/months.txt (none "
+                        "was played, or every one was taken back); nothing was made",
+                        exit_report_failed);
         }
     }
     int status = remake_failed ? exit_report_failed : exit_ok;

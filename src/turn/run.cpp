@@ -4,9 +4,12 @@
 #include "accounts/results.hpp"
 #include "base/console.hpp"
 #include "base/dice.hpp"
+#include "base/exit_status.hpp"
 #include "base/month_key.hpp"
 #include "check/data_check.hpp"
+#include "check/diagnostics.hpp"
 #include "check/order_check.hpp"
+#include "data/calendar.hpp"
 #include "data/charfile.hpp"
 #include "data/control.hpp"
 #include "data/files.hpp"
@@ -40,6 +43,28 @@ std::vector<std::string> check_not_processed() {
     }
 }
 
+// A month earlier than one played already this year: the game master moved CTRL.TQF back (or
+// forgot the year at New Year), and the month would be played out of its order.
+void refuse_month_out_of_order() {
+    std::vector<month_entry> months;
+    if (!read_months(months)) {
+        return; // the commit judges a record it cannot read
+    }
+    for (const problem& found : calendar_problems(month_key{game_month, game_year}, months)) {
+        if (is_error(found)) {
+            complain("ERROR " + problem_text(found) + "; nothing was read or written");
+            stop_run(exit_control);
+        }
+    }
+}
+
+// What turn-check warns of, shown before the month: it changes nothing of the month.
+void note_warnings(const month_inputs& inputs) {
+    for (const problem& found : month_warnings(inputs)) {
+        complain("NOTE " + problem_text(found));
+    }
+}
+
 // Every name the month writes, the archives included.
 std::vector<std::string> month_outputs() {
     std::vector<std::string> names{"duels.tqf", strf("gossip.%s", game_month.c_str()),
@@ -60,6 +85,7 @@ int run_turn() {
     try {
         get_control(inputs);
         folder.open();
+        refuse_month_out_of_order();
         refuse_unsafe_outputs(month_outputs());
         const std::vector<std::string> last_year = check_not_processed();
         const month_key played{game_month, game_year};
@@ -84,6 +110,7 @@ int run_turn() {
             say("ERROR checking char#.tqf, prog stopped\n");
             stop_run(-1);
         }
+        note_warnings(inputs);
 
         seed_dice(month_seed());
 

@@ -68,7 +68,8 @@ void check_month(const fs::path& dir, const game::snapshot& inputs,
                  const std::vector<char_rec>& before, const std::vector<lady_rec>& ladies_before,
                  const month_run& run, seen_set& seen) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.err, "");
+    // The generated orders include legal slips, which turn shows as turn-check's warnings.
+    EXPECT_EQ(test::without_warning_notes(run.err), "");
     ASSERT_GE(run.out.size(), 34u);
     EXPECT_EQ(run.out.substr(run.out.size() - 34), "all done !!!, Hit any key to exit\n");
     if (run.out.find("opponent fails to turn up!") != std::string::npos) {

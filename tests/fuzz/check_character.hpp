@@ -110,6 +110,11 @@ struct character_expectation {
 
 inline character_expectation character_rules(const std::vector<text_line>& lines) {
     character_expectation want;
+    // A second byte-order mark (the reader has skipped the first) would end up in the player's
+    // name: line 1 is refused, and the values are read all the same.
+    if (!lines.empty() && lines.front().text.substr(0, 3) == "\xEF\xBB\xBF") {
+        want.problem_lines.push_back(1);
+    }
     std::vector<std::size_t> value_lines;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         if (!c_blank(lines[n].text)) {

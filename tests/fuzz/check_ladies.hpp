@@ -20,6 +20,10 @@ struct ladies_expectation {
 };
 
 inline ladies_expectation ladies_rules(std::string_view content, int count) {
+    // A second byte-order mark would start the first lady's name: the file is refused whole.
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") {
+        return {};
+    }
     std::vector<std::string> words;
     std::string word;
     for (char c : content) {

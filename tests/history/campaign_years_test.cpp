@@ -101,13 +101,13 @@ TEST(CampaignYears, ThirtyMonthsAcrossThreeYearEndsEachKeptAndEachAsIfPlayedAlon
         const std::string month = c.ids[m].substr(5);
         if (m >= 12) {
             // Last year's archives are kept in history/ and taken out of the way.
-            EXPECT_EQ(c.runs[m].err, "NOTE ladies." + month + " and the other archives of " +
-                                         month + " are those of " + c.ids[m - 12] +
-                                         ", kept in history/" + c.ids[m - 12] +
-                                         "; turn takes them out of the way to play " + month + " " +
-                                         c.ids[m].substr(0, 4) + "\n");
+            EXPECT_EQ(test::without_warning_notes(c.runs[m].err),
+                      "NOTE ladies." + month + " and the other archives of " + month +
+                          " are those of " + c.ids[m - 12] + ", kept in history/" + c.ids[m - 12] +
+                          "; turn takes them out of the way to play " + month + " " +
+                          c.ids[m].substr(0, 4) + "\n");
         } else {
-            EXPECT_EQ(c.runs[m].err, "");
+            EXPECT_EQ(test::without_warning_notes(c.runs[m].err), "");
         }
         // The kept month, played alone from its own inputs, gives the very same files.
         const fs::path kept = c.dir / "history" / c.ids[m];
@@ -217,8 +217,11 @@ TEST(CampaignYears, UndoRefusesChangingNothingWhenAFileHasChangedSince) {
         const folder_files edited = take(c.dir);
         const console_run run = undo(c.dir);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err.rfind("ERROR turn-undo: " + e.name + " has changed since 1631-NOV", 0),
-                  0u)
+        // A file of the next month is named with the line that changed; the others whole.
+        const bool next_months = e.name == "char3.tqf" || e.name == "ladies.tqf";
+        const std::string named = next_months ? e.name + ":" : e.name + " has changed since";
+        EXPECT_EQ(run.err.rfind("ERROR turn-undo: " + named, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(" has changed since 1631-NOV was played"), std::string::npos)
             << run.err;
         EXPECT_EQ(take(c.dir), edited);
         EXPECT_EQ(test::read_file(c.dir / "history" / "months.txt"), history);

@@ -119,7 +119,8 @@ void sweep_shard(int shard, bool batched, const std::string& sweep) {
                     // Nothing of the month under history/ either: no record, no kept month.
                     EXPECT_FALSE(fs::exists(dir / "history" / "month.txt"));
                     EXPECT_FALSE(fs::exists(dir / "history" / "months.txt"));
-                    EXPECT_EQ(first.err.rfind("ERROR", 0), 0u) << first.err;
+                    EXPECT_EQ(test::without_warning_notes(first.err).rfind("ERROR", 0), 0u)
+                        << first.err;
                     EXPECT_FALSE(fs::exists(dir / "history" / "month.txt.new"));
                     EXPECT_FALSE(fs::exists(dir / "history" / "work"));
                     ++stopped;
@@ -145,8 +146,10 @@ void sweep_shard(int shard, bool batched, const std::string& sweep) {
                 << first.err << again.err;
             if (again.status == 0) {
                 EXPECT_EQ(again.out, month.console);
-                if (!again.err.empty()) {
-                    EXPECT_EQ(again.err.rfind("NOTE the month APR", 0), 0u) << again.err;
+                // Besides the warnings of the month's orders, shown before every month.
+                const std::string said = test::without_warning_notes(again.err);
+                if (!said.empty()) {
+                    EXPECT_EQ(said.rfind("NOTE the month APR", 0), 0u) << again.err;
                     ++recovered;
                 }
             } else {

@@ -506,8 +506,10 @@ TEST(Undo, AnUndoThatIsFinishedTakesBackOnlyWhatItCanProve) {
     const std::vector<unproven_case> cases{
         {"next month's char3.tqf edited beyond the orders", phase_two,
          [](const fs::path& dir) { test::edit_value(dir / "char3.tqf", 12, "COLONEL"); },
-         "ERROR taking back the month MAR 1633 was cut short, and finishing it failed (char3.tqf "
-         "has changed since 1633-MAR was played (beyond the orders of the next month))"},
+         "ERROR taking back the month MAR 1633 was cut short, and finishing it failed "
+         "(char3.tqf:12: has changed since 1633-MAR was played (beyond the orders of the next "
+         "month): it was \"SUBALTERN               :Rank\", it is now \"COLONEL                 "
+         ":Rank\")"},
         {"the archive char3.MAR edited", phase_two, append("char3.MAR", "x"),
          "(char3.MAR has changed since 1633-MAR was played (it is not the char3.tqf kept in "
          "history/1633-MAR))",
@@ -794,14 +796,20 @@ TEST(Undo, OrdersTypedForTheNextMonthOnLinesThreeToEightAreKeptAside) {
         SCOPED_TRACE("value line " + std::to_string(c.line));
         const fs::path dir = f.copy("undo");
         const std::string written = test::read_file(dir / "char3.tqf");
+        const std::string was = test::string_lines(
+            test::read_file(dir / "char3.tqf"))[static_cast<std::size_t>(c.line - 1)];
         test::edit_value(dir / "char3.tqf", c.line, value_on(dir / "char3.tqf", c.line) + "7");
         const std::string typed = test::read_file(dir / "char3.tqf");
+        const std::string is = test::string_lines(typed)[static_cast<std::size_t>(c.line - 1)];
         const folder_files before = whole(dir);
         const test::console_run run = undo(dir);
         if (!c.kept) {
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err.rfind("ERROR turn-undo: char3.tqf has changed since 1632-MAR was "
-                                    "played (beyond the orders of the next month)\n",
+            // The refusal names the line and both its texts.
+            EXPECT_EQ(run.err.rfind("ERROR turn-undo: char3.tqf:" + std::to_string(c.line) +
+                                        ": has changed since 1632-MAR was played (beyond the "
+                                        "orders of the next month): it was \"" +
+                                        was + "\", it is now \"" + is + "\"\n",
                                     0),
                       0u)
                 << run.err;
@@ -906,6 +914,21 @@ TEST(Undo, AKeptLetterThatContradictsTheOrdersTheUndoKeptIsRefusedByTurn) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(test::differences(whole(dir), before), std::vector<std::string>{});
+}
+
+// Orders typed into several files (one letter each) are named in one NOTE.
+TEST(Undo, OrdersTypedIntoSeveralFilesGiveOneNote) {
+    test::temp_dir root;
+    const played_folder f(root.path(), {"1632-MAR"});
+    const fs::path dir = f.copy("undo");
+    for (const char* name : {"char2.tqf", "char3.tqf", "char5.tqf"}) {
+        test::edit_value(dir / name, 4, value_on(dir / name, 4) + ":CAR");
+    }
+    const test::console_run run = undo(dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "NOTE char2.tqf, char3.tqf and char5.tqf hold orders typed for 1632-APR; "
+                       "the undo keeps them in history/orders.txt, and turn writes them in again "
+                       "when 1632-MAR is played again\n");
 }
 
 TEST(Undo, ASameLengthEditOfTheLogIsRefused) {

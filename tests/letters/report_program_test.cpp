@@ -104,17 +104,18 @@ TEST(TurnReport, AFolderThatIsNoCampaignIsLeftAsItIs) {
     }
 }
 
-TEST(TurnReport, ARecordWithoutCompletedMonthsGetsAnEmptyPage) {
+// An empty page would pass for the campaign's: turn-report says there is nothing to make.
+TEST(TurnReport, ARecordWithoutCompletedMonthsIsRefused) {
     test::temp_dir dir;
     test::copy_campaign(dir.path());
     fs::create_directory(dir / "history");
     test::write_file(dir / "history" / "months.txt", "# The months played in this folder\n");
     const test::run_result run = test::run_program(dir.path(), TURN_REPORT_EXE);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "no completed month is kept in history/months.txt\n"
-                       "campaign page: history/index.html\n");
-    EXPECT_NE(test::read_file(dir / "history" / "index.html").find("No month has been completed"),
-              std::string::npos);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ERROR turn-report: no completed month is kept in history/months.txt "
+                       "(none was played, or every one was taken back); nothing was made\n");
+    EXPECT_FALSE(fs::exists(dir / "history" / "index.html"));
 }
 
 TEST(TurnReport, ARecordNotAsTurnWritesItIsNamedAndNoLetterIsClaimed) {

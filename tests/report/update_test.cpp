@@ -221,6 +221,26 @@ TEST(Update, ACrlfFileComesBackWithCrlfOnEveryLineAndALastLineWithoutEndStaysSo)
     EXPECT_EQ(update_one(guard, dir, join(file)), join(expected));
 }
 
+// Most lines decide, not the first: a CR LF file with LF on a few lines (the first among them,
+// a line typed in by another editor) comes back with CR LF on every line.
+TEST(Update, MostLinesInCrlfBringCrlfOnEveryLine) {
+    const std::vector<std::vector<std::size_t>> lf_lines = {{0}, {0, 1}, {3, 12, 28}, {29}};
+    for (const auto& plain : lf_lines) {
+        SCOPED_TRACE(::testing::PrintToString(plain));
+        test::state_guard guard;
+        test::temp_dir dir;
+        std::vector<std::string> file = master_file();
+        std::vector<std::string> expected = expected_file();
+        for (std::size_t n = 0; n < file.size(); ++n) {
+            if (std::find(plain.begin(), plain.end(), n) == plain.end()) {
+                file[n].insert(file[n].size() - 1, "\r");
+            }
+            expected[n].insert(expected[n].size() - 1, "\r");
+        }
+        EXPECT_EQ(update_one(guard, dir, join(file)), join(expected));
+    }
+}
+
 TEST(Update, AFileWithPlainLineEndsGetsNoCarriageReturn) {
     test::state_guard guard;
     test::temp_dir dir;

@@ -52,6 +52,7 @@ const program programs[] = {
     {"turn-orders", TURN_ORDERS_EXE, {}, letter, 2},
     {"turn-report", TURN_REPORT_EXE, {}, "", 1},
     {"turn-cast", TURN_CAST_EXE, {"list"}, "", 1},
+    {"turn-month", TURN_MONTH_EXE, {}, "", 1},
 };
 
 struct malformed {

@@ -375,3 +375,20 @@ std::string character_file(const char_rec& r) {
 }
 
 } // namespace test
+
+std::string test::without_warning_notes(const std::string& err) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        const std::size_t end = err.find('\n', at);
+        const std::size_t next = end == std::string::npos ? err.size() : end + 1;
+        const std::string line = err.substr(at, next - at);
+        const bool warning_note =
+            line.starts_with("NOTE ") && line.find(": warning: ") != std::string::npos;
+        if (!warning_note) {
+            kept += line;
+        }
+        at = next;
+    }
+    return kept;
+}

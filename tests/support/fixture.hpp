@@ -65,6 +65,10 @@ struct run_result {
 
 // Runs the built turn program in dir with empty standard input.
 run_result run_program(const std::filesystem::path& dir, const std::string& program = TURN_EXE);
+
+// Standard error without the NOTE lines of turn-check's warnings that turn shows before a month
+// ("NOTE char3.tqf:7: warning: ..."): what a month says besides them.
+std::string without_warning_notes(const std::string& err);
 // The same with arguments, each passed as one word.
 run_result run_program(const std::filesystem::path& dir, const std::string& program,
                        const std::vector<std::string>& args);

@@ -183,11 +183,19 @@ TEST(Typos, EachWarningIsReportedAndTurnPlaysTheMonthUnchanged) {
                   std::string::npos)
             << strict.out;
 
-        // A warning changes nothing in what turn does: the month runs, saying what it always says.
+        // A warning changes nothing in what turn does: the month runs, saying what it always
+        // says, and turn shows turn-check's warnings on standard error, each line as a NOTE.
         const test::run_result turn = test::run_program(dir.path());
         EXPECT_EQ(turn.status, 0) << turn.out << turn.err;
         EXPECT_EQ(turn.out, game::complete_run);
-        EXPECT_EQ(turn.err, "");
+        std::string notes;
+        for (const std::string& line : test::string_lines(check.out)) {
+            if (line.find(": warning: ") != std::string::npos) {
+                notes += "NOTE " + line + "\n";
+            }
+        }
+        EXPECT_TRUE(has_line(turn.err, "NOTE " + c.line)) << turn.err;
+        EXPECT_EQ(turn.err, notes);
     }
 }
 

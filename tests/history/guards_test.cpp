@@ -1,0 +1,80 @@
+// Where the programs refuse to work: a folder that is no campaign (no CTRL.TQF), also one where
+// a history/ was left behind, and a month kept under history/. Each program changes nothing
+// there, and makes neither history/ nor its lock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fixture.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct program {
+    const char* name;
+    std::string exe;
+    std::vector<std::string> args;
+};
+
+const std::vector<program>& programs() {
+    static const std::vector<program> all = {
+        {"turn", TURN_EXE, {}},
+        {"turn-check", TURN_CHECK_EXE, {}},
+        {"turn-undo", TURN_UNDO_EXE, {}},
+        {"turn-orders", TURN_ORDERS_EXE, {"letter.txt"}},
+        {"turn-report", TURN_REPORT_EXE, {}},
+        {"turn-month", TURN_MONTH_EXE, {}},
+    };
+    return all;
+}
+
+struct place {
+    const char* what;
+    // Makes the folder below `root`; returns where the program runs.
+    fs::path (*make)(const fs::path& root);
+    const char* err_holds; // a part of the refusal
+};
+
+fs::path empty_folder(const fs::path& root) {
+    return root;
+}
+
+fs::path history_left_behind(const fs::path& root) {
+    fs::create_directory(root / "history");
+    return root;
+}
+
+fs::path kept_month(const fs::path& root) {
+    test::copy_campaign(root);
+    const test::run_result month = test::run_program(root);
+    EXPECT_EQ(month.status, 0) << month.err;
+    return root / "history" / "1632-MAR";
+}
+
+TEST(Guards, NoProgramWorksOutsideACampaignOrInAKeptMonth) {
+    const std::vector<place> places = {
+        {"a folder that is no campaign", empty_folder, "CTRL.TQF"},
+        {"a folder with a history/ but no CTRL.TQF", history_left_behind, "CTRL.TQF"},
+        {"a month kept under history/", kept_month, "a month kept under history/"},
+    };
+    for (const place& where : places) {
+        for (const program& p : programs()) {
+            SCOPED_TRACE(std::string(p.name) + " in " + where.what);
+            test::temp_dir dir;
+            const fs::path run_in = where.make(dir.path());
+            test::write_file(run_in / "letter.txt", "character: 1\nweek 1: CAR\n");
+            const auto before = test::whole_folder(dir.path());
+            const test::run_result run = test::run_with_input(run_in, p.exe, p.args, "");
+            EXPECT_NE(run.status, 0) << run.out << run.err;
+            EXPECT_NE((run.out + run.err).find(where.err_holds), std::string::npos)
+                << run.out << run.err;
+            EXPECT_EQ(test::differences(before, test::whole_folder(dir.path())),
+                      std::vector<std::string>{});
+            EXPECT_FALSE(fs::exists(run_in / "history" / "lock"));
+        }
+    }
+}
+
+} // namespace
