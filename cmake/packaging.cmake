@@ -36,6 +36,10 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+    # turn-mail's libraries (cmake/mail.cmake), when it is built.
+    if(TURN_MAIL_DEBIAN_DEPENDS)
+      string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${TURN_MAIL_DEBIAN_DEPENDS}")
+    endif()
   endif()
 endif()
 

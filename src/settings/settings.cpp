@@ -131,7 +131,7 @@ std::string known_keys(const std::string& table) {
     return text;
 }
 
-const char* const known_tables = "[campaign], [game_master] and [orders]";
+const char* const known_tables = "[campaign], [game_master], [orders] and [mail]";
 
 // [orders] standing = [3, 5]: character numbers, each once.
 void read_orders_table(const toml::table& table, read_result& result) {
@@ -318,6 +318,10 @@ read_result parse_settings(std::string_view text) {
     }
     for (const auto& [key, node] : parsed.table()) {
         const std::string name = without_stand_ins(key.str());
+        // [mail] belongs to turn-mail, which reads and checks it itself; the others pass it by.
+        if (name == "mail" && node.is_table()) {
+            continue;
+        }
         const bool known = name == "campaign" || name == "game_master" || name == "orders";
         if (!known) {
             result.problems.push_back(

@@ -110,14 +110,21 @@ TEST(Settings, NamesEachProblemByItsLine) {
         {"a misspelt table",
          "[campaign]\nname = \"A\"\n\n[gamemaster]\nname = \"B\"\n",
          {"campaign.toml:4: unknown table [gamemaster]; the file takes the tables [campaign], "
-          "[game_master] and [orders]"}},
+          "[game_master], [orders] and [mail]"}},
         {"a quoted key with a control character, shown by its number",
          "[campaign]\n\"na\\u001bme\" = \"x\"\n",
          {"campaign.toml:2: unknown key \"na\\u001Bme\" in [campaign]"}},
         {"a key outside the tables",
          "deadline = 5\n",
          {"campaign.toml:1: unknown key \"deadline\"; the file takes the tables [campaign], "
-          "[game_master] and [orders]"}},
+          "[game_master], [orders] and [mail]"}},
+        {"turn-mail's own table, which the others pass by",
+         "[mail]\nfrom = \"gm@example.org\"\nanything = 3\n",
+         {}},
+        {"a [mail] that is no table",
+         "mail = 3\n",
+         {"campaign.toml:1: unknown key \"mail\"; the file takes the tables [campaign], "
+          "[game_master], [orders] and [mail]"}},
         {"a table below a known one",
          "[game_master.office]\nstreet = \"x\"\n",
          {"campaign.toml:1: unknown table [game_master.office]; [game_master] takes only name and "

@@ -119,6 +119,17 @@ std::vector<std::string> floor_faults(const std::vector<source_file>& files) {
             }
         }
     }
+    // The campaign by mail links libraries of its own: only its program's main may use it.
+    for (const source_file& file : files) {
+        if (folder_part(file.path) == "mail" || file.path == "turn/main_mail.cpp") {
+            continue;
+        }
+        for (const std::string& include : file.includes) {
+            if (node_of_include(include, file.path, level::folder) == "mail") {
+                faults.push_back(include_text(file, include));
+            }
+        }
+    }
     return faults;
 }
 

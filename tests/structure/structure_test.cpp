@@ -1,6 +1,7 @@
 // The project's own structure, checked on every build: the floors (src/base below everything,
-// src/data on it, src/settings on both) include nothing above them, no folder of src/ reaches
-// round to itself through includes, nor a module to itself, and no file grows past 600 lines.
+// src/data on it, src/settings on both) include nothing above them, src/mail is used by
+// turn-mail's main alone, no folder of src/ reaches round to itself through includes, nor a
+// module to itself, and no file grows past 600 lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +154,14 @@ TEST(StructureCheck, FindsEachKindOfFaultInASmallTree) {
         {"settings includes a folder above it",
          with({{"settings/s.cpp", "#include \"data/d.hpp\"\n#include \"game/g.hpp\"\n"}}),
          {"settings/s.cpp includes \"game/g.hpp\""},
+         {},
+         {},
+         {}},
+        {"a core program's folder includes the mail folder, which only turn-mail's main may",
+         with({{"game/r.cpp", "#include \"mail/m.hpp\"\n"},
+               {"turn/main_mail.cpp", "#include \"mail/m.hpp\"\n"},
+               {"mail/m.cpp", "#include \"mail/m.hpp\"\n#include \"data/d.hpp\"\n"}}),
+         {"game/r.cpp includes \"mail/m.hpp\""},
          {},
          {},
          {}},

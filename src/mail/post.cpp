@@ -1,0 +1,260 @@
+#include "mail/post.hpp"
+
+#include <algorithm>
+
+#include "base/console.hpp"
+#include "base/month_key.hpp"
+#include "data/disk.hpp"
+#include "data/months.hpp"
+#include "mail/compose.hpp"
+#include "mail/send.hpp"
+
+namespace mail {
+
+namespace {
+
+bool ensure_folder(const std::string& folder, std::string& why) {
+    if (disk::kind_of(folder) == disk::kind::folder) {
+        return true;
+    }
+    if (!disk::make_folder(folder)) {
+        why = "cannot make " + folder + ": " + disk::last_error();
+        return false;
+    }
+    return true;
+}
+
+std::string words_of(const std::string& id) {
+    month_key key;
+    return month_key::from_id(id, key) ? key.words() : id;
+}
+
+std::string joined(const std::vector<std::string>& to) {
+    std::string text;
+    for (const std::string& a : to) {
+        text += (text.empty() ? "" : ",") + a;
+    }
+    return text;
+}
+
+// The lines "1633-MAR 3" of the letters already queued.
+std::vector<std::string> queued_letters() {
+    std::vector<std::string> lines;
+    std::string text;
+    if (disk::kind_of(queued_file) != disk::kind::regular || !disk::read_bytes(queued_file, text)) {
+        return lines;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool queue_one(run_state& run, const outgoing& m, int character, const std::string& month,
+               const std::string& verdict, const std::string& key = {}) {
+    std::string why;
+    if (run.dry_run) {
+        say("would send " + m.subject + " to " + joined(m.to) + "\n");
+        return true;
+    }
+    std::string file;
+    std::string id;
+    if (!key.empty() && queued_before(key)) {
+        return true; // queued by a run cut short before it recorded it
+    }
+    if (!queue_message(run.settings, m, run.now, file, id, why, key)) {
+        complain("ERROR " + why);
+        run.failed = true;
+        return false;
+    }
+    run.record.log({run.now, "out", id, joined(m.to), character, month, verdict}, why);
+    say("  queued " + m.subject + " to " + joined(m.to) + "\n");
+    return true;
+}
+
+} // namespace
+
+void send_outbox(run_state& run) {
+    const std::vector<std::string> names = waiting_messages();
+    if (names.empty()) {
+        return;
+    }
+    if (run.dry_run) {
+        for (const std::string& name : names) {
+            say("would send " + std::string(outbox_folder) + "/" + name + "\n");
+        }
+        return;
+    }
+    std::string password;
+    std::string why;
+    const bool needs_password = run.settings.send_with == "smtp" && !run.settings.smtp_user.empty();
+    if (run.settings.send_with == "smtp" && run.settings.smtp.empty()) {
+        complain(strf("NOTE %zu message%s wait in %s/: [mail] names no smtp server", names.size(),
+                      names.size() == 1 ? "" : "s", outbox_folder));
+        return;
+    }
+    if (needs_password && !server_password(run.settings, "smtp", password, why)) {
+        complain("ERROR " + why +
+                 strf("; %zu message%s wait in %s/", names.size(), names.size() == 1 ? "" : "s",
+                      outbox_folder));
+        run.failed = true;
+        return;
+    }
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::string path = std::string(outbox_folder) + "/" + names[k];
+        // Sent, and its move to sent/ cut short after the new name was made: only the old name
+        // is left to remove, and nothing goes twice.
+        const std::string done = std::string(sent_folder) + "/" + names[k];
+        if (disk::kind_of(done) == disk::kind::regular && disk::same_file(path, done)) {
+            if (!disk::remove_file(path)) {
+                complain("ERROR cannot remove " + path + ": " + disk::last_error());
+                run.failed = true;
+            }
+            continue;
+        }
+        std::string bytes;
+        if (!disk::read_bytes(path, bytes)) {
+            complain("ERROR cannot read " + path + ": " + disk::last_error());
+            run.failed = true;
+            continue;
+        }
+        const std::vector<std::string> to = recipients_of(bytes);
+        const std::string id = message_id_of(bytes);
+        const send_result sent = send_bytes(run.settings, password, bytes, to);
+        if (sent.verdict == send_verdict::sent) {
+            // The window the guide names: taken by the server, not yet moved, it would go
+            // again after a crash here.
+            if (!ensure_folder(sent_folder, why) ||
+                !move_file(path, std::string(sent_folder) + "/" + names[k])) {
+                complain("ERROR " + path + " was sent, but cannot be moved to " + sent_folder +
+                         "/: " + disk::last_error() + "; move it by hand, or it goes again");
+                run.failed = true;
+                return;
+            }
+            run.record.log({run.now, "sent", id, joined(to), 0, "-", "sent"}, why);
+            say("  sent " + names[k] + " to " + joined(to) + "\n");
+            continue;
+        }
+        if (sent.verdict == send_verdict::refused) {
+            if (!ensure_folder(refused_folder, why) ||
+                !move_file(path, std::string(refused_folder) + "/" + names[k])) {
+                complain("ERROR cannot move " + path + " to " + refused_folder +
+                         "/: " + disk::last_error());
+                run.failed = true;
+                continue;
+            }
+            run.record.log({run.now, "refused", id, joined(to), 0, "-", sent.why}, why);
+            complain("ERROR " + names[k] + " to " + joined(to) + ": " + sent.why +
+                     "; it is moved to " + refused_folder + "/ (mend the address in " +
+                     "roster.txt)");
+            run.failed = true;
+            continue;
+        }
+        run.failed = true;
+        run.record.log({run.now, "kept", id, joined(to), 0, "-", sent.why}, why);
+        const std::size_t left = sent.stop ? names.size() - k : 1;
+        complain(strf("NOTE %s; %zu message%s kept in %s/ for the next run", sent.why.c_str(), left,
+                      left == 1 ? "" : "s", outbox_folder));
+        if (sent.stop) {
+            return;
+        }
+    }
+}
+
+void queue_month_letters(run_state& run) {
+    std::vector<month_entry> months;
+    if (!read_months(months) || months.empty()) {
+        return;
+    }
+    const std::string month = months.back().id;
+    const std::vector<std::string> done = queued_letters();
+    const int players = player_count();
+    std::string why;
+    for (const roster_line& line : run.players.lines) {
+        // Non-player characters have no player to write to.
+        if (line.number > players || line.addresses.empty()) {
+            continue;
+        }
+        const std::string key = month + " " + std::to_string(line.number);
+        if (std::find(done.begin(), done.end(), key) != done.end()) {
+            continue;
+        }
+        const std::string file =
+            month_folder_of(month) + "/letters/char" + std::to_string(line.number) + ".txt";
+        outgoing m;
+        if (!disk::read_bytes(file, m.body)) {
+            complain("NOTE " + file + " cannot be read (" + disk::last_error() +
+                     "); turn-report makes it again, and the next run sends it");
+            continue;
+        }
+        m.to = line.addresses;
+        m.subject =
+            subject_of(run.settings, words_of(month), character_name(line.number), "your letter");
+        if (run.settings.attach_sheets) {
+            // His results sheet, the gossip sheet and the summary list as the month kept them.
+            const std::string mon = month.substr(month.find('-') + 1);
+            for (const std::string& name :
+                 {"char" + std::to_string(line.number) + ".res", "gossip." + mon, mon + ".LIS"}) {
+                std::string bytes;
+                if (disk::read_bytes(month_folder_of(month) + "/" + name, bytes)) {
+                    m.attachments.emplace_back(name, bytes);
+                }
+            }
+        }
+        m.kind = "letter";
+        if (!queue_one(run, m, line.number, month, "queued letter",
+                       month + "-char" + std::to_string(line.number))) {
+            return;
+        }
+        if (!run.dry_run && !append_line(queued_file, key, why)) {
+            complain("ERROR " + why);
+            run.failed = true;
+            return;
+        }
+    }
+}
+
+void queue_reminders(run_state& run) {
+    const std::string month = current_month();
+    const int players = player_count();
+    const std::int64_t since = run.now - run.settings.reminder_hours * 3600;
+    for (const roster_line& line : run.players.lines) {
+        if (line.number > players || line.addresses.empty()) {
+            continue;
+        }
+        bool arrived = false;
+        bool reminded = false;
+        for (const log_entry& e : run.record.entries()) {
+            arrived = arrived || (e.direction == "in" && e.character == line.number &&
+                                  e.month == month && e.verdict == "applied");
+            reminded = reminded || (e.direction == "out" && e.character == line.number &&
+                                    e.verdict == "queued reminder" && e.time >= since);
+        }
+        if (arrived || reminded) {
+            continue;
+        }
+        outgoing m;
+        m.to = line.addresses;
+        const std::string name = character_name(line.number);
+        m.subject = subject_of(run.settings, words_of(month), name, "your orders, please");
+        m.body = strf("Your orders for %s (%s) have not come yet.\n", words_of(month).c_str(),
+                      name.c_str());
+        if (!run.settings.deadline.empty()) {
+            m.body += "They are due " + run.settings.deadline + ".\n";
+        }
+        m.body += "\nWrite to this address, for example:\n\n"
+                  "character: " +
+                  name +
+                  "\npassword: (yours)\nweek 1: DUT\nweek 2: DUT\nweek 3: DUT\nweek 4: DUT\n";
+        m.kind = "reminder";
+        queue_one(run, m, line.number, month, "queued reminder");
+    }
+}
+
+} // namespace mail
