@@ -67,7 +67,13 @@ void copy_tree(const fs::path& from, const fs::path& to) {
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
 }
 
-TEST(MailCrashSweep, EndedAtEveryCallNothingIsLostOrDoneTwice) {
+// Cut into shards that CTest runs side by side, each with servers of its own: shard k ends the
+// run at calls k+1, k+1+N, k+1+2N, ... of N shards, so the shards together end it at every call.
+constexpr int mail_sweep_shards = 8;
+
+class MailCrashSweep : public testing::TestWithParam<int> {};
+
+TEST_P(MailCrashSweep, EndedAtEveryCallNothingIsLostOrDoneTwice) {
     if (const std::string missing = test::missing_mail_tools(); !missing.empty()) {
         GTEST_SKIP() << "the test mail servers cannot run: missing" << missing;
     }
@@ -123,7 +129,7 @@ TEST(MailCrashSweep, EndedAtEveryCallNothingIsLostOrDoneTwice) {
     ASSERT_EQ(wanted.size(), 6u) << "3 answers and 3 letters";
     ASSERT_GT(calls, 50);
 
-    for (long at = 1; at <= calls; ++at) {
+    for (long at = 1 + GetParam(); at <= calls; at += mail_sweep_shards) {
         SCOPED_TRACE("ended at call " + std::to_string(at) + " of " + std::to_string(calls));
         reset();
         ASSERT_EQ(mail_in_child(work / "game", at, g.dir / "calls"), 86);
@@ -160,5 +166,7 @@ TEST(MailCrashSweep, EndedAtEveryCallNothingIsLostOrDoneTwice) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, MailCrashSweep, testing::Range(0, mail_sweep_shards));
 
 } // namespace
