@@ -317,8 +317,25 @@ outcome handle(run_state& run, const incoming& in, const folder_characters& fold
     std::ostringstream out;
     std::ostringstream err;
     std::istringstream letter_in(letter_text);
+    // The record of orders keeps the message's id and sender with the letter, when they fit its
+    // line (one word of an id, no control character); a message whose id cannot be kept there is
+    // applied all the same.
+    auto fits_record = [](const std::string& value, bool blanks) {
+        return !value.empty() && value.size() <= 250 &&
+               std::none_of(value.begin(), value.end(), [&](char c) {
+                   return static_cast<unsigned char>(c) < 0x20 || c == 0x7f ||
+                          (!blanks && c == ' ');
+               });
+    };
+    std::vector<std::string> args;
+    if (fits_record(in.message_id, false)) {
+        args.insert(args.end(), {"--message-id", "<" + in.message_id + ">"});
+    }
+    if (fits_record(in.from, true)) {
+        args.insert(args.end(), {"--from", in.from});
+    }
     set_console(&out, &err);
-    const int status = run_orders({}, letter_in);
+    const int status = run_orders(args, letter_in);
     set_console(nullptr, nullptr);
     const std::string errors = err.str();
     if (status == orders_refused && (errors.find(" is held)") != std::string::npos ||

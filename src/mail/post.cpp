@@ -6,8 +6,10 @@
 #include "base/month_key.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
+#include "data/orders_record.hpp"
 #include "mail/compose.hpp"
 #include "mail/send.hpp"
+#include "settings/settings.hpp"
 
 namespace mail {
 
@@ -220,8 +222,26 @@ void queue_month_letters(run_state& run) {
     }
 }
 
+namespace {
+
+// Whether the record of orders holds a letter for the character in the month (its id).
+bool received_for(const orders_record& record, const std::string& month, int number) {
+    return std::any_of(record.entries.begin(), record.entries.end(), [&](const orders_entry& e) {
+        return e.what == orders_entry::kind::received && e.character == number &&
+               e.month.id() == month;
+    });
+}
+
+} // namespace
+
 void queue_reminders(run_state& run) {
     const std::string month = current_month();
+    const orders_record record = read_orders_record();
+    const settings::read_result folder_settings = settings::read_settings();
+    auto standing = [&](int number) {
+        const std::vector<int>& list = folder_settings.values.standing;
+        return std::find(list.begin(), list.end(), number) != list.end();
+    };
     const int players = player_count();
     const std::int64_t since = run.now - run.settings.reminder_hours * 3600;
     for (const roster_line& line : run.players.lines) {
@@ -236,6 +256,9 @@ void queue_reminders(run_state& run) {
             reminded = reminded || (e.direction == "out" && e.character == line.number &&
                                     e.verdict == "queued reminder" && e.time >= since);
         }
+        // Orders in by any way (a letter the game master applied by hand too) or standing
+        // orders: no reminder.
+        arrived = arrived || standing(line.number) || received_for(record, month, line.number);
         if (arrived || reminded) {
             continue;
         }

@@ -71,6 +71,26 @@ TEST(MailRequests, RemindersGoOncePerPeriodToPlayersWhoseOrdersHaveNotCome) {
     }
 }
 
+// The record of orders tells whose orders are in, however they came: a letter by mail (kept
+// there with its message id and sender), one the game master applied by hand, standing orders.
+TEST(MailRequests, RemindersGoOnlyToThoseTheRecordOfOrdersHasNothingFrom) {
+    test::mail_game g(4, "");
+    g.write_settings("[orders]\nstanding = [3]\n");
+    test::deliver(g.mailbox, "one", letter(g, 1, "week 1: CAR\n"));
+    ASSERT_EQ(test::mail_run(g.game).status, 0);
+    ASSERT_EQ(
+        test::run_with_input(g.game, TURN_ORDERS_EXE, {}, "character: 2\nweek 2: CAR\n").status, 0);
+    const std::string record = test::read_file(g.game / "history/orders.txt");
+    EXPECT_NE(record.find(" id <q"), std::string::npos) << record;
+    EXPECT_NE(record.find("@x> from player1@example.org\n"), std::string::npos) << record;
+    fs::remove_all(g.game / "outbox");
+
+    ASSERT_EQ(test::mail_run(g.game, {"remind"}).status, 0);
+    const std::vector<test::got_mail> got = queued(g.game);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].to, "player4@example.org");
+}
+
 TEST(MailRequests, TheSheetsGoWithTheLetterWhenTheSettingsAsk) {
     test::mail_game g(1, "attach_sheets = true\n");
     ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
