@@ -220,6 +220,38 @@ void queue_month_letters(run_state& run) {
             return;
         }
     }
+    // A newcomer's welcome letter, made at the end of the month he first appears, goes after it.
+    for (const roster_line& line : run.players.lines) {
+        if (line.number > players || line.addresses.empty()) {
+            continue;
+        }
+        const std::string key = month + " " + std::to_string(line.number) + " welcome";
+        const std::string file =
+            month_folder_of(month) + "/letters/welcome" + std::to_string(line.number) + ".txt";
+        if (std::find(done.begin(), done.end(), key) != done.end() ||
+            disk::kind_of(file) == disk::kind::none) {
+            continue;
+        }
+        outgoing m;
+        if (!disk::read_bytes(file, m.body)) {
+            complain("NOTE " + file + " cannot be read (" + disk::last_error() +
+                     "); turn-report --welcome makes it again, and the next run sends it");
+            continue;
+        }
+        m.to = line.addresses;
+        m.subject = subject_of(run.settings, words_of(month), character_name(line.number),
+                               "welcome to the campaign");
+        m.kind = "letter";
+        if (!queue_one(run, m, line.number, month, "queued welcome letter",
+                       month + "-welcome" + std::to_string(line.number))) {
+            return;
+        }
+        if (!run.dry_run && !append_line(queued_file, key, why)) {
+            complain("ERROR " + why);
+            run.failed = true;
+            return;
+        }
+    }
 }
 
 namespace {

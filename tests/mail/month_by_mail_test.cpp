@@ -141,7 +141,8 @@ TEST(MonthByMail, EveryLetterIsAnsweredAppliedOrLeftAsItShouldBe) {
     for (const std::string& bytes : smtp.received()) {
         got.push_back(test::take_apart(bytes));
     }
-    ASSERT_EQ(got.size(), 14u) << first.out << second.out;
+    // 9 answers, and each of the 5 players his letter of the month and his welcome letter.
+    ASSERT_EQ(got.size(), 19u) << first.out << second.out;
     for (const got_mail& m : got) {
         EXPECT_EQ(m.x_loop, "turn-mail gm@example.org");
         EXPECT_EQ(m.auto_submitted, "auto-replied");
@@ -190,17 +191,25 @@ TEST(MonthByMail, EveryLetterIsAnsweredAppliedOrLeftAsItShouldBe) {
         const std::string letter = test::read_file(g.game / "history/1632-MAR/letters" /
                                                    ("char" + std::to_string(n) + ".txt"));
         const auto it = std::find_if(got.begin(), got.end(), [&](const got_mail& m) {
-            return m.in_reply_to.empty() && m.envelope_to == g.addresses[n];
+            return m.in_reply_to.empty() && m.envelope_to == g.addresses[n] &&
+                   m.subject.ends_with(": your letter");
         });
         ASSERT_NE(it, got.end());
-        EXPECT_TRUE(it->subject.ends_with(": your letter")) << it->subject;
         EXPECT_NE(it->subject.find("MAR 1632"), std::string::npos) << it->subject;
         EXPECT_EQ(it->body, letter);
+        // The first month is every character's first: his welcome letter goes too.
+        const auto welcome = std::find_if(got.begin(), got.end(), [&](const got_mail& m) {
+            return m.in_reply_to.empty() && m.envelope_to == g.addresses[n] &&
+                   m.subject.ends_with(": welcome to the campaign");
+        });
+        ASSERT_NE(welcome, got.end());
+        EXPECT_EQ(welcome->body, test::read_file(g.game / "history/1632-MAR/letters" /
+                                                 ("welcome" + std::to_string(n) + ".txt")));
     }
     // A third run finds nothing more to do.
     const test::run_result third = test::mail_run(g.game);
     EXPECT_EQ(third.status, 0) << third.err;
-    EXPECT_EQ(smtp.received().size(), 14u);
+    EXPECT_EQ(smtp.received().size(), 19u);
 }
 
 } // namespace

@@ -61,13 +61,17 @@ TEST(MailRequests, RemindersGoOncePerPeriodToPlayersWhoseOrdersHaveNotCome) {
     ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
     ASSERT_EQ(test::mail_run(g.game).status, 0);
     ASSERT_EQ(test::mail_run(g.game).status, 0);
+    // His letter and, as the month is his first, his welcome letter.
     const std::vector<test::got_mail> letters = queued(g.game);
-    ASSERT_EQ(letters.size(), 3u);
+    ASSERT_EQ(letters.size(), 6u);
     for (const test::got_mail& m : letters) {
         EXPECT_NE(m.to, "npc@example.org");
         const int n = m.to[6] - '0';
-        EXPECT_EQ(m.body, test::read_file(g.game / "history/1632-MAR/letters" /
-                                          ("char" + std::to_string(n) + ".txt")));
+        const bool welcome = m.subject.ends_with(": welcome to the campaign");
+        EXPECT_TRUE(welcome || m.subject.ends_with(": your letter")) << m.subject;
+        EXPECT_EQ(m.body,
+                  test::read_file(g.game / "history/1632-MAR/letters" /
+                                  ((welcome ? "welcome" : "char") + std::to_string(n) + ".txt")));
     }
 }
 
@@ -95,8 +99,13 @@ TEST(MailRequests, TheSheetsGoWithTheLetterWhenTheSettingsAsk) {
     test::mail_game g(1, "attach_sheets = true\n");
     ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
     ASSERT_EQ(test::mail_run(g.game).status, 0);
-    const std::vector<test::got_mail> got = queued(g.game);
-    ASSERT_EQ(got.size(), 1u);
+    std::vector<test::got_mail> got = queued(g.game);
+    ASSERT_EQ(got.size(), 2u) << "his letter and his welcome letter";
+    if (!got[0].subject.ends_with(": your letter")) {
+        std::swap(got[0], got[1]);
+    }
+    EXPECT_TRUE(got[1].subject.ends_with(": welcome to the campaign")) << got[1].subject;
+    EXPECT_TRUE(got[1].attachments.empty()) << "the sheets go with the month's letter only";
     const fs::path kept = g.game / "history/1632-MAR";
     EXPECT_EQ(got[0].body, test::read_file(kept / "letters/char1.txt"));
     ASSERT_EQ(got[0].attachments.size(), 3u);
