@@ -32,6 +32,26 @@ std::string ascii_upper(std::string_view text) {
     return result;
 }
 
+std::string ascii_lower(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 std::string join_words(std::span<const std::string_view> words, std::string_view separator) {
     std::string text;
     for (std::string_view word : words) {

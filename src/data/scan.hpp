@@ -12,8 +12,12 @@ bool is_space(char c);
 bool is_digit(char c);
 bool is_blank_text(std::string_view text);
 
-// The text with a..z in capitals (whatever the locale).
+// The text with a..z in capitals, and with A..Z in small letters (whatever the locale).
 std::string ascii_upper(std::string_view text);
+std::string ascii_lower(std::string_view text);
+
+// The text without white space at either end.
+std::string_view trimmed(std::string_view text);
 
 // The words one after the other, `separator` between two of them.
 std::string join_words(std::span<const std::string_view> words, std::string_view separator);

@@ -26,16 +26,6 @@ std::vector<text_line> lines_of(std::string_view text) {
     return split_lines(text);
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The line without the "> " marks a mail program puts before a quoted line.
 std::string_view unquoted(std::string_view line) {
     while (!line.empty() && (is_space(line.front()) || line.front() == '>')) {

@@ -5,26 +5,6 @@
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::string shown(std::string_view text) {
     constexpr std::size_t longest = 40;
     return text.size() <= longest ? std::string(text)
@@ -48,7 +28,7 @@ value_key value_key_of(std::string_view compact) {
 }
 
 std::string read_show_off(std::string_view value, int& consp) {
-    const std::string word = lower(trimmed(value));
+    const std::string word = ascii_lower(trimmed(value));
     if (word == "yes" || word == "y" || word == "1") {
         consp = 1;
         return {};
@@ -92,7 +72,7 @@ std::string read_spend(std::string_view value, int& amount, std::string& words) 
     }
     std::string_view rest = trimmed(value.substr(digits));
     // "120cr", "120 crowns" and "120 Cr." name the unit the game counts in anyway.
-    const std::string head = lower(rest.substr(0, 6));
+    const std::string head = ascii_lower(rest.substr(0, 6));
     for (const std::string_view unit : {"crowns", "crown", "cr.", "cr"}) {
         if (head.compare(0, unit.size(), unit) == 0 &&
             (rest.size() == unit.size() || is_space(rest[unit.size()]))) {

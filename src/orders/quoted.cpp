@@ -51,26 +51,6 @@ constexpr std::string_view other_names[] = {
     "till",    "ämne",      "sendt",   "til",       "emne",
 };
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 bool is_attribution(const std::string& line) {
     if (line.empty() || line.back() != ':') {
         return false;
@@ -108,7 +88,7 @@ bool opens_attribution(const std::string& line) {
 }
 
 bool is_separator(std::string_view line) {
-    const std::string text = lower(trimmed(line));
+    const std::string text = ascii_lower(trimmed(line));
     for (const std::string_view form : forward_lines) {
         if (text == form) {
             return true;
@@ -144,7 +124,7 @@ std::string header_name(std::string_view line) {
     if (colon == std::string_view::npos || colon > 24) {
         return {};
     }
-    std::string name = lower(trimmed(line.substr(0, colon)));
+    std::string name = ascii_lower(trimmed(line.substr(0, colon)));
     while (!name.empty() && name.front() == '*') {
         name.erase(0, 1);
     }
@@ -181,14 +161,14 @@ bool is_marked_quote(std::string_view line) {
 }
 
 int quote_form_at(std::string_view line, std::string_view next, quote_form& form) {
-    const std::string text = lower(trimmed(line));
+    const std::string text = ascii_lower(trimmed(line));
     if (is_attribution(text)) {
         form = quote_form::attribution;
         return 1;
     }
     // "On Mon, Apr 3, 2026 at 10:00 AM Jean Martin <" and "jean@example.org> wrote:".
     if (opens_attribution(text) && !is_blank(next) &&
-        is_attribution(text + " " + lower(trimmed(next)))) {
+        is_attribution(text + " " + ascii_lower(trimmed(next)))) {
         form = quote_form::attribution;
         return 2;
     }

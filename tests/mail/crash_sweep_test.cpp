@@ -126,7 +126,7 @@ TEST_P(MailCrashSweep, EndedAtEveryCallNothingIsLostOrDoneTwice) {
     for (const test::got_mail& m : received()) {
         ++wanted[purpose(m)];
     }
-    ASSERT_EQ(wanted.size(), 6u) << "3 answers and 3 letters";
+    ASSERT_EQ(wanted.size(), 9u) << "3 answers, 3 letters and 3 welcome letters";
     ASSERT_GT(calls, 50);
 
     for (long at = 1 + GetParam(); at <= calls; at += mail_sweep_shards) {
