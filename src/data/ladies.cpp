@@ -148,13 +148,14 @@ ladies_read read_ladies(const std::string& content, int count) {
     ladies_read read;
     const std::vector<text_line> lines = split_lines(content);
     read.crlf = mostly_crlf(lines);
-    // A second mark would be read as the start of the first lady's name.
-    if (content.starts_with(byte_order_mark)) {
-        return refuse(read, 1,
+    // A second mark would be read as the start of the first lady's name, after blanks too; the
+    // rewritten file would then start with it.
+    const std::vector<placed_word> words = words_of(content);
+    if (!words.empty() && words.front().text.starts_with(byte_order_mark)) {
+        return refuse(read, words.front().line,
                       "the file starts with a second byte-order mark (it was saved as UTF-8 "
                       "twice); save it again without it");
     }
-    const std::vector<placed_word> words = words_of(content);
     const int last_line = line_count(content);
     std::size_t at = 0;
     const lady_fault fault = read_records(words, last_line, std::clamp(count, 0, max_entries), at,

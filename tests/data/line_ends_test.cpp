@@ -109,7 +109,12 @@ TEST(LineEnds, ASecondMarkInACharacterFileIsRefusedAtLineOne) {
 }
 
 TEST(LineEnds, ASecondMarkInTheLadiesFileIsRefusedAtLineOne) {
-    for (const mark_case& c : marks()) {
+    // The first lady's name is the first word, blanks before it or not: a mark there would be
+    // written back at the start of the file.
+    std::vector<mark_case> cases = marks();
+    cases.push_back({"a mark, blanks, a second mark", "\xEF\xBB\xBF   \xEF\xBB\xBF", true});
+    cases.push_back({"blanks, then a mark", "  \xEF\xBB\xBF", true});
+    for (const mark_case& c : cases) {
         SCOPED_TRACE(c.what);
         test::state_guard guard;
         test::temp_dir dir;

@@ -20,10 +20,6 @@ struct ladies_expectation {
 };
 
 inline ladies_expectation ladies_rules(std::string_view content, int count) {
-    // A second byte-order mark would start the first lady's name: the file is refused whole.
-    if (content.substr(0, 3) == "\xEF\xBB\xBF") {
-        return {};
-    }
     std::vector<std::string> words;
     std::string word;
     for (char c : content) {
@@ -38,6 +34,11 @@ inline ladies_expectation ladies_rules(std::string_view content, int count) {
     }
     if (!word.empty()) {
         words.push_back(word);
+    }
+    // A second byte-order mark would start the first lady's name, blanks before it or not: the
+    // file is refused whole.
+    if (!words.empty() && words.front().substr(0, 3) == "\xEF\xBB\xBF") {
+        return {};
     }
     ladies_expectation want;
     std::size_t at = 0;
