@@ -25,12 +25,16 @@ character_read read_character(const std::vector<text_line>& lines) {
     char_rec& rec = read.rec;
     std::vector<read_problem>& problems = read.problems;
     char_layout& layout = read.layout;
-    // A second mark would be read as the start of the player's name.
-    if (!lines.empty() && lines.front().text.starts_with(byte_order_mark)) {
-        problems.push_back({1, "the file starts with a second byte-order mark (it was saved as "
-                               "UTF-8 twice); save it again without it"});
-    }
     const std::vector<int> positions = value_line_positions(lines);
+    // A second mark would be read as the start of the player's name, after blanks or blank
+    // lines too.
+    const int player_at = positions[static_cast<std::size_t>(line_player)];
+    if (player_at >= 0 &&
+        trimmed(lines[static_cast<std::size_t>(player_at)].text).starts_with(byte_order_mark)) {
+        problems.push_back({player_at + 1,
+                            "the file starts with a second byte-order mark (it was saved as "
+                            "UTF-8 twice); save it again without it"});
+    }
     // The line number (1-based, blank lines counted) of a value line the file has.
     const auto line_of = [&](value_line v) { return positions[static_cast<std::size_t>(v)] + 1; };
     for (const value_line_row& row : char_schema) {

@@ -70,6 +70,7 @@ struct mark_case {
     const char* what;
     std::string start; // before the file's first line
     bool refused;
+    int line = 1; // the line refused
 };
 
 const std::vector<mark_case>& marks() {
@@ -86,7 +87,11 @@ const char* const second_mark = "the file starts with a second byte-order mark (
                                 "UTF-8 twice); save it again without it";
 
 TEST(LineEnds, ASecondMarkInACharacterFileIsRefusedAtLineOne) {
-    for (const mark_case& c : marks()) {
+    // The player's name is the first value line, blanks or blank lines before it or not.
+    std::vector<mark_case> cases = marks();
+    cases.push_back({"blanks, then a mark", "  \xEF\xBB\xBF", true, 1});
+    cases.push_back({"a blank line, then a mark", "\n\xEF\xBB\xBF", true, 2});
+    for (const mark_case& c : cases) {
         SCOPED_TRACE(c.what);
         test::state_guard guard;
         test::temp_dir dir;
@@ -99,7 +104,7 @@ TEST(LineEnds, ASecondMarkInACharacterFileIsRefusedAtLineOne) {
         const std::vector<read_problem>& problems = inputs.character(0).problems;
         if (c.refused) {
             ASSERT_EQ(problems.size(), 1u);
-            EXPECT_EQ(problems[0].line, 1);
+            EXPECT_EQ(problems[0].line, c.line);
             EXPECT_EQ(problems[0].what, second_mark);
         } else {
             EXPECT_TRUE(problems.empty());

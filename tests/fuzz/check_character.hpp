@@ -110,15 +110,22 @@ struct character_expectation {
 
 inline character_expectation character_rules(const std::vector<text_line>& lines) {
     character_expectation want;
-    // A second byte-order mark (the reader has skipped the first) would end up in the player's
-    // name: line 1 is refused, and the values are read all the same.
-    if (!lines.empty() && lines.front().text.substr(0, 3) == "\xEF\xBB\xBF") {
-        want.problem_lines.push_back(1);
-    }
     std::vector<std::size_t> value_lines;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         if (!c_blank(lines[n].text)) {
             value_lines.push_back(n);
+        }
+    }
+    // A second byte-order mark (the reader has skipped the first) would end up in the player's
+    // name, blanks before it or not: his line is refused, and the values are read all the same.
+    if (!value_lines.empty()) {
+        const std::string& first = lines[value_lines.front()].text;
+        std::size_t start = 0;
+        while (start < first.size() && c_space(first[start])) {
+            ++start;
+        }
+        if (first.substr(start, 3) == "\xEF\xBB\xBF") {
+            want.problem_lines.push_back(static_cast<int>(value_lines.front()) + 1);
         }
     }
     for (int k = 0; k < char_value_lines; ++k) {
