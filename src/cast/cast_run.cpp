@@ -386,9 +386,7 @@ int run_cast(const std::vector<std::string>& args) {
                  "[--npc] | rename N NAME | undo");
         return exit_cast_argument;
     }
-    struct lock_release {
-        ~lock_release() { release_folder_lock(); }
-    } release;
+    const folder_lock_release release;
     try {
         std::string why;
         if (!take_folder_lock(why)) {

@@ -102,6 +102,22 @@ std::intptr_t open_fd(const std::string& path, int flags, mode_t mode = 0) {
     }
     return fd;
 }
+
+// An existing regular file (never a link, a device or a fifo) opened with `flags`; -1, with
+// the reason, otherwise.
+std::intptr_t open_regular(const std::string& path, int flags) {
+    const std::intptr_t fd = open_fd(path, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(static_cast<int>(fd), &info) != 0 || !S_ISREG(info.st_mode)) {
+        set_error("not a regular file");
+        ::close(static_cast<int>(fd));
+        return -1;
+    }
+    return fd;
+}
 } // namespace
 
 bool file::open_read(const std::string& path) {
@@ -149,18 +165,8 @@ bool file::open_append(const std::string& path) {
     if (fault("open", path)) {
         return false;
     }
-    handle_ = open_fd(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (handle_ < 0) {
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(static_cast<int>(handle_), &info) != 0 || !S_ISREG(info.st_mode)) {
-        set_error("not a regular file");
-        ::close(static_cast<int>(handle_));
-        handle_ = -1;
-        return false;
-    }
-    return true;
+    handle_ = open_regular(path, O_WRONLY | O_APPEND);
+    return handle_ >= 0;
 }
 
 bool file::open_lock(const std::string& path) {
@@ -179,18 +185,8 @@ bool file::open_existing(const std::string& path) {
     if (fault("open", path)) {
         return false;
     }
-    handle_ = open_fd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (handle_ < 0) {
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(static_cast<int>(handle_), &info) != 0 || !S_ISREG(info.st_mode)) {
-        set_error("not a regular file");
-        ::close(static_cast<int>(handle_));
-        handle_ = -1;
-        return false;
-    }
-    return true;
+    handle_ = open_regular(path, O_RDONLY);
+    return handle_ >= 0;
 }
 
 bool file::try_lock() {

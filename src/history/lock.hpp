@@ -12,3 +12,12 @@ bool take_folder_lock(std::string& why);
 // a record inside the record. Empty when the folder is not one.
 std::string kept_month_refusal();
 void release_folder_lock();
+
+// Releases the lock when the run ends, however it ends (a stop throws), also within a longer
+// process.
+struct folder_lock_release {
+    folder_lock_release() = default;
+    folder_lock_release(const folder_lock_release&) = delete;
+    folder_lock_release& operator=(const folder_lock_release&) = delete;
+    ~folder_lock_release() { release_folder_lock(); }
+};

@@ -23,9 +23,7 @@ int run_undo(const std::vector<std::string>& args) {
         }
     }
     // The lock goes with the run, also when it is run within a longer process.
-    struct lock_release {
-        ~lock_release() { release_folder_lock(); }
-    } release;
+    const folder_lock_release release;
     try {
         std::string why;
         if (!take_folder_lock(why)) {

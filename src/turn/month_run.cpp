@@ -42,9 +42,7 @@ int run_month(const std::vector<std::string>& args) {
         }
     }
     // The lock goes with the run, also when it is run within a longer process.
-    struct lock_release {
-        ~lock_release() { release_folder_lock(); }
-    } release;
+    const folder_lock_release release;
     std::string why = kept_month_refusal();
     if (!why.empty()) {
         return refused(why);
