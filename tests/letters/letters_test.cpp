@@ -12,6 +12,7 @@
 #include "letters/reports.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
+#include "support/kept_months.hpp"
 #include "turn/game_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -41,18 +42,6 @@ class SmallCampaign : public ::testing::Test {
     static test::temp_dir* folder_;
 };
 test::temp_dir* SmallCampaign::folder_ = nullptr;
-
-// The text of a letter's section, between its heading and the next.
-std::string section(const std::string& letter, const std::string& title) {
-    const std::string head = rule + "\n" + title + "\n" + rule + "\n\n";
-    const std::size_t at = letter.find(head);
-    if (at == std::string::npos) {
-        return "(no section " + title + ")";
-    }
-    const std::size_t start = at + head.size();
-    const std::size_t end = letter.find("\n" + rule + "\n", start);
-    return letter.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 struct told {
     int character;
@@ -253,7 +242,8 @@ const told march[] = {
 TEST_F(SmallCampaign, EachLetterTellsWhatHappenedToHimInMarch) {
     for (const told& t : march) {
         const std::string text = letter("1632-MAR", t.character);
-        EXPECT_EQ(section(text, "THIS MONTH, March 1632"), t.text) << "char" << t.character;
+        EXPECT_EQ(test::letter_section(text, "THIS MONTH, March 1632"), t.text)
+            << "char" << t.character;
     }
 }
 
@@ -273,7 +263,7 @@ TEST_F(SmallCampaign, NonPlayerCharactersGetNoLetter) {
     EXPECT_EQ(record.find("history/1632-MAY/letters/char8.txt"), std::string::npos);
     // They stand in every letter's cast all the same, marked as the game master's.
     const std::string cast =
-        section(letter("1632-MAR", 1), "THE CAST, as it stands for April 1632");
+        test::letter_section(letter("1632-MAR", 1), "THE CAST, as it stands for April 1632");
     EXPECT_NE(cast.find("\n    7  Noel     non-player"), std::string::npos) << cast;
     EXPECT_NE(cast.find("\n    8  Hugo     non-player"), std::string::npos) << cast;
 }
@@ -291,19 +281,20 @@ TEST_F(SmallCampaign, TheHeadingNamesTheMonthThePlayerAndHisCharacter) {
 TEST_F(SmallCampaign, LaterMonthsTellTheirOwnNews) {
     // April: a lady won by a lover who keeps another's name; a challenge left unanswered.
     EXPECT_NE(
-        section(letter("1632-APR", 3), "THIS MONTH, April 1632")
+        test::letter_section(letter("1632-APR", 3), "THIS MONTH, April 1632")
             .find("You won the favour of Anne: she is your mistress now. Louise is no longer your\n"
                   "        mistress.\n"),
         std::string::npos);
-    EXPECT_NE(section(letter("1632-APR", 6), "THIS MONTH, April 1632")
+    EXPECT_NE(test::letter_section(letter("1632-APR", 6), "THIS MONTH, April 1632")
                   .find("Week 3, DUL5:\n"
                         "    A challenge to Edmond, who did not answer: no duel was fought.\n"),
               std::string::npos);
-    EXPECT_NE(section(letter("1632-APR", 5), "THIS MONTH, April 1632")
+    EXPECT_NE(test::letter_section(letter("1632-APR", 5), "THIS MONTH, April 1632")
                   .find("Week 3: Fabien challenged you; you did not answer.\n"),
               std::string::npos);
     // Noel keeps falling, Hugo keeps rising: non-players, they are seen in the summary list.
-    const std::string list = section(letter("1632-APR", 1), "THE SUMMARY LIST, April 1632");
+    const std::string list =
+        test::letter_section(letter("1632-APR", 1), "THE SUMMARY LIST, April 1632");
     EXPECT_NE(list.find(strf(" %12s %-29s%8s   SL=%d\n", "Captain", "Noel", "KM", 18)),
               std::string::npos)
         << list;
@@ -322,10 +313,10 @@ TEST_F(SmallCampaign, TheCopiesAreTheMonthsFilesByteForByte) {
         ASSERT_FALSE(gossip.empty());
         for (int k = 1; k <= 6; ++k) {
             const std::string text = letter(id, k);
-            EXPECT_EQ(section(text, std::string("YOUR RESULTS SHEET, ") + when),
+            EXPECT_EQ(test::letter_section(text, std::string("YOUR RESULTS SHEET, ") + when),
                       test::read_file(month(id) / strf("char%d.res", k)))
                 << "char" << k;
-            EXPECT_EQ(section(text, std::string("THE GOSSIP SHEET, ") + when), gossip);
+            EXPECT_EQ(test::letter_section(text, std::string("THE GOSSIP SHEET, ") + when), gossip);
             // The list ends the letter.
             const std::string tail = rule + "\nTHE SUMMARY LIST, " + when + "\n" + rule + "\n\n";
             EXPECT_EQ(text.substr(text.size() - list.size() - tail.size()), tail + list);
@@ -337,19 +328,24 @@ TEST_F(SmallCampaign, EachManGetsHisDuelsExactlyAsTheLogTellsThem) {
     const std::string march_log = test::read_file(month("1632-MAR") / "duels.tqf");
     const char* const duels = "YOUR DUELS, March 1632, as the duel log tells them";
     // Bastien fought the first duel of the month, Edmond the other two.
-    EXPECT_EQ(section(letter("1632-MAR", 2), duels) + section(letter("1632-MAR", 5), duels),
+    EXPECT_EQ(test::letter_section(letter("1632-MAR", 2), duels) +
+                  test::letter_section(letter("1632-MAR", 5), duels),
               march_log);
-    EXPECT_EQ(section(letter("1632-MAR", 5), duels), section(letter("1632-MAR", 6), duels));
-    EXPECT_EQ(section(letter("1632-MAR", 4), duels), section(letter("1632-MAR", 2), duels));
-    EXPECT_EQ(section(letter("1632-MAR", 3), duels), "(no duels)\n");
+    EXPECT_EQ(test::letter_section(letter("1632-MAR", 5), duels),
+              test::letter_section(letter("1632-MAR", 6), duels));
+    EXPECT_EQ(test::letter_section(letter("1632-MAR", 4), duels),
+              test::letter_section(letter("1632-MAR", 2), duels));
+    EXPECT_EQ(test::letter_section(letter("1632-MAR", 3), duels), "(no duels)\n");
     // April's only duel is Gaspard's and Bastien's; May's the enemies' meeting.
     const std::string april_log = test::read_file(month("1632-APR") / "duels.tqf");
     ASSERT_FALSE(april_log.empty());
-    EXPECT_EQ(section(letter("1632-APR", 1), "YOUR DUELS, April 1632, as the duel log tells them"),
+    EXPECT_EQ(test::letter_section(letter("1632-APR", 1),
+                                   "YOUR DUELS, April 1632, as the duel log tells them"),
               april_log);
     const std::string may_log = test::read_file(month("1632-MAY") / "duels.tqf");
     ASSERT_FALSE(may_log.empty());
-    EXPECT_EQ(section(letter("1632-MAY", 6), "YOUR DUELS, May 1632, as the duel log tells them"),
+    EXPECT_EQ(test::letter_section(letter("1632-MAY", 6),
+                                   "YOUR DUELS, May 1632, as the duel log tells them"),
               may_log);
 }
 
@@ -575,12 +571,14 @@ TEST(Letters, ADuelOfWeekFourIsInBothFightersLetters) {
         SCOPED_TRACE(k);
         const std::string letter =
             test::read_file(dir / "history" / "1632-MAR" / "letters" / strf("char%d.txt", k));
-        EXPECT_NE(section(letter, "THIS MONTH, March 1632")
+        EXPECT_NE(test::letter_section(letter, "THIS MONTH, March 1632")
                       .find(std::string("\nWeek 4: you fought ") + other +
                             ", a challenge you had both given."),
                   std::string::npos)
             << letter;
-        EXPECT_EQ(section(letter, "YOUR DUELS, March 1632, as the duel log tells them"), log);
+        EXPECT_EQ(
+            test::letter_section(letter, "YOUR DUELS, March 1632, as the duel log tells them"),
+            log);
     }
 }
 

@@ -15,19 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string rule(70, '=');
-
-std::string section(const std::string& letter, const std::string& title) {
-    const std::string head = rule + "\n" + title + "\n" + rule + "\n\n";
-    const std::size_t at = letter.find(head);
-    if (at == std::string::npos) {
-        return "(no section " + title + ")";
-    }
-    const std::size_t start = at + head.size();
-    const std::size_t end = letter.find("\n" + rule + "\n", start);
-    return letter.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 using orders = std::array<const char*, 4>;
 
 struct cast_member {
@@ -108,8 +95,8 @@ class KeptJune : public ::testing::Test {
     }
     static fs::path letters() { return folder_->path() / "history" / "1632-JUN" / "letters"; }
     static std::string this_month(int k) {
-        std::string text =
-            section(test::read_file(letters() / strf("char%d.txt", k)), "THIS MONTH, June 1632");
+        std::string text = test::letter_section(test::read_file(letters() / strf("char%d.txt", k)),
+                                                "THIS MONTH, June 1632");
         for (std::size_t at; (at = text.find("\n        ")) != std::string::npos;) {
             text.replace(at, 9, " ");
         }
@@ -268,8 +255,8 @@ TEST(KeptApril, AMistressOfEachKindIsToldWithHerReason) {
         {2, "    Your mistress Anne: +2 SP (you caroused with her; she asks no upkeep)."},
     };
     for (const told_line& t : april) {
-        std::string text = section(test::read_file(letters / strf("char%d.txt", t.character)),
-                                   "THIS MONTH, April 1632");
+        std::string text = test::letter_section(
+            test::read_file(letters / strf("char%d.txt", t.character)), "THIS MONTH, April 1632");
         for (std::size_t at; (at = text.find("\n        ")) != std::string::npos;) {
             text.replace(at, 9, " ");
         }

@@ -15,17 +15,6 @@ namespace {
 
 const std::string rule(70, '=');
 
-std::string section(const std::string& letter, const std::string& title) {
-    const std::string head = rule + "\n" + title + "\n" + rule + "\n\n";
-    const std::size_t at = letter.find(head);
-    if (at == std::string::npos) {
-        return "(no section " + title + ")";
-    }
-    const std::size_t start = at + head.size();
-    const std::size_t end = letter.find("\n" + rule + "\n", start);
-    return letter.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 TEST(CastTable, NumbersEachCharacterAsOrdersNameHimAndMarksNonPlayers) {
     char_rec pierre = test::sample_character("PIERRE_DU_VAL");
     pierre.player = "JEAN_MARTIN";
@@ -110,7 +99,8 @@ TEST_F(Newcomers, ALaterMonthWelcomesOnlyTheCharacterAddedToIt) {
                   "Character:  New Man (NEW_MAN)\n"
                   "Number:     3 (orders name you so: TDY3, DUL3)\n"
                   "First orders for May 1632\n\n");
-    const std::string values = section(welcome, "YOUR CHARACTER, as he stands for May 1632");
+    const std::string values =
+        test::letter_section(welcome, "YOUR CHARACTER, as he stands for May 1632");
     for (const char* line : {
              "Regiment: Kings Musketeers (KM), of standing 2, sworn enemy of the CG.\n",
              "Rank: Captain.\n",
@@ -121,15 +111,15 @@ TEST_F(Newcomers, ALaterMonthWelcomesOnlyTheCharacterAddedToIt) {
         EXPECT_NE(values.find(line), std::string::npos) << line << "in:\n" << values;
     }
     EXPECT_NE(values.find("Strength 6 and constitution 5"), std::string::npos) << values;
-    const std::string cast = section(welcome, "THE CAST, as it stands for May 1632");
+    const std::string cast = test::letter_section(welcome, "THE CAST, as it stands for May 1632");
     EXPECT_NE(cast.find("\n    3  New Man  LUC_GIRARD "), std::string::npos) << cast;
     EXPECT_NE(cast.find("\n    4  Char 3   non-player "), std::string::npos) << cast;
-    const std::string orders = section(welcome, "YOUR ORDERS");
+    const std::string orders = test::letter_section(welcome, "YOUR ORDERS");
     EXPECT_NE(orders.find("    character: NEW_MAN\n    week 1: CAR:TDY1\n    week 2: DUL1\n"),
               std::string::npos)
         << orders;
     EXPECT_NE(orders.find("    COU  courting a lady"), std::string::npos) << orders;
-    EXPECT_EQ(section(welcome, "WHERE YOUR ORDERS GO"),
+    EXPECT_EQ(test::letter_section(welcome, "WHERE YOUR ORDERS GO"),
               "Send your orders to Jean Martin:\n    12 rue des Lettres\n    Paris\n");
 }
 

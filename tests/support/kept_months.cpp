@@ -107,4 +107,16 @@ kept_run play_and_keep(const fs::path& dir) {
     return run;
 }
 
+std::string letter_section(const std::string& letter, const std::string& title) {
+    const std::string rule(70, '=');
+    const std::string head = rule + "\n" + title + "\n" + rule + "\n\n";
+    const std::size_t at = letter.find(head);
+    if (at == std::string::npos) {
+        return "(no section " + title + ")";
+    }
+    const std::size_t start = at + head.size();
+    const std::size_t end = letter.find("\n" + rule + "\n", start);
+    return letter.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 } // namespace test

@@ -20,4 +20,8 @@ struct kept_run {
 // it in history/ unless turn already did.
 kept_run play_and_keep(const std::filesystem::path& dir);
 
+// The text of a letter's section, between its heading (the title between two rules of '=')
+// and the next; "(no section TITLE)" when the letter has none.
+std::string letter_section(const std::string& letter, const std::string& title);
+
 } // namespace test
