@@ -152,27 +152,23 @@ std::vector<std::string> maildir_messages(const fs::path& maildir) {
     return all;
 }
 
-smtp_server::smtp_server(const fs::path& dir, const std::string& mode)
-    : maildir_(dir / "smtp-received") {
-    port_ = free_port();
+python_helper::python_helper(const std::vector<std::string>& args, int port, const fs::path& log,
+                             const char* what) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) {
         ADD_FAILURE() << "no pipe";
         return;
     }
     fcntl(pipe_ends[1], F_SETFD, FD_CLOEXEC);
-    pid_ = spawn({python, TURN_MAIL_SMTP_SERVER, "--port", std::to_string(port_), "--cert",
-                  (dir / "cert.pem").string(), "--key", (dir / "key.pem").string(), "--maildir",
-                  maildir_.string(), "--user", user, "--password", password, "--mode", mode},
-                 pipe_ends[0], dir / "smtp.log");
+    pid_ = spawn(args, pipe_ends[0], log);
     close(pipe_ends[0]);
     input_ = pipe_ends[1];
-    if (pid_ <= 0 || !wait_listening(port_, pid_)) {
-        ADD_FAILURE() << "the SMTP server did not start: " << read_file(dir / "smtp.log");
+    if (pid_ <= 0 || !wait_listening(port, pid_)) {
+        ADD_FAILURE() << what << " did not start: " << read_file(log);
     }
 }
 
-smtp_server::~smtp_server() {
+python_helper::~python_helper() {
     if (input_ >= 0) {
         close(input_);
     }
@@ -181,6 +177,13 @@ smtp_server::~smtp_server() {
         wait_for(pid_);
     }
 }
+
+smtp_server::smtp_server(const fs::path& dir, const std::string& mode)
+    : maildir_(dir / "smtp-received"), port_(free_port()),
+      helper_({python, TURN_MAIL_SMTP_SERVER, "--port", std::to_string(port_), "--cert",
+               (dir / "cert.pem").string(), "--key", (dir / "key.pem").string(), "--maildir",
+               maildir_.string(), "--user", user, "--password", password, "--mode", mode},
+              port_, dir / "smtp.log", "the SMTP server") {}
 
 std::vector<std::string> smtp_server::received() const {
     std::vector<std::string> messages;
@@ -190,33 +193,11 @@ std::vector<std::string> smtp_server::received() const {
     return messages;
 }
 
-cut_proxy::cut_proxy(const fs::path& dir, int target, long limit) {
-    port_ = free_port();
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) {
-        ADD_FAILURE() << "no pipe";
-        return;
-    }
-    fcntl(pipe_ends[1], F_SETFD, FD_CLOEXEC);
-    pid_ = spawn({python, TURN_MAIL_CUT_PROXY, "--port", std::to_string(port_), "--target",
-                  std::to_string(target), "--limit", std::to_string(limit)},
-                 pipe_ends[0], dir / "proxy.log");
-    close(pipe_ends[0]);
-    input_ = pipe_ends[1];
-    if (pid_ <= 0 || !wait_listening(port_, pid_)) {
-        ADD_FAILURE() << "the proxy did not start: " << read_file(dir / "proxy.log");
-    }
-}
-
-cut_proxy::~cut_proxy() {
-    if (input_ >= 0) {
-        close(input_);
-    }
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        wait_for(pid_);
-    }
-}
+cut_proxy::cut_proxy(const fs::path& dir, int target, long limit)
+    : port_(free_port()),
+      helper_({python, TURN_MAIL_CUT_PROXY, "--port", std::to_string(port_), "--target",
+               std::to_string(target), "--limit", std::to_string(limit)},
+              port_, dir / "proxy.log", "the proxy") {}
 
 void smtp_server::clear() const {
     for (const std::string& file : files_in(maildir_ / "new")) {

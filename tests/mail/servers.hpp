@@ -29,11 +29,26 @@ void deliver(const std::filesystem::path& maildir, const std::string& name,
 // The files of new/ and cur/ together.
 std::vector<std::string> maildir_messages(const std::filesystem::path& maildir);
 
+// A Python helper of the tests listening on `port`: started, waited for until it listens (a test
+// failure names `what` otherwise), and ended when this goes. Its standard input stays open
+// while it runs, so it ends with the test even when the test is killed.
+class python_helper {
+  public:
+    python_helper(const std::vector<std::string>& args, int port, const std::filesystem::path& log,
+                  const char* what);
+    ~python_helper();
+    python_helper(const python_helper&) = delete;
+    python_helper& operator=(const python_helper&) = delete;
+
+  private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
 class smtp_server {
   public:
     // mode: "ok", "tempfail", "refuse=ADDRESS", "cut" (see smtp_server.py).
     smtp_server(const std::filesystem::path& dir, const std::string& mode = "ok");
-    ~smtp_server();
     smtp_server(const smtp_server&) = delete;
     smtp_server& operator=(const smtp_server&) = delete;
     int port() const { return port_; }
@@ -47,8 +62,7 @@ class smtp_server {
   private:
     std::filesystem::path maildir_;
     int port_ = 0;
-    pid_t pid_ = -1;
-    int input_ = -1;
+    python_helper helper_; // after the port it listens on
 };
 
 // A proxy to a server on this machine that drops each connection once the server sent more than
@@ -56,15 +70,13 @@ class smtp_server {
 class cut_proxy {
   public:
     cut_proxy(const std::filesystem::path& dir, int target, long limit);
-    ~cut_proxy();
     cut_proxy(const cut_proxy&) = delete;
     cut_proxy& operator=(const cut_proxy&) = delete;
     int port() const { return port_; }
 
   private:
     int port_ = 0;
-    pid_t pid_ = -1;
-    int input_ = -1;
+    python_helper helper_; // after the port it listens on
 };
 
 class imap_server {
