@@ -56,6 +56,9 @@ class file {
     std::intptr_t handle_ = -1;
     std::string path_;
     bool writing_ = false;
+    // The size the file had when opened for reading, so that read_all reads straight into its
+    // text (POSIX).
+    [[maybe_unused]] std::size_t opened_size_ = 0;
     // Windows: the lock file is open in another program.
     [[maybe_unused]] bool held_elsewhere_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include "data/disk.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -138,6 +139,7 @@ bool file::open_read(const std::string& path) {
         return false;
     }
     handle_ = fd;
+    opened_size_ = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     return true;
 }
 
@@ -204,24 +206,34 @@ bool file::try_lock() {
 }
 
 bool file::read_all(std::string& content) {
-    content.clear();
-    char buffer[65536];
+    // Straight into the text, sized by what the file held when it was opened (and a byte more,
+    // so that the read that finds its end needs no second buffer); a file that has grown since
+    // is read whole all the same.
+    std::size_t have = 0;
+    content.assign(std::min<std::size_t>(opened_size_, content.max_size() - 1) + 1, '\0');
     for (;;) {
+        if (have == content.size()) {
+            content.resize(have + std::max<std::size_t>(have / 2, 65536));
+        }
         if (fault("read", path_)) {
+            content.clear();
             return false;
         }
-        const ssize_t got = ::read(static_cast<int>(handle_), buffer, sizeof buffer);
+        const ssize_t got =
+            ::read(static_cast<int>(handle_), content.data() + have, content.size() - have);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
             set_system_error();
+            content.clear();
             return false;
         }
         if (got == 0) {
+            content.resize(have);
             return true;
         }
-        content.append(buffer, static_cast<std::size_t>(got));
+        have += static_cast<std::size_t>(got);
     }
 }
 

@@ -115,7 +115,7 @@ read_outcome read_text_lines(const std::string& path, std::vector<text_line>& li
     return outcome;
 }
 
-std::string disk_text(const std::string& content) {
+std::string disk_text(std::string content) {
 #ifdef _WIN32
     std::string crlf;
     crlf.reserve(content.size() + content.size() / 16);

@@ -51,4 +51,4 @@ inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 std::string joined_lines(const std::vector<text_line>& lines);
 
 // The bytes a text file takes on disk: line ends as this platform writes text.
-std::string disk_text(const std::string& content);
+std::string disk_text(std::string content);

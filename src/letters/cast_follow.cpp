@@ -1,5 +1,7 @@
 #include "letters/cast_follow.hpp"
 
+#include <algorithm>
+
 namespace letters {
 
 namespace {
@@ -26,24 +28,90 @@ void apply_step(const cast_step& step, std::map<std::string, std::size_t>& curre
     }
 }
 
+// Whether two months hold the same names in the same order.
+bool same_names(const month_summary& a, const month_summary& b) {
+    if (a.characters.size() != b.characters.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.characters.size(); ++k) {
+        if (a.characters[k].name != b.characters[k].name) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a month holds a name twice, from its rows in the order of their names.
+bool name_twice(const month_summary& month, const std::vector<std::size_t>& by_name) {
+    for (std::size_t k = 1; k < by_name.size(); ++k) {
+        if (month.characters[by_name[k - 1]].name == month.characters[by_name[k]].name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+long long who_named(const cast_follower& f, const std::vector<month_summary>& months, std::size_t m,
+                    const std::string& name) {
+    const std::vector<page_character>& characters = months[m].characters;
+    const std::vector<std::size_t>& rows = f.by_name[m];
+    const auto at = std::lower_bound(
+        rows.begin(), rows.end(), name,
+        [&](std::size_t row, const std::string& wanted) { return characters[row].name < wanted; });
+    if (at == rows.end() || characters[*at].name != name) {
+        return -1;
+    }
+    return static_cast<long long>(f.who[m][*at]);
+}
 
 cast_follower follow_cast(const std::vector<month_summary>& months,
                           const std::vector<cast_step>& steps) {
     const std::size_t n = months.size();
     cast_follower f;
     f.who.resize(n);
+    f.by_name.resize(n);
     std::map<std::string, std::size_t> current; // who each name is, as the months go on
+    bool stepped = false;                       // a step came after the month before
     auto steps_after = [&](const std::string& after) {
+        stepped = false;
         for (const cast_step& step : steps) {
             if (step.after == after) {
                 apply_step(step, current, f.people);
+                stepped = true;
             }
         }
     };
     steps_after("none");
     for (std::size_t m = 0; m < n; ++m) {
         const month_summary& month = months[m];
+        auto record = [&](std::size_t who, const page_character& c) {
+            character_history& h = f.people[who];
+            h.retired = false;
+            h.name = c.name;
+            h.player = c.player;
+            h.number = c.number;
+            h.non_player = c.non_player(month.players);
+            h.present[m] = true;
+            h.sl[m] = c.sl;
+            h.wealth[m] = c.wealth;
+            if (m + 1 == n) {
+                f.last_rows.push_back(static_cast<long long>(who));
+            }
+        };
+        // Most months hold the very names of the month before, in its order, with no step
+        // between: the same men then, and no name to look up.
+        if (m > 0 && !stepped && same_names(months[m - 1], month) &&
+            !name_twice(months[m - 1], f.by_name[m - 1])) {
+            f.who[m] = f.who[m - 1];
+            f.by_name[m] = f.by_name[m - 1];
+            for (std::size_t k = 0; k < month.characters.size(); ++k) {
+                record(f.who[m][k], month.characters[k]);
+            }
+            steps_after(month.id.id());
+            continue;
+        }
         for (const page_character& c : month.characters) {
             auto at = current.find(c.name);
             // A name held twice in one month is two men: the second is another character.
@@ -61,20 +129,18 @@ cast_follower follow_cast(const std::vector<month_summary>& months,
             } else {
                 who = at->second;
             }
-            character_history& h = f.people[who];
-            h.retired = false;
-            h.name = c.name;
-            h.player = c.player;
-            h.number = c.number;
-            h.non_player = c.non_player(month.players);
-            h.present[m] = true;
-            h.sl[m] = c.sl;
-            h.wealth[m] = c.wealth;
-            f.who[m].emplace(c.name, who);
-            if (m + 1 == n) {
-                f.last_rows.push_back(static_cast<long long>(who));
-            }
+            record(who, c);
+            f.who[m].push_back(who);
         }
+        std::vector<std::size_t>& rows = f.by_name[m];
+        rows.resize(month.characters.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            rows[k] = k;
+        }
+        std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+            const int order = month.characters[a].name.compare(month.characters[b].name);
+            return order < 0 || (order == 0 && a < b);
+        });
         // A character who is not in a month is out of it: a later man of his name is another.
         for (auto it = current.begin(); it != current.end();) {
             it = f.people[it->second].present[m] ? std::next(it) : current.erase(it);

@@ -26,11 +26,18 @@ struct character_history {
 
 struct cast_follower {
     std::vector<character_history> people; // in the order they first appear
-    // Per kept month: who each name of that month is (an index into people).
-    std::vector<std::map<std::string, std::size_t>> who;
+    // Per kept month: who each of its characters is (an index into people, by his row in the
+    // month's summary), and those rows in the order of their names (the first of a name first).
+    std::vector<std::vector<std::size_t>> who;
+    std::vector<std::vector<std::size_t>> by_name;
     // The character a standings row of the last month is, per entry of its characters (-1: none).
     std::vector<long long> last_rows;
 };
+
+// Who the character of month `m` named `name` is (the first of that name in the month), an index
+// into `f.people`; -1 when the month has none of that name.
+long long who_named(const cast_follower& f, const std::vector<month_summary>& months, std::size_t m,
+                    const std::string& name);
 
 // The kept months, oldest first, with the steps of history/cast.txt (those after a month that is
 // not kept are of another play and are left out).

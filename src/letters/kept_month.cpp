@@ -83,12 +83,15 @@ std::string month_folder_name(const month_id& id) {
 }
 
 bool read_bytes(const std::string& path, std::string& content, std::string& why) {
-    if (disk::kind_behind(path) == disk::kind::none) {
-        why = path + " is missing";
+    disk::file in;
+    if (!in.open_read(path)) {
+        // Asked only now, as most files are there: one call fewer for each.
+        const std::string error = disk::last_error();
+        why = disk::kind_behind(path) == disk::kind::none ? path + " is missing"
+                                                          : "cannot read " + path + ": " + error;
         return false;
     }
-    disk::file in;
-    if (!in.open_read(path) || !in.read_all(content)) {
+    if (!in.read_all(content)) {
         why = "cannot read " + path + ": " + disk::last_error();
         return false;
     }
@@ -127,7 +130,7 @@ bool kept_months(std::vector<month_id>& months, std::vector<std::string>& source
         std::string play = entry.id;
         for (const auto& [key, value] : entry.fields) {
             if (key != "played") {
-                play += "\n" + key + " " + value;
+                play.append("\n").append(key).append(" ").append(value);
             }
         }
         plays.push_back(std::move(play));

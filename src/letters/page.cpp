@@ -77,7 +77,15 @@ std::string make_page_from_summaries(const std::vector<month_summary>& months,
     const cast_follower followed = follow_cast(months, steps);
     const std::vector<character_history>& people = followed.people;
     const std::string last_when = n == 0 ? std::string() : month_words(months.back().id);
-    std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    // Room for the whole page at once, about what two charts and the duels take: the page grows
+    // with the campaign, and a long one would otherwise be copied as it grows.
+    std::size_t duels = 0;
+    for (const month_summary& m : months) {
+        duels += m.duels.size();
+    }
+    std::string html;
+    html.reserve(16384 + 48 * n * people.size() + 192 * duels);
+    html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     const std::string name = campaign_name.empty() ? "The campaign" : campaign_name;
     html += "<title>" + html_escape(n == 0 ? name : name + " after " + last_when) + "</title>\n";
@@ -186,34 +194,45 @@ std::string make_page_from_summaries(const std::vector<month_summary>& months,
         highest.push_back(best_sl);
         richest.push_back(best_wealth);
     }
-    // Duels won, by the man who won them whatever his name then.
-    std::map<std::string, honour> wins;
-    std::vector<std::string> winners_in_order;
+    // Duels won, by the man who won them whatever his name then (or by the name alone, for a
+    // winner the month does not hold), in the order of their first wins.
+    std::vector<honour> most_wins;
+    std::map<long long, std::size_t> wins_of_man;
+    std::map<std::string, std::size_t> wins_of_name;
     for (std::size_t m = 0; m < n; ++m) {
+        std::string last_in; // made once a month
         for (const page_duel& d : months[m].duels) {
             if (d.winner.empty()) {
                 continue;
             }
-            const auto known = followed.who[m].find(d.winner);
+            const long long known = who_named(followed, months, m, d.winner);
             const character_history* h =
-                known == followed.who[m].end() ? nullptr : &people[known->second];
-            const std::string key =
-                h == nullptr ? "name " + d.winner : "man " + std::to_string(known->second);
-            auto [at, fresh] = wins.try_emplace(key, honour{h == nullptr ? d.winner : h->name,
-                                                            h == nullptr    ? ""
-                                                            : h->non_player ? "non-player"
-                                                                            : h->player,
-                                                            0, ""});
-            if (fresh) {
-                winners_in_order.push_back(key);
+                known < 0 ? nullptr : &people[static_cast<std::size_t>(known)];
+            std::size_t index = most_wins.size();
+            bool fresh = false;
+            if (h == nullptr) {
+                const auto placed = wins_of_name.try_emplace(d.winner, index);
+                index = placed.first->second;
+                fresh = placed.second;
+            } else {
+                const auto placed = wins_of_man.try_emplace(known, index);
+                index = placed.first->second;
+                fresh = placed.second;
             }
-            ++at->second.value;
-            at->second.when = "last in " + month_words(months[m].id);
+            if (fresh) {
+                most_wins.push_back(honour{h == nullptr ? d.winner : h->name,
+                                           h == nullptr    ? ""
+                                           : h->non_player ? "non-player"
+                                                           : h->player,
+                                           0, ""});
+            }
+            if (last_in.empty()) {
+                last_in = "last in " + month_words(months[m].id);
+            }
+            honour& won = most_wins[index];
+            ++won.value;
+            won.when = last_in;
         }
-    }
-    std::vector<honour> most_wins;
-    for (const std::string& w : winners_in_order) {
-        most_wins.push_back(wins[w]);
     }
     html += "<h2>Hall of fame</h2>\n";
     html += table_box_start;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "base/console.hpp"
 
@@ -39,12 +40,8 @@ template <class... Parts> std::string cat(const Parts&... parts) {
     return joined;
 }
 
-// A coordinate with one decimal, as printf's "%.1f" writes it.
 std::string coordinate(double value) {
-    char digits[64];
-    const auto written =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1);
-    return written.ec == std::errc() ? std::string(digits, written.ptr) : strf("%.1f", value);
+    return std::string(coordinate_text(value).view());
 }
 
 // Ticks of 1, 2 or 5 times a power of ten, about five of them, covering lo..hi.
@@ -69,8 +66,8 @@ void axis_ticks(long long lo, long long hi, long long& first, long long& last, l
 }
 
 // A marker centred on x, y.
-void append_marker(std::string& svg, marker mark, const std::string& x, const std::string& y,
-                   double cx, double cy, const char* colour) {
+void append_marker(std::string& svg, marker mark, std::string_view x, std::string_view y, double cx,
+                   double cy, const char* colour) {
     switch (mark) {
     case marker::circle:
         svg.append("<circle cx=\""sv)
@@ -88,35 +85,35 @@ void append_marker(std::string& svg, marker mark, const std::string& x, const st
         break;
     case marker::square:
         svg.append("<rect x=\""sv)
-            .append(coordinate(cx - 2.5))
+            .append(coordinate_text(cx - 2.5))
             .append("\" y=\""sv)
-            .append(coordinate(cy - 2.5))
+            .append(coordinate_text(cy - 2.5))
             .append("\" width=\"5\" height=\"5\" fill=\""sv);
         break;
     case marker::triangle:
         svg.append("<path d=\"M"sv)
-            .append(coordinate(cx))
+            .append(coordinate_text(cx))
             .append(","sv)
-            .append(coordinate(cy - 3.4))
+            .append(coordinate_text(cy - 3.4))
             .append("l3,5.2h-6z\" fill=\""sv);
         break;
     case marker::diamond:
         svg.append("<path d=\"M"sv)
-            .append(coordinate(cx))
+            .append(coordinate_text(cx))
             .append(","sv)
-            .append(coordinate(cy - 3.5))
+            .append(coordinate_text(cy - 3.5))
             .append("l3.5,3.5l-3.5,3.5l-3.5,-3.5z\" fill=\""sv);
         break;
     case marker::cross:
         svg.append("<path d=\"M"sv)
-            .append(coordinate(cx - 3))
+            .append(coordinate_text(cx - 3))
             .append(","sv)
-            .append(coordinate(cy - 3))
+            .append(coordinate_text(cy - 3))
             .append("l6,6m0,-6l-6,6\" fill=\"none\" stroke-width=\"1.6\" stroke=\""sv);
         break;
     case marker::plus:
         svg.append("<path d=\"M"sv)
-            .append(coordinate(cx - 3.5))
+            .append(coordinate_text(cx - 3.5))
             .append(","sv)
             .append(y)
             .append("h7m-3.5,-3.5v7\" fill=\"none\" stroke-width=\"1.6\" stroke=\""sv);
@@ -160,6 +157,46 @@ std::string legend(const std::string& id, const std::vector<series>& lines) {
 }
 
 } // namespace
+
+coordinate_text::coordinate_text(double value) {
+    // Ten times the value, rounded to a whole number, is the digits. Rounding the product agrees
+    // with rounding the exact value unless the product lies within a hair of a half, where the
+    // product's own rounding error could decide; there, and for huge or odd values, the
+    // standard library's exact conversion writes it.
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e8) {
+        const double tenfold = magnitude * 10;
+        auto tenths = static_cast<unsigned long long>(tenfold); // its floor: it is not negative
+        const double fraction = tenfold - static_cast<double>(tenths);
+        if (std::fabs(fraction - 0.5) > 1e-6) {
+            tenths += fraction > 0.5 ? 1 : 0;
+            char reversed[24];
+            std::size_t count = 0;
+            reversed[count++] = static_cast<char>('0' + tenths % 10);
+            reversed[count++] = '.';
+            tenths /= 10;
+            do {
+                reversed[count++] = static_cast<char>('0' + tenths % 10);
+                tenths /= 10;
+            } while (tenths != 0);
+            if (std::signbit(value)) {
+                digits_[length_++] = '-';
+            }
+            while (count > 0) {
+                digits_[length_++] = reversed[--count];
+            }
+            return;
+        }
+    }
+    const auto written =
+        std::to_chars(digits_, digits_ + sizeof digits_, value, std::chars_format::fixed, 1);
+    if (written.ec == std::errc()) {
+        length_ = static_cast<std::size_t>(written.ptr - digits_);
+        return;
+    }
+    const int printed = std::snprintf(digits_, sizeof digits_, "%.1f", value);
+    length_ = printed < 0 ? 0 : std::min(sizeof digits_ - 1, static_cast<std::size_t>(printed));
+}
 
 void append_escaped(std::string& out, std::string_view text) {
     std::size_t plain = 0; // the start of the text not yet appended
@@ -366,7 +403,7 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
     // A tick for every month, a label for a few of them.
     std::string month_ticks;
     for (std::size_t m = 0; m < n; ++m) {
-        month_ticks += cat("M", coordinate(x_at(m)), ",", coordinate(bottom), "v4");
+        month_ticks += cat("M", coordinate_text(x_at(m)), ",", coordinate_text(bottom), "v4");
     }
     if (!month_ticks.empty()) {
         svg += cat("<path d=\"", month_ticks,
@@ -382,9 +419,10 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
 
     // One line per character; a month he was not in breaks his line. Markers stand on the line
     // every few months, so that they stay apart, and on a month that stands alone.
-    std::vector<std::string> xs(n);
+    std::vector<coordinate_text> xs;
+    xs.reserve(n);
     for (std::size_t m = 0; m < n; ++m) {
-        xs[m] = coordinate(x_at(m));
+        xs.emplace_back(x_at(m));
     }
     const double spacing = n <= 1 ? plot_width : plot_width / static_cast<double>(n - 1);
     const std::size_t mark_every =
@@ -414,22 +452,23 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
                 flush();
                 continue;
             }
-            const std::string& x = xs[m];
+            const std::string_view x = xs[m];
             const double y_value = y_at((*s.values)[m]);
-            const std::string y = coordinate(y_value);
+            const coordinate_text y(y_value);
             if (!points.empty()) {
                 points += ' ';
             }
-            points.append(x).append(","sv).append(y);
+            points.append(x).append(","sv).append(y.view());
             const bool alone = !(m > 0 && here(m - 1)) && !here(m + 1);
             if (alone || (n - 1 - m) % mark_every == 0) {
-                append_marker(marks, look.mark, x, y, x_at(m), y_value, look.colour);
+                append_marker(marks, look.mark, x, y.view(), x_at(m), y_value, look.colour);
             }
         }
         flush();
     }
     svg += "</svg>\n";
-    return svg + legend(id, lines);
+    svg += legend(id, lines);
+    return svg;
 }
 
 } // namespace letters

@@ -47,6 +47,19 @@ std::vector<std::size_t> labelled_months(std::size_t months, double plot_width, 
 // The least room between two labels' texts.
 inline constexpr double label_gap = 8;
 
+// A chart coordinate with one decimal, exactly as printf's "%.1f" writes it, held without a
+// heap allocation: the charts write thousands of them.
+class coordinate_text {
+  public:
+    explicit coordinate_text(double value);
+    std::string_view view() const { return {digits_, length_}; }
+    operator std::string_view() const { return view(); }
+
+  private:
+    char digits_[64];
+    std::size_t length_ = 0;
+};
+
 // Text from the game master's files made safe inside HTML.
 std::string html_escape(const std::string& text);
 // The same, appended to `out`.

@@ -98,6 +98,17 @@ std::string_view next_word(std::string_view& line) {
     return word;
 }
 
+// A whole number at the front of `line`, up to a single blank (taken with it) or the line's end.
+bool take_int(std::string_view& line, int& value) {
+    const char* const end = line.data() + line.size();
+    const auto [at, error] = std::from_chars(line.data(), end, value);
+    if (error != std::errc() || at == line.data() || (at != end && *at != ' ')) {
+        return false;
+    }
+    line.remove_prefix(static_cast<std::size_t>(at - line.data()) + (at == end ? 0 : 1));
+    return true;
+}
+
 bool whole_int(std::string_view text, int& value) {
     const char* const end = text.data() + text.size();
     const auto [at, error] = std::from_chars(text.data(), end, value);
@@ -112,15 +123,32 @@ class line_reader {
 
     bool done() const { return done_; }
     std::string_view next() const { return line_; }
-    bool starts(std::string_view key) const {
-        return !done_ && line_.size() > key.size() && line_.substr(0, key.size()) == key &&
-               line_[key.size()] == ' ';
+    // The keys are literals, so that their length is known where they are compared.
+    template <std::size_t N> bool starts(const char (&key)[N]) const {
+        constexpr std::size_t size = N - 1;
+        return !done_ && line_.size() > size && line_[size] == ' ' &&
+               std::char_traits<char>::compare(line_.data(), key, size) == 0;
     }
     void skip() { advance(); }
     // The next line, "key value", its value read back.
-    bool value(std::string_view key, std::string& out) {
-        if (!starts(key) || !unescaped(line_.substr(key.size() + 1), out)) {
+    template <std::size_t N> bool value(const char (&key)[N], std::string& out) {
+        if (!starts(key) || !unescaped(line_.substr(N), out)) {
             return false;
+        }
+        advance();
+        return true;
+    }
+    // The same, the value checked and not kept.
+    template <std::size_t N> bool skip_value(const char (&key)[N]) {
+        if (!starts(key)) {
+            return false;
+        }
+        const std::string_view text = line_.substr(N);
+        if (text.find('\\') != std::string_view::npos) {
+            std::string ignored;
+            if (!unescaped(text, ignored)) {
+                return false;
+            }
         }
         advance();
         return true;
@@ -146,11 +174,10 @@ class line_reader {
     bool done_ = false;
 };
 
-bool read_character(line_reader& in, page_character& c) {
+bool read_character(line_reader& in, page_character& c, bool standings) {
     std::string_view line = in.next();
-    next_word(line);
-    if (!whole_int(next_word(line), c.number) || !whole_int(next_word(line), c.sl) ||
-        !whole_int(next_word(line), c.wealth)) {
+    line.remove_prefix(std::string_view("character ").size()); // the caller saw the key
+    if (!take_int(line, c.number) || !take_int(line, c.sl) || !take_int(line, c.wealth)) {
         return false;
     }
     const std::string_view when = next_word(line);
@@ -162,14 +189,19 @@ bool read_character(line_reader& in, page_character& c) {
     if (!in.value("name", c.name) || !in.value("player", c.player)) {
         return false;
     }
-    return !c.after || (in.value("regt", c.regt) && in.value("rank", c.rank) &&
-                        in.value("mistress", c.mistress));
+    if (!c.after) {
+        return true;
+    }
+    if (!standings) {
+        return in.skip_value("regt") && in.skip_value("rank") && in.skip_value("mistress");
+    }
+    return in.value("regt", c.regt) && in.value("rank", c.rank) && in.value("mistress", c.mistress);
 }
 
 bool read_duel(line_reader& in, page_duel& d) {
     std::string_view line = in.next();
-    next_word(line);
-    if (!whole_int(next_word(line), d.week) || !cause_of(next_word(line), d.why) || !line.empty()) {
+    line.remove_prefix(std::string_view("duel ").size()); // the caller saw the key
+    if (!take_int(line, d.week) || !cause_of(next_word(line), d.why) || !line.empty()) {
         return false;
     }
     in.skip();
@@ -213,7 +245,7 @@ std::string body_print(std::string_view body) {
 
 // What read_summary reads once the text is known to be whole.
 bool read_whole_summary(std::string_view body, const month_id& id, const std::string& source,
-                        month_summary& summary, std::string& why);
+                        month_summary& summary, std::string& why, bool standings = true);
 
 } // namespace
 
@@ -236,7 +268,7 @@ std::vector<bool> read_summaries(const std::vector<std::string>& texts,
                                  const std::vector<month_id>& ids,
                                  const std::vector<std::string>& sources,
                                  std::vector<month_summary>& summaries,
-                                 std::vector<std::string>& whys) {
+                                 std::vector<std::string>& whys, std::size_t standings_from) {
     const std::size_t n = texts.size();
     summaries.assign(n, month_summary{});
     whys.assign(n, std::string());
@@ -268,12 +300,11 @@ std::vector<bool> read_summaries(const std::vector<std::string>& texts,
             whys[k] = "it is cut short or not as it was made";
             continue;
         }
-        read[k] = read_whole_summary(bodies[k], ids[k], sources[k], summaries[k], whys[k]);
+        read[k] = read_whole_summary(bodies[k], ids[k], sources[k], summaries[k], whys[k],
+                                     k >= standings_from);
     }
     return read;
 }
-
-namespace {} // namespace
 
 month_summary summarize(const kept_month& month) {
     return summarize(month, read_duels(month.log));
@@ -337,7 +368,7 @@ std::string summary_text(const month_summary& summary, const std::string& source
 namespace {
 
 bool read_whole_summary(std::string_view body, const month_id& id, const std::string& source,
-                        month_summary& summary, std::string& why) {
+                        month_summary& summary, std::string& why, bool standings) {
     line_reader in(body);
     std::string value;
     if (in.done() || in.next() != version_line) {
@@ -357,21 +388,23 @@ bool read_whole_summary(std::string_view body, const month_id& id, const std::st
         why = "it tells no count of players";
         return false;
     }
+    if (summary.players > 0) {
+        summary.characters.reserve(static_cast<std::size_t>(summary.players));
+    }
     while (in.starts("character")) {
-        page_character c;
-        if (!read_character(in, c)) {
+        page_character& c = summary.characters.emplace_back();
+        if (!read_character(in, c, standings)) {
+            summary.characters.pop_back();
             why = "it holds a character it cannot tell";
             return false;
         }
-        summary.characters.push_back(std::move(c));
     }
     while (in.starts("duel")) {
-        page_duel d;
-        if (!read_duel(in, d)) {
+        if (!read_duel(in, summary.duels.emplace_back())) {
+            summary.duels.pop_back();
             why = "it holds a duel it cannot tell";
             return false;
         }
-        summary.duels.push_back(std::move(d));
     }
     if (!in.done()) {
         why = "it holds a line it cannot tell";

@@ -70,11 +70,13 @@ std::string summary_text(const month_summary& summary, const std::string& source
 bool read_summary(const std::string& text, const month_id& id, const std::string& source,
                   month_summary& summary, std::string& why);
 // The same for the summaries of many months at once, their end lines proven side by side: for
-// each, whether it was read, and what read_summary gives.
+// each, whether it was read, and what read_summary gives. The standings' columns (`regt`, `rank`,
+// `mistress`) are kept from the summaries at `standings_from` on and left empty before it (the
+// page shows only the last month's standings); every line is checked all the same.
 std::vector<bool> read_summaries(const std::vector<std::string>& texts,
                                  const std::vector<month_id>& ids,
                                  const std::vector<std::string>& sources,
                                  std::vector<month_summary>& summaries,
-                                 std::vector<std::string>& whys);
+                                 std::vector<std::string>& whys, std::size_t standings_from = 0);
 
 } // namespace letters

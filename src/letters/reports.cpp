@@ -186,7 +186,9 @@ bool campaign_page(const month_list& list, const std::vector<month_summary>& kno
     }
     std::vector<month_summary> months;
     std::vector<std::string> reasons;
-    const std::vector<bool> read = read_summaries(texts, ids, sources, months, reasons);
+    // Only the last month's standings are shown.
+    const std::vector<bool> read =
+        read_summaries(texts, ids, sources, months, reasons, ids.empty() ? 0 : ids.size() - 1);
     for (std::size_t k = 0; k < ids.size(); ++k) {
         if (given[k] != nullptr) {
             months[k] = *given[k];

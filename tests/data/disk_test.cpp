@@ -3,6 +3,7 @@
 // file, never a copy, never through a symbolic link, never over a name that exists.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -194,6 +195,54 @@ TEST(OpenExisting, ReadsAndSyncsARegularFileNeverThroughALink) {
     disk::file f;
     EXPECT_FALSE(f.open_existing((dir / "file").string()));
     disk::set_fault(0, false);
+}
+
+// A file is read whole in one pass into its text, whatever its size, also when it has grown
+// since it was opened; a failed read leaves no part of it behind.
+TEST(ReadAll, ReadsTheWholeFileWhateverItsSizeAndWhatItGainedSinceItWasOpened) {
+    struct read_case {
+        const char* what;
+        std::size_t size;  // bytes when opened
+        std::size_t added; // bytes appended after the open, before the read
+    };
+    const read_case cases[] = {
+        {"empty", 0, 0},
+        {"one byte", 1, 0},
+        {"64 KiB", 65536, 0},
+        {"just over 64 KiB", 65537, 0},
+        {"grown from empty", 0, 3},
+        {"grown by a byte", 10, 1},
+        {"grown a lot", 70000, 200001},
+    };
+    for (const read_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::temp_dir dir;
+        std::string bytes;
+        for (std::size_t k = 0; k < c.size + c.added; ++k) {
+            bytes += static_cast<char>('a' + k % 26);
+        }
+        const fs::path path = dir / "file";
+        test::write_file(path, bytes.substr(0, c.size));
+        disk::file f;
+        ASSERT_TRUE(f.open_read(path.string())) << disk::last_error();
+        if (c.added > 0) {
+            std::ofstream more(path, std::ios::binary | std::ios::app);
+            more << bytes.substr(c.size);
+        }
+        std::string content = "left over";
+        ASSERT_TRUE(f.read_all(content)) << disk::last_error();
+        EXPECT_EQ(content.size(), bytes.size());
+        EXPECT_TRUE(content == bytes);
+    }
+    test::temp_dir dir;
+    test::write_file(dir / "file", "bytes\n");
+    disk::file f;
+    ASSERT_TRUE(f.open_read((dir / "file").string()));
+    disk::set_fault(1, false); // the read
+    std::string content;
+    EXPECT_FALSE(f.read_all(content));
+    disk::set_fault(0, false);
+    EXPECT_EQ(content, "");
 }
 
 } // namespace

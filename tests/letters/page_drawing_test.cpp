@@ -1,9 +1,13 @@
 // The page's drawing: month labels thinned so that they stay apart, a look of its own for every
 // line (colours far apart, a dash and a marker per cycle) drawn alike in the chart and its
-// legend, chart text that stays readable on a phone, and tables that scroll in boxes of their own.
+// legend, chart text that stays readable on a phone, tables that scroll in boxes of their own, and
+// coordinates written as printf writes them.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -309,6 +313,66 @@ TEST(PageLayout, HasAViewportScrollBoxesAndAPrintStyleAndNoScript) {
     const std::string print = between(style, "@media print", "\n");
     EXPECT_NE(print.find(".scroll { overflow: visible;"), std::string::npos) << print;
     EXPECT_NE(print.find("color: #000000; background: #ffffff;"), std::string::npos) << print;
+}
+
+// A chart's coordinate is written exactly as printf's "%.1f" writes it: halves that a double
+// holds exactly round to even, values a hair off a half round by their exact value.
+TEST(ChartCoordinate, IsWrittenAsPrintfWritesOneDecimal) {
+    const auto printed = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f", v);
+        return std::string(text);
+    };
+    const double cases[] = {0.0,
+                            -0.0,
+                            0.04,
+                            -0.04,
+                            0.05,
+                            0.25,
+                            0.35,
+                            0.45,
+                            0.75,
+                            1.25,
+                            2.5,
+                            -2.25,
+                            9.95,
+                            9.96,
+                            99.95,
+                            123.45,
+                            230.0,
+                            -7.75,
+                            1e7,
+                            1e8,
+                            99999999.95,
+                            123456789.25,
+                            1e15,
+                            1e300,
+                            0.1 + 0.2,
+                            0.15000000000000002,
+                            0.14999999999999999,
+                            5e-324};
+    for (const double v : cases) {
+        EXPECT_EQ(std::string(letters::coordinate_text(v).view()), printed(v)) << v;
+    }
+    for (const double v :
+         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(std::string(letters::coordinate_text(v).view()), printed(v)) << v;
+    }
+    // Values as the charts make them (a plot position and a value's share of its axis), and the
+    // tenths and twentieths around every whole number of a chart's range.
+    std::mt19937_64 draw(7);
+    std::uniform_real_distribution<double> any(-1000, 1000);
+    for (int k = 0; k < 200000; ++k) {
+        const double v = k % 2 == 0 ? any(draw) : 230 - 220.0 * (k % 997) / 996.0;
+        ASSERT_EQ(std::string(letters::coordinate_text(v).view()), printed(v)) << v;
+    }
+    for (int k = -20000; k <= 20000; ++k) {
+        const double v = k / 20.0;
+        ASSERT_EQ(std::string(letters::coordinate_text(v).view()), printed(v)) << v;
+        const double w = k / 10.0 + 0.05;
+        ASSERT_EQ(std::string(letters::coordinate_text(w).view()), printed(w)) << w;
+    }
 }
 
 } // namespace

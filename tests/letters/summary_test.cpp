@@ -333,4 +333,50 @@ TEST(PageSummary, AnyTextReadsBackAsItWas) {
     }
 }
 
+// Many summaries read at once keep the standings' columns only from the month asked on, yet
+// check those lines in every summary.
+TEST(PageSummary, ManyReadAtOnceKeepTheStandingsOnlyFromTheMonthAskedOn) {
+    std::vector<letters::month_summary> written(3);
+    std::vector<std::string> texts;
+    std::vector<letters::month_id> ids;
+    const std::vector<std::string> sources(3, "0123456789abcdef");
+    const char* const months[] = {"1633-MAR", "1633-APR", "1633-MAY"};
+    for (std::size_t m = 0; m < 3; ++m) {
+        ASSERT_TRUE(month_key::from_id(months[m], written[m].id));
+        written[m].players = 2;
+        written[m].characters = {
+            {1, "GASTON\\LEBLANC", "PAUL", 7, 100, true, "FR", "MAJOR", "FLEUR"},
+            {2, "LOUIS", "ALAIN", 3, -5, false, "", "", ""},
+        };
+        ids.push_back(written[m].id);
+        texts.push_back(letters::summary_text(written[m], sources[m]));
+    }
+    std::vector<letters::month_summary> read;
+    std::vector<std::string> whys;
+    const std::vector<bool> ok = letters::read_summaries(texts, ids, sources, read, whys, 2);
+    ASSERT_EQ(ok, std::vector<bool>(3, true));
+    for (std::size_t m = 0; m < 3; ++m) {
+        letters::month_summary expected = written[m];
+        if (m < 2) {
+            expected.characters[0].regt.clear();
+            expected.characters[0].rank.clear();
+            expected.characters[0].mistress.clear();
+        }
+        EXPECT_EQ(read[m], expected) << months[m];
+    }
+    // A line left unkept is still checked: a bad escape in it refuses the summary.
+    letters::month_summary damaged = written[0];
+    damaged.characters[0].rank = "MA\\JOR";
+    std::string text = letters::summary_text(damaged, sources[0]);
+    const std::size_t at = text.find("MA\\\\JOR");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 2, 2, "\\q"); // an escape that means nothing
+    text.erase(text.rfind("end "));
+    texts[0] = text + "end " + fingerprint(text) + "\n";
+    const std::vector<bool> refused = letters::read_summaries(texts, ids, sources, read, whys, 2);
+    EXPECT_FALSE(refused[0]);
+    EXPECT_EQ(whys[0], "it holds a character it cannot tell");
+    EXPECT_TRUE(refused[1]);
+}
+
 } // namespace

@@ -5,7 +5,8 @@
 //   turn_campaign DIR MONTHS CHARACTERS [SEED [AT]]
 //
 // AT, a list of months such as 12,120: after each of those months the letters and the page are
-// made again nine times more, and the median of those times is told with the page's size.
+// made again 21 times more, and the median of those times is told (and of their parts: made in
+// memory, written) with the page's size.
 // The same seed always gives the same campaign. Used by scripts/bench and the page check of CI.
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int timed_runs = 21;
 
 int usage() {
     std::cerr << "usage: turn_campaign DIR MONTHS CHARACTERS [SEED [AT]]\n";
@@ -61,17 +64,34 @@ bool month_list(const std::string& text, int months, std::set<int>& at) {
 }
 
 // The letters and the page of the month made again in dir; false, with the reason told, when
-// they cannot be.
-bool remake(const fs::path& dir, const std::string& id) {
+// they cannot be. `making` and `writing` get the time of each part: made in memory, then
+// written.
+bool remake(const fs::path& dir, const std::string& id,
+            std::chrono::steady_clock::duration* making = nullptr,
+            std::chrono::steady_clock::duration* writing = nullptr) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir);
     std::string why;
-    const bool made = make_month_reports(id, why);
+    std::vector<report_file> files;
+    const auto start = std::chrono::steady_clock::now();
+    bool made = month_reports(id, files, why);
+    const auto middle = std::chrono::steady_clock::now();
+    made = made && write_reports(files, why);
+    const auto end = std::chrono::steady_clock::now();
     fs::current_path(previous);
     if (!made) {
         std::cerr << "ERROR " << id << ": " << why << "\n";
     }
+    if (making != nullptr && writing != nullptr) {
+        *making = middle - start;
+        *writing = end - middle;
+    }
     return made;
+}
+
+double median_of(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 std::uintmax_t kib_of(const fs::path& file) {
@@ -127,24 +147,31 @@ int main(int argc, char** argv) {
         played += middle - start;
         reported += end - middle;
         if (timed_at.count(m + 1) != 0) {
+            // The making in memory is the program's own work; the writing also waits on the
+            // file system (which replaces the files of the same names), so it is told apart.
             std::vector<double> times;
-            for (int k = 0; k < 9; ++k) {
-                const auto again = std::chrono::steady_clock::now();
-                if (!remake(dir, run.id)) {
+            std::vector<double> making;
+            std::vector<double> writing;
+            for (int k = 0; k < timed_runs; ++k) {
+                std::chrono::steady_clock::duration made{};
+                std::chrono::steady_clock::duration written{};
+                if (!remake(dir, run.id, &made, &written)) {
                     return 1;
                 }
-                times.push_back(milliseconds(std::chrono::steady_clock::now() - again));
+                making.push_back(milliseconds(made));
+                writing.push_back(milliseconds(written));
+                times.push_back(milliseconds(made + written));
             }
-            std::sort(times.begin(), times.end());
             std::uintmax_t summaries = 0;
             for (const auto& entry : fs::recursive_directory_iterator(dir / "history")) {
                 if (entry.path().filename() == "page.txt") {
                     summaries += entry.file_size();
                 }
             }
-            std::printf("month %d (%s): letters and page made in %.2f ms (median of 9); page %ju "
-                        "KiB, summaries %ju KiB\n",
-                        m + 1, run.id.c_str(), times[4], kib_of(dir / "history" / "index.html"),
+            std::printf("month %d (%s): letters and page made in %.2f ms (median of %d: in memory "
+                        "%.2f ms, written %.2f ms); page %ju KiB, summaries %ju KiB\n",
+                        m + 1, run.id.c_str(), median_of(times), timed_runs, median_of(making),
+                        median_of(writing), kib_of(dir / "history" / "index.html"),
                         (summaries + 512) / 1024);
         }
         test::enter_random_orders(dir, options.seed * 1000u + static_cast<unsigned>(m));
