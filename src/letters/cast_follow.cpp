@@ -1,6 +1,7 @@
 #include "letters/cast_follow.hpp"
 
 #include <algorithm>
+#include <map>
 
 namespace letters {
 

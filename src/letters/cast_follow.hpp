@@ -3,7 +3,6 @@
 // ends him (a later character of that name is another man), and a renumbering changes nothing.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
