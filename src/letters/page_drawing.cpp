@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/console.hpp"
@@ -166,25 +167,19 @@ coordinate_text::coordinate_text(double value) {
     const double magnitude = std::fabs(value);
     if (magnitude < 1e8) {
         const double tenfold = magnitude * 10;
-        auto tenths = static_cast<unsigned long long>(tenfold); // its floor: it is not negative
+        // Its floor, as it is not negative; below 1e9, so it fits.
+        auto tenths = static_cast<std::uint32_t>(static_cast<std::int64_t>(tenfold));
         const double fraction = tenfold - static_cast<double>(tenths);
         if (std::fabs(fraction - 0.5) > 1e-6) {
             tenths += fraction > 0.5 ? 1 : 0;
-            char reversed[24];
-            std::size_t count = 0;
-            reversed[count++] = static_cast<char>('0' + tenths % 10);
-            reversed[count++] = '.';
-            tenths /= 10;
-            do {
-                reversed[count++] = static_cast<char>('0' + tenths % 10);
-                tenths /= 10;
-            } while (tenths != 0);
+            char* out = digits_;
             if (std::signbit(value)) {
-                digits_[length_++] = '-';
+                *out++ = '-';
             }
-            while (count > 0) {
-                digits_[length_++] = reversed[--count];
-            }
+            out = std::to_chars(out, digits_ + sizeof digits_, tenths / 10).ptr;
+            *out++ = '.';
+            *out++ = static_cast<char>('0' + tenths % 10);
+            length_ = static_cast<std::size_t>(out - digits_);
             return;
         }
     }
@@ -199,6 +194,14 @@ coordinate_text::coordinate_text(double value) {
 }
 
 void append_escaped(std::string& out, std::string_view text) {
+    // Most texts need no entity: they go in whole.
+    const auto special = [](char c) {
+        return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+    };
+    if (std::none_of(text.begin(), text.end(), special)) {
+        out.append(text);
+        return;
+    }
     std::size_t plain = 0; // the start of the text not yet appended
     for (std::size_t k = 0; k < text.size(); ++k) {
         const char* entity = nullptr;

@@ -98,14 +98,29 @@ std::string_view next_word(std::string_view& line) {
     return word;
 }
 
-// A whole number at the front of `line`, up to a single blank (taken with it) or the line's end.
+// A whole number at the front of `line` (a minus sign and decimal digits, within int), up to a
+// single blank (taken with it) or the line's end. Read by hand: the summaries hold thousands.
 bool take_int(std::string_view& line, int& value) {
-    const char* const end = line.data() + line.size();
-    const auto [at, error] = std::from_chars(line.data(), end, value);
-    if (error != std::errc() || at == line.data() || (at != end && *at != ' ')) {
+    std::size_t at = 0;
+    const bool negative = !line.empty() && line[0] == '-';
+    at += negative ? 1 : 0;
+    const std::size_t first_digit = at;
+    // The magnitude, up to one past the largest int's: int's least value is one more than that.
+    const long long limit = 2147483648LL;
+    long long magnitude = 0;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9') {
+        magnitude = magnitude * 10 + (line[at] - '0');
+        if (magnitude > limit) {
+            return false;
+        }
+        ++at;
+    }
+    if (at == first_digit || (!negative && magnitude == limit) ||
+        (at < line.size() && line[at] != ' ')) {
         return false;
     }
-    line.remove_prefix(static_cast<std::size_t>(at - line.data()) + (at == end ? 0 : 1));
+    value = static_cast<int>(negative ? -magnitude : magnitude);
+    line.remove_prefix(at + (at < line.size() ? 1 : 0));
     return true;
 }
 
@@ -119,7 +134,10 @@ bool whole_int(std::string_view text, int& value) {
 // line feeds (a carriage return before one belongs to the line end: the values hold none).
 class line_reader {
   public:
-    explicit line_reader(std::string_view text) : rest_(text) { advance(); }
+    explicit line_reader(std::string_view text)
+        : rest_(text), plain_(text.find('\\') == std::string_view::npos) {
+        advance();
+    }
 
     bool done() const { return done_; }
     std::string_view next() const { return line_; }
@@ -132,7 +150,12 @@ class line_reader {
     void skip() { advance(); }
     // The next line, "key value", its value read back.
     template <std::size_t N> bool value(const char (&key)[N], std::string& out) {
-        if (!starts(key) || !unescaped(line_.substr(N), out)) {
+        if (!starts(key)) {
+            return false;
+        }
+        if (plain_) {
+            out.assign(line_.substr(N));
+        } else if (!unescaped(line_.substr(N), out)) {
             return false;
         }
         advance();
@@ -144,7 +167,7 @@ class line_reader {
             return false;
         }
         const std::string_view text = line_.substr(N);
-        if (text.find('\\') != std::string_view::npos) {
+        if (!plain_ && text.find('\\') != std::string_view::npos) {
             std::string ignored;
             if (!unescaped(text, ignored)) {
                 return false;
@@ -172,6 +195,7 @@ class line_reader {
     std::string_view rest_;
     std::string_view line_;
     bool done_ = false;
+    bool plain_; // the text holds no escape at all, so no value needs one undone
 };
 
 bool read_character(line_reader& in, page_character& c, bool standings) {

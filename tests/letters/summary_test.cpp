@@ -379,4 +379,47 @@ TEST(PageSummary, ManyReadAtOnceKeepTheStandingsOnlyFromTheMonthAskedOn) {
     EXPECT_TRUE(refused[1]);
 }
 
+// A summary's numbers are whole numbers within int, written as the summary writes them: anything
+// else refuses the summary.
+TEST(PageSummary, NumbersAreReadWithinIntAndNothingElse) {
+    struct number_case {
+        const char* line; // the character line, after "character "
+        bool read;
+        int number, sl, wealth;
+    };
+    const number_case cases[] = {
+        {"1 2 3 before", true, 1, 2, 3},
+        {"-2147483648 2147483647 -0 before", true, -2147483647 - 1, 2147483647, 0},
+        {"007 -5 10 before", true, 7, -5, 10},
+        {"1 2147483648 3 before", false, 0, 0, 0},
+        {"1 -2147483649 3 before", false, 0, 0, 0},
+        {"1 99999999999999999999 3 before", false, 0, 0, 0},
+        {"+1 2 3 before", false, 0, 0, 0},
+        {"1 - 3 before", false, 0, 0, 0},
+        {"1 2x 3 before", false, 0, 0, 0},
+        {"1  2 3 before", false, 0, 0, 0},
+        {"1 2 3", false, 0, 0, 0},
+        {"1 2 3 ", false, 0, 0, 0},
+        {"1 2 before", false, 0, 0, 0},
+    };
+    letters::month_id id;
+    ASSERT_TRUE(month_key::from_id("1633-MAR", id));
+    for (const number_case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string text = std::string("campaign page summary 2\nmonth 1633-MAR\nsource s\n"
+                                       "players 1\ncharacter ") +
+                           c.line + "\nname N\nplayer P\n";
+        text += "end " + fingerprint(text) + "\n";
+        letters::month_summary read;
+        std::string why;
+        ASSERT_EQ(letters::read_summary(text, id, "s", read, why), c.read) << why;
+        if (c.read) {
+            ASSERT_EQ(read.characters.size(), 1u);
+            EXPECT_EQ(read.characters[0].number, c.number);
+            EXPECT_EQ(read.characters[0].sl, c.sl);
+            EXPECT_EQ(read.characters[0].wealth, c.wealth);
+        }
+    }
+}
+
 } // namespace
