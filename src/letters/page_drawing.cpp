@@ -194,14 +194,6 @@ coordinate_text::coordinate_text(double value) {
 }
 
 void append_escaped(std::string& out, std::string_view text) {
-    // Most texts need no entity: they go in whole.
-    const auto special = [](char c) {
-        return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
-    };
-    if (std::none_of(text.begin(), text.end(), special)) {
-        out.append(text);
-        return;
-    }
     std::size_t plain = 0; // the start of the text not yet appended
     for (std::size_t k = 0; k < text.size(); ++k) {
         const char* entity = nullptr;
@@ -405,8 +397,9 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
                "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\"/>\n");
     // A tick for every month, a label for a few of them.
     std::string month_ticks;
+    const coordinate_text axis_y(bottom);
     for (std::size_t m = 0; m < n; ++m) {
-        month_ticks += cat("M", coordinate_text(x_at(m)), ",", coordinate_text(bottom), "v4");
+        month_ticks += cat("M", coordinate_text(x_at(m)), ",", axis_y, "v4");
     }
     if (!month_ticks.empty()) {
         svg += cat("<path d=\"", month_ticks,

@@ -105,7 +105,7 @@ bool take_int(std::string_view& line, int& value) {
     const bool negative = !line.empty() && line[0] == '-';
     at += negative ? 1 : 0;
     const std::size_t first_digit = at;
-    // The magnitude, up to one past the largest int's: int's least value is one more than that.
+    // The magnitude may reach 2^31 for a negative number alone (int's least value).
     const long long limit = 2147483648LL;
     long long magnitude = 0;
     while (at < line.size() && line[at] >= '0' && line[at] <= '9') {
