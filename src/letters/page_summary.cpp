@@ -1,16 +1,15 @@
 #include "letters/page_summary.hpp"
 
-#include <charconv>
 #include <string_view>
 
 #include "data/months.hpp"
+#include "letters/summary_lines.hpp"
 
 namespace letters {
 
 namespace {
 
-// Raised whenever the summary's layout changes: a summary of another version is made again.
-const std::string version_line = "campaign page summary 2";
+using namespace lines;
 
 const char* cause_word(logged_duel::cause why) {
     switch (why) {
@@ -35,180 +34,15 @@ bool cause_of(std::string_view word, logged_duel::cause& why) {
     return false;
 }
 
-// A value from the game master's files on one line: its line ends and backslashes written as
-// escapes, so that any text reads back as it was.
-std::string escaped(const std::string& value) {
-    std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-bool unescaped(std::string_view text, std::string& value) {
-    if (text.find('\\') == std::string_view::npos) {
-        value.assign(text);
-        return true;
-    }
-    value.clear();
-    value.reserve(text.size());
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        if (text[k] != '\\') {
-            value += text[k];
-            continue;
-        }
-        if (++k == text.size()) {
-            return false;
-        }
-        switch (text[k]) {
-        case '\\':
-            value += '\\';
-            break;
-        case 'n':
-            value += '\n';
-            break;
-        case 'r':
-            value += '\r';
-            break;
-        default:
-            return false;
-        }
-    }
-    return true;
-}
-
-// The next word of a line, up to a single blank or the line's end.
-std::string_view next_word(std::string_view& line) {
-    const std::size_t blank = line.find(' ');
-    const std::string_view word = line.substr(0, blank);
-    line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-    return word;
-}
-
-// A whole number at the front of `line` (a minus sign and decimal digits, within int), up to a
-// single blank (taken with it) or the line's end. Read by hand: the summaries hold thousands.
-bool take_int(std::string_view& line, int& value) {
-    std::size_t at = 0;
-    const bool negative = !line.empty() && line[0] == '-';
-    at += negative ? 1 : 0;
-    const std::size_t first_digit = at;
-    // The magnitude may reach 2^31 for a negative number alone (int's least value).
-    const long long limit = 2147483648LL;
-    long long magnitude = 0;
-    while (at < line.size() && line[at] >= '0' && line[at] <= '9') {
-        magnitude = magnitude * 10 + (line[at] - '0');
-        if (magnitude > limit) {
-            return false;
-        }
-        ++at;
-    }
-    if (at == first_digit || (!negative && magnitude == limit) ||
-        (at < line.size() && line[at] != ' ')) {
-        return false;
-    }
-    value = static_cast<int>(negative ? -magnitude : magnitude);
-    line.remove_prefix(at + (at < line.size() ? 1 : 0));
-    return true;
-}
-
-bool whole_int(std::string_view text, int& value) {
-    const char* const end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    return !text.empty() && error == std::errc() && at == end;
-}
-
-// The summary's lines in order, each taken once; the text is read in place, the lines ended by
-// line feeds (a carriage return before one belongs to the line end: the values hold none).
-class line_reader {
-  public:
-    explicit line_reader(std::string_view text)
-        : rest_(text), plain_(text.find('\\') == std::string_view::npos) {
-        advance();
-    }
-
-    bool done() const { return done_; }
-    std::string_view next() const { return line_; }
-    // The keys are literals, so that their length is known where they are compared.
-    template <std::size_t N> bool starts(const char (&key)[N]) const {
-        constexpr std::size_t size = N - 1;
-        return !done_ && line_.size() > size && line_[size] == ' ' &&
-               std::char_traits<char>::compare(line_.data(), key, size) == 0;
-    }
-    void skip() { advance(); }
-    // The next line, "key value", its value read back.
-    template <std::size_t N> bool value(const char (&key)[N], std::string& out) {
-        if (!starts(key)) {
-            return false;
-        }
-        if (plain_) {
-            out.assign(line_.substr(N));
-        } else if (!unescaped(line_.substr(N), out)) {
-            return false;
-        }
-        advance();
-        return true;
-    }
-    // The same, the value checked and not kept.
-    template <std::size_t N> bool skip_value(const char (&key)[N]) {
-        if (!starts(key)) {
-            return false;
-        }
-        const std::string_view text = line_.substr(N);
-        if (!plain_ && text.find('\\') != std::string_view::npos) {
-            std::string ignored;
-            if (!unescaped(text, ignored)) {
-                return false;
-            }
-        }
-        advance();
-        return true;
-    }
-
-  private:
-    void advance() {
-        if (rest_.empty()) {
-            done_ = true;
-            line_ = {};
-            return;
-        }
-        const std::size_t end = rest_.find('\n');
-        line_ = rest_.substr(0, end);
-        rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
-        if (!line_.empty() && line_.back() == '\r') {
-            line_.remove_suffix(1);
-        }
-    }
-
-    std::string_view rest_;
-    std::string_view line_;
-    bool done_ = false;
-    bool plain_; // the text holds no escape at all, so no value needs one undone
-};
+// Raised whenever the summary's layout changes: a summary of another version is made again.
+const std::string version_line = "campaign page summary 2";
 
 bool read_character(line_reader& in, page_character& c, bool standings) {
     std::string_view line = in.next();
     line.remove_prefix(std::string_view("character ").size()); // the caller saw the key
-    if (!take_int(line, c.number) || !take_int(line, c.sl) || !take_int(line, c.wealth)) {
+    if (!row_numbers(line, c)) {
         return false;
     }
-    const std::string_view when = next_word(line);
-    if ((when != "after" && when != "before") || !line.empty()) {
-        return false;
-    }
-    c.after = when == "after";
     in.skip();
     if (!in.value("name", c.name) || !in.value("player", c.player)) {
         return false;
@@ -220,6 +54,36 @@ bool read_character(line_reader& in, page_character& c, bool standings) {
         return in.skip_value("regt") && in.skip_value("rank") && in.skip_value("mistress");
     }
     return in.value("regt", c.regt) && in.value("rank", c.rank) && in.value("mistress", c.mistress);
+}
+
+// What read_summary reads once the text is known to be whole.
+bool read_whole_summary(std::string_view body, const month_id& id, const std::string& source,
+                        month_summary& summary, std::string& why, bool standings = true);
+
+} // namespace
+
+namespace lines {
+
+bool row_numbers(std::string_view line, page_character& c) {
+    if (!take_int(line, c.number) || !take_int(line, c.sl) || !take_int(line, c.wealth)) {
+        return false;
+    }
+    const std::string_view when = next_word(line);
+    if ((when != "after" && when != "before") || !line.empty()) {
+        return false;
+    }
+    c.after = when == "after";
+    return true;
+}
+
+void append_row(std::string& text, const char* key, const page_character& c) {
+    text += key;
+    text += std::to_string(c.number);
+    text += ' ';
+    text += std::to_string(c.sl);
+    text += ' ';
+    text += std::to_string(c.wealth);
+    text += c.after ? " after\n" : " before\n";
 }
 
 bool read_duel(line_reader& in, page_duel& d) {
@@ -238,40 +102,22 @@ bool read_duel(line_reader& in, page_duel& d) {
     return !in.starts("winner") || in.value("winner", d.winner);
 }
 
-// The text's end line, whole, and the lines before it (`body`); false when it has none.
-bool end_line_of(std::string_view text, std::string_view& body, std::string_view& print) {
-    if (text.empty() || text.back() != '\n') {
-        return false;
+void append_duel(std::string& text, const page_duel& d) {
+    text += "duel ";
+    text += std::to_string(d.week);
+    text += ' ';
+    text += cause_word(d.why);
+    text += '\n';
+    if (d.why == logged_duel::cause::doorstep) {
+        text += "lady " + escaped(d.lady) + "\n";
     }
-    const std::size_t start = text.find_last_of('\n', text.size() - 2);
-    const std::size_t at = start == std::string_view::npos ? 0 : start + 1;
-    std::string_view end_line = text.substr(at, text.size() - 1 - at);
-    if (!end_line.empty() && end_line.back() == '\r') {
-        end_line.remove_suffix(1);
+    text += "a " + escaped(d.a) + "\nb " + escaped(d.b) + "\n";
+    if (!d.winner.empty()) {
+        text += "winner " + escaped(d.winner) + "\n";
     }
-    if (end_line.substr(0, 4) != "end ") {
-        return false;
-    }
-    body = text.substr(0, at);
-    print = end_line.substr(4);
-    return true;
 }
 
-// The fingerprint of the lines with plain line feeds, whichever line ends the disk gave them.
-std::string body_print(std::string_view body) {
-    running_fingerprint print;
-    for (line_reader in(body); !in.done(); in.skip()) {
-        print.add(in.next());
-        print.add("\n");
-    }
-    return print.text();
-}
-
-// What read_summary reads once the text is known to be whole.
-bool read_whole_summary(std::string_view body, const month_id& id, const std::string& source,
-                        month_summary& summary, std::string& why, bool standings = true);
-
-} // namespace
+} // namespace lines
 
 bool read_summary(const std::string& text, const month_id& id, const std::string& source,
                   month_summary& summary, std::string& why) {
@@ -368,8 +214,7 @@ std::string summary_text(const month_summary& summary, const std::string& source
     std::string text = version_line + "\nmonth " + summary.id.id() + "\nsource " + source +
                        "\nplayers " + std::to_string(summary.players) + "\n";
     for (const page_character& c : summary.characters) {
-        text += "character " + std::to_string(c.number) + " " + std::to_string(c.sl) + " " +
-                std::to_string(c.wealth) + (c.after ? " after\n" : " before\n");
+        append_row(text, "character ", c);
         text += "name " + escaped(c.name) + "\nplayer " + escaped(c.player) + "\n";
         if (c.after) {
             text += "regt " + escaped(c.regt) + "\nrank " + escaped(c.rank) + "\nmistress " +
@@ -377,14 +222,7 @@ std::string summary_text(const month_summary& summary, const std::string& source
         }
     }
     for (const page_duel& d : summary.duels) {
-        text += "duel " + std::to_string(d.week) + " " + cause_word(d.why) + "\n";
-        if (d.why == logged_duel::cause::doorstep) {
-            text += "lady " + escaped(d.lady) + "\n";
-        }
-        text += "a " + escaped(d.a) + "\nb " + escaped(d.b) + "\n";
-        if (!d.winner.empty()) {
-            text += "winner " + escaped(d.winner) + "\n";
-        }
+        append_duel(text, d);
     }
     return text + "end " + fingerprint(text) + "\n";
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "letters/duel_log.hpp"
@@ -64,6 +65,21 @@ std::string summary_path(const month_id& id);
 // line with the fingerprint of the lines before it. `source` ties it to one play of the month
 // (the fingerprint of the month's block in history/months.txt).
 std::string summary_text(const month_summary& summary, const std::string& source);
+
+namespace lines {
+
+class line_reader;
+
+// A character's line after its key: "NUMBER SL WEALTH after" (or "before"), read into `c`, or
+// written after `key`.
+bool row_numbers(std::string_view line, page_character& c);
+void append_row(std::string& text, const char* key, const page_character& c);
+
+// A duel's lines, from its "duel WEEK CAUSE" line (the reader's next) on; or written.
+bool read_duel(line_reader& in, page_duel& d);
+void append_duel(std::string& text, const page_duel& d);
+
+} // namespace lines
 
 // Reads a summary's text back. False, with the reason, unless it is whole, of this version, of
 // month `id` and of `source`.

@@ -9,6 +9,7 @@
 #include "letters/duel_log.hpp"
 #include "letters/letter.hpp"
 #include "letters/page.hpp"
+#include "letters/page_months.hpp"
 #include "letters/page_summary.hpp"
 #include "letters/welcome.hpp"
 #include "settings/settings.hpp"
@@ -161,40 +162,69 @@ bool month_letters(const month_list& list, const month_id& id,
 }
 
 // The page from the summaries of the kept months, those in `known` (made or read just now) among
-// them.
+// them, the earlier ones from history/page-months.txt as far as it gives them; that file, as it
+// is to be written with the page, goes into `all`.
 // A summary that is missing, unreadable, cut short or not of its month as kept is never used: it
 // is made again from its kept month and goes into `remade`. False when such a month cannot be
 // read.
 bool campaign_page(const month_list& list, const std::vector<month_summary>& known,
                    const settings::campaign_settings& names, report_file& page,
-                   std::vector<report_file>& remade, std::string& why) {
+                   std::vector<report_file>& all, std::vector<report_file>& remade,
+                   std::string& why) {
     const std::vector<month_id>& ids = list.ids;
     const std::vector<std::string>& sources = list.sources;
-    // Every summary not known read first, then all proven together.
-    std::vector<const month_summary*> given(ids.size(), nullptr);
-    std::vector<std::string> texts(ids.size());
-    for (std::size_t k = 0; k < ids.size(); ++k) {
+    const std::size_t n = ids.size();
+    std::vector<month_summary> months(n);
+    std::vector<bool> have(n, false);
+    for (std::size_t k = 0; k < n; ++k) {
         const auto same = [&](const month_summary& m) { return m.id == ids[k]; };
         if (const auto at = std::find_if(known.begin(), known.end(), same); at != known.end()) {
-            given[k] = &*at;
-            continue;
-        }
-        std::string reason;
-        if (!read_bytes(summary_path(ids[k]), texts[k], reason)) {
-            texts[k].clear(); // no end line: made again below
+            months[k] = *at;
+            have[k] = true;
         }
     }
-    std::vector<month_summary> months;
-    std::vector<std::string> reasons;
-    // Only the last month's standings are shown.
-    const std::vector<bool> read =
-        read_summaries(texts, ids, sources, months, reasons, ids.empty() ? 0 : ids.size() - 1);
-    for (std::size_t k = 0; k < ids.size(); ++k) {
-        if (given[k] != nullptr) {
-            months[k] = *given[k];
+    // The earlier months from the file of them all, as far as it gives them (never the last
+    // month: the page shows its standings, which only its own summary holds).
+    std::string kept_text;
+    std::string reason;
+    if (!read_bytes(page_months_file, kept_text, reason)) {
+        kept_text.clear();
+    }
+    page_months kept = read_page_months(kept_text, ids, sources, n == 0 ? 0 : n - 1);
+    const std::size_t kept_months = kept.months.size();
+    for (std::size_t k = 0; k < kept_months; ++k) {
+        if (!have[k]) {
+            months[k] = std::move(kept.months[k]);
+            have[k] = true;
+        }
+    }
+    // The summaries of the others read, then proven together.
+    std::vector<std::size_t> wanted;
+    std::vector<std::string> texts;
+    std::vector<month_id> wanted_ids;
+    std::vector<std::string> wanted_sources;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (have[k]) {
             continue;
         }
-        if (read[k]) {
+        wanted.push_back(k);
+        wanted_ids.push_back(ids[k]);
+        wanted_sources.push_back(sources[k]);
+        if (!read_bytes(summary_path(ids[k]), texts.emplace_back(), reason)) {
+            texts.back().clear(); // no end line: made again below
+        }
+    }
+    std::vector<month_summary> read_now;
+    std::vector<std::string> reasons;
+    // Only the last month's standings are shown.
+    const std::size_t last_wanted =
+        !wanted.empty() && wanted.back() + 1 == n ? wanted.size() - 1 : wanted.size();
+    const std::vector<bool> read =
+        read_summaries(texts, wanted_ids, wanted_sources, read_now, reasons, last_wanted);
+    for (std::size_t j = 0; j < wanted.size(); ++j) {
+        const std::size_t k = wanted[j];
+        if (read[j]) {
+            months[k] = std::move(read_now[j]);
             continue;
         }
         kept_month month;
@@ -204,6 +234,11 @@ bool campaign_page(const month_list& list, const std::vector<month_summary>& kno
         months[k] = summarize(month);
         remade.push_back(summary_file(months[k], sources[k]));
     }
+    // Written with the page every time, as it is, so that the record of the month names it.
+    all.push_back({page_months_file,
+                   page_months_text(kept_text, kept_months, kept.kept_bytes, months, sources),
+                   "the summaries of the kept months for the campaign page are not kept in one "
+                   "file"});
     if (disk::kind_of("history") != disk::kind::folder) {
         why = "history is no folder";
         return false;
@@ -218,9 +253,9 @@ bool campaign_page(const month_list& list, const std::vector<month_summary>& kno
     return true;
 }
 
-// The summaries of earlier months made again. They are not the month's own reports, so the
-// record of the month does not name them: each one's end line tells whether it is whole. One that
-// cannot be written keeps nothing back; it is only made again next time.
+// The summaries of earlier months made again, and the file of them all. They are not the month's
+// own reports, so the record of the month does not name them: each one's end lines tell whether
+// it is whole. One that cannot be written keeps nothing back; it is only made again next time.
 void write_remade(const std::vector<report_file>& remade) {
     for (const report_file& summary : remade) {
         std::string reason;
@@ -283,9 +318,10 @@ bool make_campaign_page(std::string& why) {
     settings::campaign_settings names;
     month_list list;
     report_file page;
+    std::vector<report_file> all;
     std::vector<report_file> remade;
     if (!campaign_names(names, why) || !list_months(list, why) ||
-        !campaign_page(list, {}, names, page, remade, why)) {
+        !campaign_page(list, {}, names, page, all, remade, why)) {
         return false;
     }
     write_remade(remade);
@@ -293,6 +329,7 @@ bool make_campaign_page(std::string& why) {
         why = std::string("cannot write ") + page_file + ": " + disk::last_error();
         return false;
     }
+    write_remade(all);
     return true;
 }
 
@@ -322,14 +359,18 @@ bool month_reports(const std::string& month_id, std::vector<report_file>& files,
             return false;
         }
         report_file page;
+        std::vector<report_file> unnamed;
         std::vector<report_file> remade;
         read.push_back(summary);
-        if (!letters::campaign_page(list, read, names, page, remade, why)) {
+        if (!letters::campaign_page(list, read, names, page, unnamed, remade, why)) {
             why = "the campaign page is not made: " + why;
             files.clear();
             return false;
         }
         files.push_back(std::move(page));
+        for (report_file& file : unnamed) {
+            files.push_back(std::move(file));
+        }
         letters::write_remade(remade);
         return true;
     } catch (const std::exception& e) {

@@ -15,8 +15,8 @@ struct report_file {
         unmade; // what is missing when it cannot be written ("the campaign page is not made")
 };
 
-// The letters of a kept month (month_id "1633-MAR"), its summary for the page and the campaign
-// page, made in memory. All or nothing: false, with the reason, when a part of any letter or of
+// The letters of a kept month (month_id "1633-MAR"), its summary for the page, the campaign
+// page and the file of every kept month's summary it is made from, made in memory. All or nothing: false, with the reason, when a part of any letter or of
 // the page cannot be read, so that no letter goes out without its gossip sheet and no page
 // without a month. The summary of an earlier month that had to be made again from its kept month
 // (missing, unreadable or damaged) is written here, outside `files`.
@@ -27,8 +27,8 @@ bool month_reports(const std::string& month_id, std::vector<report_file>& files,
 bool write_reports(const std::vector<report_file>& files, std::string& why);
 
 // All: history/<id>/letters/charK.txt for every player's character of the month (and
-// welcomeK.txt for each newcomer), history/<id>/page.txt
-// and history/index.html.
+// welcomeK.txt for each newcomer), history/<id>/page.txt, history/index.html and
+// history/page-months.txt.
 // Reads nothing outside history/ but the settings file, and writes nothing outside history/; the
 // month itself is never touched.
 bool make_month_reports(const std::string& month_id, std::string& why);
@@ -45,8 +45,9 @@ bool make_month_letters(const month_id& id, int& made, std::string& why);
 bool make_welcome_letter(const month_id& id, int number, std::string& path, std::string& why);
 
 // Rewrites history/index.html from the summaries of the kept months, durably (a summary that
-// is missing or damaged made again from its month and written); false, leaving the page as it
-// was, when such a month cannot be read.
+// is missing or damaged made again from its month and written), and after it
+// history/page-months.txt, not synced; false, leaving the page as it was, when such a month
+// cannot be read.
 bool make_campaign_page(std::string& why);
 
 extern const char* const page_file; // "history/index.html"

@@ -167,38 +167,57 @@ TEST_F(SummaryCampaign, ThePageFromTheSummariesIsThePageFromTheKeptMonths) {
     EXPECT_EQ(test::whole_folder(copy.path() / "history"), test::whole_folder(dir() / "history"));
 }
 
-TEST_F(SummaryCampaign, ThePageOfAMonthReadsNoEarlierMonthButItsSummary) {
+// The page of a month opens no earlier month's files but the file of all months' summaries
+// (and the summary of the month before, which tells the welcome letters who is new); without
+// that file, one summary of each earlier month, and the file is made again as it was.
+TEST_F(SummaryCampaign, ThePageOfAMonthReadsNoEarlierMonthButTheSummaries) {
     test::temp_dir copy;
     fs::copy(dir(), copy.path(), fs::copy_options::recursive);
     const std::string page = test::read_file(copy.path() / "history" / "index.html");
-    std::vector<std::string> trace;
-    std::string why;
-    bool made = false;
-    inside(copy.path(), [&] {
-        disk::set_fault(0, false);
-        disk::set_trace(&trace);
-        made = make_month_reports("1633-DEC", why);
-        disk::set_trace(nullptr);
-    });
-    ASSERT_TRUE(made) << why;
-    EXPECT_EQ(test::read_file(copy.path() / "history" / "index.html"), page);
-    std::size_t summaries_read = 0;
-    for (const std::string& call : trace) {
-        if (call.rfind("open history/", 0) != 0) {
-            continue;
+    const std::string all = test::read_file(copy.path() / "history" / "page-months.txt");
+    for (const bool without_file : {false, true}) {
+        SCOPED_TRACE(without_file ? "without history/page-months.txt" : "with it");
+        if (without_file) {
+            fs::remove(copy.path() / "history" / "page-months.txt");
         }
-        const std::string path = call.substr(5);
-        if (path.rfind("history/1633-DEC/", 0) == 0 || path == "history/months.txt" ||
-            path.rfind("history/index.html", 0) == 0) {
-            continue;
+        std::vector<std::string> trace;
+        std::string why;
+        bool made = false;
+        inside(copy.path(), [&] {
+            disk::set_fault(0, false);
+            disk::set_trace(&trace);
+            made = make_month_reports("1633-DEC", why);
+            disk::set_trace(nullptr);
+        });
+        ASSERT_TRUE(made) << why;
+        EXPECT_EQ(test::read_file(copy.path() / "history" / "index.html"), page);
+        EXPECT_EQ(test::read_file(copy.path() / "history" / "page-months.txt"), all);
+        std::size_t summaries_read = 0;
+        bool all_read = false;
+        for (const std::string& call : trace) {
+            if (call.rfind("open history/", 0) != 0) {
+                continue;
+            }
+            const std::string path = call.substr(5);
+            if (path.rfind("history/1633-DEC/", 0) == 0 || path == "history/months.txt" ||
+                path.rfind("history/index.html", 0) == 0 || path == "history/1633-NOV/page.txt" ||
+                path.rfind("history/page-months.txt.new", 0) == 0) {
+                continue;
+            }
+            if (path == "history/page-months.txt") {
+                all_read = true;
+                continue;
+            }
+            if (path.size() > 9 && path.ends_with("/page.txt")) {
+                ++summaries_read;
+                continue;
+            }
+            ADD_FAILURE() << "the page of 1633-DEC opened " << path;
         }
-        if (path.size() > 9 && path.ends_with("/page.txt")) {
-            ++summaries_read;
-            continue;
-        }
-        ADD_FAILURE() << "the page of 1633-DEC opened " << path;
+        EXPECT_TRUE(all_read);
+        // Besides NOV's: none with the file, every other earlier month's without it.
+        EXPECT_EQ(summaries_read, without_file ? 13u : 0u);
     }
-    EXPECT_EQ(summaries_read, 14u) << "one summary of each earlier month";
 }
 
 // Ways a summary goes wrong; each is found and the summary made again from its month.
@@ -241,6 +260,7 @@ const damage damages[] = {
      }},
 };
 
+// Read when the file of all months' summaries is lost.
 TEST_F(SummaryCampaign, ADamagedSummaryOfAnEarlierMonthIsMadeAgainAndThePageIsRight) {
     const std::string page = test::read_file(dir() / "history" / "index.html");
     const std::string summary = test::read_file(dir() / "history" / "1633-APR" / "page.txt");
@@ -250,6 +270,7 @@ TEST_F(SummaryCampaign, ADamagedSummaryOfAnEarlierMonthIsMadeAgainAndThePageIsRi
         fs::copy(dir(), copy.path(), fs::copy_options::recursive);
         const fs::path file = copy.path() / "history" / "1633-APR" / "page.txt";
         d.harm(file, copy.path() / "history");
+        fs::remove(copy.path() / "history" / "page-months.txt");
         // The page made again after the last month, and the page alone (as turn-undo makes it).
         for (const bool alone : {false, true}) {
             std::string why;
@@ -262,6 +283,7 @@ TEST_F(SummaryCampaign, ADamagedSummaryOfAnEarlierMonthIsMadeAgainAndThePageIsRi
             EXPECT_EQ(test::read_file(copy.path() / "history" / "index.html"), page);
             EXPECT_EQ(test::read_file(file), summary);
             d.harm(file, copy.path() / "history");
+            fs::remove(copy.path() / "history" / "page-months.txt");
         }
     }
 }
@@ -286,11 +308,53 @@ TEST_F(SummaryCampaign, ADamagedSummaryOfTheLastMonthIsKnownByTheRecordAndMadeAg
     }
 }
 
+// The file of all months' summaries cut short, edited or of another version: the page is
+// right all the same and the file is made again as it was.
+TEST_F(SummaryCampaign, ADamagedFileOfTheMonthsSummariesIsMadeAgainAndThePageIsRight) {
+    const fs::path history = dir() / "history";
+    const std::string page = test::read_file(history / "index.html");
+    const std::string all = test::read_file(history / "page-months.txt");
+    // A digit of the third month's first row: the charts would show it.
+    const std::size_t third = all.find("\nmonth 1632-DEC ");
+    ASSERT_NE(third, std::string::npos);
+    const std::size_t digit = all.find_first_of("0123456789", all.find('\n', third + 1) + 8);
+    std::string edited = all;
+    edited[digit] = edited[digit] == '9' ? '8' : '9';
+    const struct {
+        const char* what;
+        std::string text;
+    } damages[] = {
+        {"empty", ""},
+        {"cut short", all.substr(0, all.size() / 2)},
+        {"a value edited", edited},
+        {"of another version", "campaign page months 0" + all.substr(all.find('\n'))},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        test::temp_dir copy;
+        fs::copy(dir(), copy.path(), fs::copy_options::recursive);
+        const fs::path file = copy.path() / "history" / "page-months.txt";
+        for (const bool alone : {false, true}) {
+            test::write_file(file, d.text);
+            std::string why;
+            bool made = false;
+            inside(copy.path(), [&] {
+                made =
+                    alone ? letters::make_campaign_page(why) : make_month_reports("1633-DEC", why);
+            });
+            ASSERT_TRUE(made) << why;
+            EXPECT_EQ(test::read_file(copy.path() / "history" / "index.html"), page);
+            EXPECT_EQ(test::read_file(file), all);
+        }
+    }
+}
+
 // A campaign played before the page had summaries: none are kept, yet the page is the same,
 // and the summaries are written as it is made.
 TEST_F(SummaryCampaign, MonthsWithoutSummariesGiveTheSamePageAndGetThem) {
     test::temp_dir copy;
     fs::copy(dir(), copy.path(), fs::copy_options::recursive);
+    fs::remove(copy.path() / "history" / "page-months.txt");
     for (const auto& entry : fs::directory_iterator(copy.path() / "history")) {
         if (entry.is_directory()) {
             fs::remove(entry.path() / "page.txt");

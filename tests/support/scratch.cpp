@@ -70,7 +70,8 @@ scan_map scan(const fs::path& dir, const base_files* base) {
 }
 
 bool left_out_of_history(const std::string& rel) {
-    return rel == "lock" || rel == "month.txt" || rel == "index.html" || rel.ends_with(".new");
+    return rel == "lock" || rel == "month.txt" || rel == "index.html" || rel == "page-months.txt" ||
+           rel.ends_with(".new");
 }
 
 folder_files view(const scan_map& items, const base_files* base) {

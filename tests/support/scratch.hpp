@@ -30,7 +30,8 @@ struct base_files {
 scan_map scan(const std::filesystem::path& dir, const base_files* base = nullptr);
 
 // What history/ keeps apart from its months: the lock, the record of the run under way, the
-// page, the temporary name of a write cut short.
+// page and the file of the months' summaries it is made from (both made again with the page),
+// the temporary name of a write cut short.
 bool left_out_of_history(const std::string& rel);
 
 // The game folder's files, and what history/ keeps as "history/...": the months of the record

@@ -4,9 +4,11 @@
 //
 //   turn_campaign DIR MONTHS CHARACTERS [SEED [AT]]
 //
-// AT, a list of months such as 12,120: after each of those months the letters and the page are
-// made again 21 times more, and the median of those times is told (and of their parts: made in
-// memory, written) with the page's size.
+// AT, a list of months such as 12,120: the game folder as it stands after each of those months
+// is kept aside (DIR.after-M), and at the end the letters and the page of each are made again 21
+// times more, the months taking turns, so that whatever slows the machine meanwhile falls on them
+// alike. The median of those times is told (and of their parts: made in memory, written) with
+// the page's size.
 // The same seed always gives the same campaign. Used by scripts/bench and the page check of CI.
 #include <algorithm>
 #include <chrono>
@@ -94,6 +96,17 @@ double median_of(std::vector<double> times) {
     return times[times.size() / 2];
 }
 
+// A month whose letters and page are timed at the end, in the copy of the game folder kept
+// after it.
+struct timed_month {
+    int number = 0;
+    std::string id;
+    fs::path dir;
+    std::vector<double> times;
+    std::vector<double> making;
+    std::vector<double> writing;
+};
+
 std::uintmax_t kib_of(const fs::path& file) {
     std::error_code error;
     const std::uintmax_t size = fs::file_size(file, error);
@@ -118,6 +131,13 @@ int main(int argc, char** argv) {
         std::cerr << "ERROR " << dir.string() << " is not empty\n";
         return 1;
     }
+    for (const int m : timed_at) {
+        const fs::path kept = dir.string() + ".after-" + std::to_string(m);
+        if (fs::exists(kept)) {
+            std::cerr << "ERROR " << kept.string() << " exists\n";
+            return 1;
+        }
+    }
     fs::create_directories(dir);
     test::campaign_options options;
     options.seed = static_cast<unsigned>(seed);
@@ -127,6 +147,7 @@ int main(int argc, char** argv) {
     options.year = 1633;
     test::generate_campaign(dir, options);
 
+    std::vector<timed_month> timed;
     std::chrono::steady_clock::duration played{};
     std::chrono::steady_clock::duration reported{};
     for (int m = 0; m < months; ++m) {
@@ -147,35 +168,49 @@ int main(int argc, char** argv) {
         played += middle - start;
         reported += end - middle;
         if (timed_at.count(m + 1) != 0) {
-            // The making in memory is the program's own work; the writing also waits on the
-            // file system (which replaces the files of the same names), so it is told apart.
-            std::vector<double> times;
-            std::vector<double> making;
-            std::vector<double> writing;
-            for (int k = 0; k < timed_runs; ++k) {
-                std::chrono::steady_clock::duration made{};
-                std::chrono::steady_clock::duration written{};
-                if (!remake(dir, run.id, &made, &written)) {
-                    return 1;
-                }
-                making.push_back(milliseconds(made));
-                writing.push_back(milliseconds(written));
-                times.push_back(milliseconds(made + written));
+            timed_month kept;
+            kept.number = m + 1;
+            kept.id = run.id;
+            kept.dir = dir;
+            kept.dir += ".after-" + std::to_string(m + 1);
+            std::error_code error;
+            fs::copy(dir, kept.dir, fs::copy_options::recursive, error);
+            if (error) {
+                std::cerr << "ERROR cannot copy " << dir.string() << " to " << kept.dir.string()
+                          << ": " << error.message() << "\n";
+                return 1;
             }
-            std::uintmax_t summaries = 0;
-            for (const auto& entry : fs::recursive_directory_iterator(dir / "history")) {
-                if (entry.path().filename() == "page.txt") {
-                    summaries += entry.file_size();
-                }
-            }
-            std::printf("month %d (%s): letters and page made in %.2f ms (median of %d: in memory "
-                        "%.2f ms, written %.2f ms); page %ju KiB, summaries %ju KiB\n",
-                        m + 1, run.id.c_str(), median_of(times), timed_runs, median_of(making),
-                        median_of(writing), kib_of(dir / "history" / "index.html"),
-                        (summaries + 512) / 1024);
+            timed.push_back(std::move(kept));
         }
         test::enter_random_orders(dir, options.seed * 1000u + static_cast<unsigned>(m));
         test::advance_month(dir);
+    }
+    // The making in memory is the program's own work; the writing also waits on the file system
+    // (which replaces the files of the same names), so it is told apart.
+    for (int k = 0; k < timed_runs; ++k) {
+        for (timed_month& t : timed) {
+            std::chrono::steady_clock::duration made{};
+            std::chrono::steady_clock::duration written{};
+            if (!remake(t.dir, t.id, &made, &written)) {
+                return 1;
+            }
+            t.making.push_back(milliseconds(made));
+            t.writing.push_back(milliseconds(written));
+            t.times.push_back(milliseconds(made + written));
+        }
+    }
+    for (const timed_month& t : timed) {
+        std::uintmax_t summaries = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(t.dir / "history")) {
+            if (entry.path().filename() == "page.txt") {
+                summaries += entry.file_size();
+            }
+        }
+        std::printf("month %d (%s): letters and page made in %.2f ms (median of %d: in memory "
+                    "%.2f ms, written %.2f ms); page %ju KiB, summaries %ju KiB\n",
+                    t.number, t.id.c_str(), median_of(t.times), timed_runs, median_of(t.making),
+                    median_of(t.writing), kib_of(t.dir / "history" / "index.html"),
+                    (summaries + 512) / 1024);
     }
     std::printf("campaign: %d characters, %d months in %s\n", characters, months,
                 dir.string().c_str());
