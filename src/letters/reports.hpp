@@ -16,10 +16,11 @@ struct report_file {
 };
 
 // The letters of a kept month (month_id "1633-MAR"), its summary for the page, the campaign
-// page and the file of every kept month's summary it is made from, made in memory. All or nothing: false, with the reason, when a part of any letter or of
-// the page cannot be read, so that no letter goes out without its gossip sheet and no page
-// without a month. The summary of an earlier month that had to be made again from its kept month
-// (missing, unreadable or damaged) is written here, outside `files`.
+// page and the file of every kept month's summary it is made from, made in memory. All or nothing:
+// false, with the reason, when a part of any letter or of the page cannot be read, so that no
+// letter goes out without its gossip sheet and no page without a month. The summary of an earlier
+// month that had to be made again from its kept month (missing, unreadable or damaged) is written
+// here, outside `files`.
 bool month_reports(const std::string& month_id, std::vector<report_file>& files, std::string& why);
 
 // Writes them under history/, each beside its name and renamed over it, not synced: the record
