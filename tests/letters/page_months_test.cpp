@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/console.hpp"
+#include "data/months.hpp"
 #include "letters/page_months.hpp"
 
 namespace {
@@ -173,6 +174,54 @@ TEST(PageMonths, ItGivesItsMonthsOnlyAsFarAsEachBlockIsWholeAndOfItsMonthAndPlay
                                             made.months, made.sources),
                   text);
     }
+}
+
+// A block whose end line proves it but whose lines the file never holds: refused, never
+// trusted, whatever its counts say.
+TEST(PageMonths, AProvenBlockOfLinesItCannotTellGivesNoMonth) {
+    const made_months made = random_months(3, 2);
+    const std::string first_block =
+        letters::page_months_text({}, 0, 0, first(made.months, 1), made.sources)
+            .substr(std::string("campaign page months 1\n").size());
+    const std::string month_line = "month 1633-APR " + made.sources[1] + " 2 ";
+    // One row more than the month before has, each written as one of its rows.
+    const std::size_t rows = made.months[0].characters.size() + 1;
+    std::string beyond = std::to_string(rows) + " 0\n";
+    for (std::size_t k = 0; k < rows; ++k) {
+        beyond += "same 1 2 3 after\n";
+    }
+    const std::string bodies[] = {
+        beyond,
+        "1 0\ncharacter 1 2 3 after\nname A\n",           // no player
+        "1 0\ncharacter 1 2 3 now\nname A\nplayer B\n",   // neither after nor before
+        "2 0\ncharacter 1 2 3 after\nname A\nplayer B\n", // fewer rows than it counts
+        "2147483647 2147483647\n",                        // counts no block could hold
+        "-1 0\n",
+        "0 1\nduel 1 brawl\na A\nb B\n",
+        "0 1\nduel 1 doorstep\na A\nb B\n", // a doorstep duel without its lady
+        "0 0\nname A\n",
+        "1 0\ncharacter 1 2 3 before\nname A\\q\nplayer B\n", // an escape that means nothing
+        "0 1\nduel 1 challenge\na A\nb B\ncharacter 1 2 3 before\nname A\nplayer B\n",
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        const std::string block = month_line + body;
+        const std::string text =
+            "campaign page months 1\n" + first_block + block + "end " + fingerprint(block) + "\n";
+        letters::page_months read;
+        ASSERT_NO_THROW(read = letters::read_page_months(text, made.ids, made.sources, 2));
+        EXPECT_EQ(read.months, first(made.months, 1));
+    }
+    // The same month line with a row the month before has: read.
+    ASSERT_FALSE(made.months[0].characters.empty());
+    const letters::page_character& row = made.months[0].characters[0];
+    const std::string block = month_line + "1 0\nsame 4 5 6 before\n";
+    const std::string text =
+        "campaign page months 1\n" + first_block + block + "end " + fingerprint(block) + "\n";
+    const letters::page_months read = letters::read_page_months(text, made.ids, made.sources, 2);
+    ASSERT_EQ(read.months.size(), 2u);
+    EXPECT_EQ(read.months[1].characters, (std::vector<letters::page_character>{
+                                             {4, row.name, row.player, 5, 6, false, "", "", ""}}));
 }
 
 TEST(PageMonths, CarriageReturnsBeforeTheLineFeedsAreLineEnds) {
