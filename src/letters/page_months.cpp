@@ -24,31 +24,35 @@ struct block {
 };
 
 // The blocks from the text's start on, at most `most`, as far as each ends in an end line of
-// its own with its line feed.
+// its own with its line feed. An end line is found without reading the lines before it: no value
+// holds a line feed, so "\nend " begins one.
 std::vector<block> blocks_of(std::string_view text, std::size_t most) {
     std::vector<block> found;
-    line_reader in(text);
-    if (in.done() || in.next() != version_line) {
+    std::size_t at = text.find('\n');
+    std::string_view first = text.substr(0, at);
+    if (!first.empty() && first.back() == '\r') {
+        first.remove_suffix(1);
+    }
+    if (at == std::string_view::npos || first != version_line) {
         return found;
     }
-    in.skip();
-    while (found.size() < most && in.starts("month")) {
-        const char* const start = in.next().data();
-        while (!in.done() && !in.starts("end")) {
-            in.skip();
-        }
-        if (in.done()) {
-            break;
+    ++at;
+    while (found.size() < most && text.substr(at).starts_with("month ")) {
+        const std::size_t end_line = text.find("\nend ", at);
+        const std::size_t line_end =
+            end_line == std::string_view::npos ? end_line : text.find('\n', end_line + 1);
+        if (line_end == std::string_view::npos) {
+            break; // cut short, perhaps in its end line's line end: a block after it would join it
         }
         block b;
-        b.body = std::string_view(start, static_cast<std::size_t>(in.next().data() - start));
-        b.print = in.next().substr(4);
-        b.end = static_cast<std::size_t>(in.rest() - text.data()); // after the end line
-        in.skip();
-        if (text[b.end - 1] != '\n') {
-            break; // cut in its end line's line end: a block written after it would join it
+        b.body = text.substr(at, end_line + 1 - at);
+        b.print = text.substr(end_line + 5, line_end - end_line - 5);
+        if (!b.print.empty() && b.print.back() == '\r') {
+            b.print.remove_suffix(1);
         }
+        b.end = line_end + 1;
         found.push_back(b);
+        at = b.end;
     }
     return found;
 }

@@ -36,8 +36,6 @@ class line_reader {
 
     bool done() const { return done_; }
     std::string_view next() const { return line_; }
-    // Where the rest of the text begins, after the line `next` gives and its line end.
-    const char* rest() const { return rest_.data(); }
     // The keys are literals, so that their length is known where they are compared.
     template <std::size_t N> bool starts(const char (&key)[N]) const {
         constexpr std::size_t size = N - 1;
@@ -83,7 +81,7 @@ class line_reader {
         }
         const std::size_t end = rest_.find('\n');
         line_ = rest_.substr(0, end);
-        rest_ = end == std::string_view::npos ? rest_.substr(rest_.size()) : rest_.substr(end + 1);
+        rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
         if (!line_.empty() && line_.back() == '\r') {
             line_.remove_suffix(1);
         }
