@@ -207,10 +207,11 @@ int main(int argc, char** argv) {
             }
         }
         std::printf("month %d (%s): letters and page made in %.2f ms (median of %d: in memory "
-                    "%.2f ms, written %.2f ms); page %ju KiB, summaries %ju KiB\n",
+                    "%.2f ms, written %.2f ms); page %ju KiB, summaries %ju KiB (in one file "
+                    "%ju KiB)\n",
                     t.number, t.id.c_str(), median_of(t.times), timed_runs, median_of(t.making),
                     median_of(t.writing), kib_of(t.dir / "history" / "index.html"),
-                    (summaries + 512) / 1024);
+                    (summaries + 512) / 1024, kib_of(t.dir / "history" / "page-months.txt"));
     }
     std::printf("campaign: %d characters, %d months in %s\n", characters, months,
                 dir.string().c_str());
