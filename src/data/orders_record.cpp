@@ -22,14 +22,6 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-// The next word of the line and the rest after its one blank.
-std::string_view next_word(std::string_view& rest) {
-    const std::size_t blank = rest.find(' ');
-    const std::string_view word = rest.substr(0, blank);
-    rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
-    return word;
-}
-
 bool small_number(std::string_view word, int low, int high, int& value) {
     if (word.empty() || word.size() > 3 ||
         std::any_of(word.begin(), word.end(), [](char c) { return !is_digit(c); })) {

@@ -75,6 +75,13 @@ std::string first_word(std::string_view text) {
     return std::string(text.substr(start, end - start));
 }
 
+std::string_view next_word(std::string_view& line) {
+    const std::size_t blank = line.find(' ');
+    const std::string_view word = line.substr(0, blank);
+    line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    return word;
+}
+
 namespace {
 scanned_int scan_from(std::string_view text, std::size_t pos, std::size_t width) {
     scanned_int result;

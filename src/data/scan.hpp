@@ -25,6 +25,10 @@ std::string join_words(std::span<const std::string_view> words, std::string_view
 // The first white-space delimited word, or an empty text.
 std::string first_word(std::string_view text);
 
+// The next word of a line of words with one blank between two: up to that blank (taken with it)
+// or the line's end; `line` keeps the rest.
+std::string_view next_word(std::string_view& line);
+
 struct scanned_int {
     bool ok = false;      // at least one digit was read
     bool in_range = true; // the digits fit a 32-bit int (the value saturates otherwise)

@@ -59,13 +59,6 @@ bool unescaped(std::string_view text, std::string& value) {
     return true;
 }
 
-std::string_view next_word(std::string_view& line) {
-    const std::size_t blank = line.find(' ');
-    const std::string_view word = line.substr(0, blank);
-    line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-    return word;
-}
-
 bool take_int(std::string_view& line, int& value) {
     std::size_t at = 0;
     const bool negative = !line.empty() && line[0] == '-';

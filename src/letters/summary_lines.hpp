@@ -8,15 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "data/scan.hpp"
+
 namespace letters::lines {
 
 // A value from the game master's files on one line: its line ends and backslashes written as
 // escapes, so that any text reads back as it was.
 std::string escaped(const std::string& value);
 bool unescaped(std::string_view text, std::string& value);
-
-// The next word of a line, up to a single blank or the line's end.
-std::string_view next_word(std::string_view& line);
 
 // A whole number at the front of `line` (a minus sign and decimal digits, within int), up to a
 // single blank (taken with it) or the line's end. Read by hand: the summaries hold thousands.

@@ -220,6 +220,15 @@ TEST_F(SummaryCampaign, ThePageOfAMonthReadsNoEarlierMonthButTheSummaries) {
     }
 }
 
+// The page made again after the last month, or the page alone (as turn-undo makes it).
+bool made_again(const fs::path& dir, bool alone, std::string& why) {
+    bool made = false;
+    inside(dir, [&] {
+        made = alone ? letters::make_campaign_page(why) : make_month_reports("1633-DEC", why);
+    });
+    return made;
+}
+
 // Ways a summary goes wrong; each is found and the summary made again from its month.
 struct damage {
     const char* what;
@@ -271,15 +280,9 @@ TEST_F(SummaryCampaign, ADamagedSummaryOfAnEarlierMonthIsMadeAgainAndThePageIsRi
         const fs::path file = copy.path() / "history" / "1633-APR" / "page.txt";
         d.harm(file, copy.path() / "history");
         fs::remove(copy.path() / "history" / "page-months.txt");
-        // The page made again after the last month, and the page alone (as turn-undo makes it).
         for (const bool alone : {false, true}) {
             std::string why;
-            bool made = false;
-            inside(copy.path(), [&] {
-                made =
-                    alone ? letters::make_campaign_page(why) : make_month_reports("1633-DEC", why);
-            });
-            ASSERT_TRUE(made) << why;
+            ASSERT_TRUE(made_again(copy.path(), alone, why)) << why;
             EXPECT_EQ(test::read_file(copy.path() / "history" / "index.html"), page);
             EXPECT_EQ(test::read_file(file), summary);
             d.harm(file, copy.path() / "history");
@@ -337,12 +340,7 @@ TEST_F(SummaryCampaign, ADamagedFileOfTheMonthsSummariesIsMadeAgainAndThePageIsR
         for (const bool alone : {false, true}) {
             test::write_file(file, d.text);
             std::string why;
-            bool made = false;
-            inside(copy.path(), [&] {
-                made =
-                    alone ? letters::make_campaign_page(why) : make_month_reports("1633-DEC", why);
-            });
-            ASSERT_TRUE(made) << why;
+            ASSERT_TRUE(made_again(copy.path(), alone, why)) << why;
             EXPECT_EQ(test::read_file(copy.path() / "history" / "index.html"), page);
             EXPECT_EQ(test::read_file(file), all);
         }
