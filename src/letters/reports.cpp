@@ -162,15 +162,14 @@ bool month_letters(const month_list& list, const month_id& id,
 }
 
 // The page from the summaries of the kept months, those in `known` (made or read just now) among
-// them, the earlier ones from history/page-months.txt as far as it gives them; that file, as it
-// is to be written with the page, goes into `all`.
+// them, the earlier ones from history/page-months.txt as far as it gives them; `months_file` is
+// that file as it is to be written with the page.
 // A summary that is missing, unreadable, cut short or not of its month as kept is never used: it
 // is made again from its kept month and goes into `remade`. False when such a month cannot be
 // read.
 bool campaign_page(const month_list& list, const std::vector<month_summary>& known,
                    const settings::campaign_settings& names, report_file& page,
-                   std::vector<report_file>& all, std::vector<report_file>& remade,
-                   std::string& why) {
+                   report_file& months_file, std::vector<report_file>& remade, std::string& why) {
     const std::vector<month_id>& ids = list.ids;
     const std::vector<std::string>& sources = list.sources;
     const std::size_t n = ids.size();
@@ -234,11 +233,12 @@ bool campaign_page(const month_list& list, const std::vector<month_summary>& kno
         months[k] = summarize(month);
         remade.push_back(summary_file(months[k], sources[k]));
     }
-    // Written with the page every time, as it is, so that the record of the month names it.
-    all.push_back({page_months_file,
+    // Written with the page every time, whatever it held, so that the record of a month always
+    // names it.
+    months_file = {page_months_file,
                    page_months_text(kept_text, kept_months, kept.kept_bytes, months, sources),
                    "the summaries of the kept months for the campaign page are not kept in one "
-                   "file"});
+                   "file"};
     if (disk::kind_of("history") != disk::kind::folder) {
         why = "history is no folder";
         return false;
@@ -253,9 +253,9 @@ bool campaign_page(const month_list& list, const std::vector<month_summary>& kno
     return true;
 }
 
-// The summaries of earlier months made again, and the file of them all. They are not the month's
-// own reports, so the record of the month does not name them: each one's end lines tell whether
-// it is whole. One that cannot be written keeps nothing back; it is only made again next time.
+// The summaries of earlier months made again. They are not the month's own reports, so the
+// record of the month does not name them: each one's end line tells whether it is whole. One that
+// cannot be written keeps nothing back; it is only made again next time.
 void write_remade(const std::vector<report_file>& remade) {
     for (const report_file& summary : remade) {
         std::string reason;
@@ -318,10 +318,10 @@ bool make_campaign_page(std::string& why) {
     settings::campaign_settings names;
     month_list list;
     report_file page;
-    std::vector<report_file> all;
+    report_file months_file;
     std::vector<report_file> remade;
     if (!campaign_names(names, why) || !list_months(list, why) ||
-        !campaign_page(list, {}, names, page, all, remade, why)) {
+        !campaign_page(list, {}, names, page, months_file, remade, why)) {
         return false;
     }
     write_remade(remade);
@@ -329,7 +329,8 @@ bool make_campaign_page(std::string& why) {
         why = std::string("cannot write ") + page_file + ": " + disk::last_error();
         return false;
     }
-    write_remade(all);
+    // Like a summary made again: its end lines tell whether it is whole.
+    write_remade({months_file});
     return true;
 }
 
@@ -359,18 +360,16 @@ bool month_reports(const std::string& month_id, std::vector<report_file>& files,
             return false;
         }
         report_file page;
-        std::vector<report_file> unnamed;
+        report_file months_file;
         std::vector<report_file> remade;
         read.push_back(summary);
-        if (!letters::campaign_page(list, read, names, page, unnamed, remade, why)) {
+        if (!letters::campaign_page(list, read, names, page, months_file, remade, why)) {
             why = "the campaign page is not made: " + why;
             files.clear();
             return false;
         }
         files.push_back(std::move(page));
-        for (report_file& file : unnamed) {
-            files.push_back(std::move(file));
-        }
+        files.push_back(std::move(months_file));
         letters::write_remade(remade);
         return true;
     } catch (const std::exception& e) {
