@@ -186,8 +186,8 @@ std::string page_months_text(std::string_view old, std::size_t kept_months, std:
     std::string text = from == 0 ? version_line + "\n"
                                  : std::string(old.substr(0, std::min(kept_bytes, old.size())));
     std::size_t size = text.size();
-    for (const std::string& body : bodies) {
-        size += body.size() + 22;
+    for (std::size_t k = 0; k < bodies.size(); ++k) {
+        size += bodies[k].size() + std::string_view("end \n").size() + prints[k].size();
     }
     text.reserve(size);
     for (std::size_t k = 0; k < bodies.size(); ++k) {

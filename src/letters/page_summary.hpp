@@ -66,6 +66,7 @@ std::string summary_path(const month_id& id);
 // (the fingerprint of the month's block in history/months.txt).
 std::string summary_text(const month_summary& summary, const std::string& source);
 
+// A row's and a duel's lines, as the summaries and history/page-months.txt write them.
 namespace lines {
 
 class line_reader;

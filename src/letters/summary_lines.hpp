@@ -21,7 +21,7 @@ bool unescaped(std::string_view text, std::string& value);
 // single blank (taken with it) or the line's end. Read by hand: the summaries hold thousands.
 bool take_int(std::string_view& line, int& value);
 
-// The whole text a whole number within int.
+// Whether the whole text is a whole number within int, which `value` then gets.
 bool whole_int(std::string_view text, int& value);
 
 // The lines of a text in order, each taken once; the text is read in place, the lines ended by
