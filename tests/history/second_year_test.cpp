@@ -49,7 +49,9 @@ void play_months(const fs::path& dir, int months, unsigned seed) {
 
 // A small busy campaign with MAR and APR 1632 played, then MAR 1633 set (the months between are
 // left out to keep the sweeps short; the program asks no more): last year's MAR archives stand
-// in the folder, kept in history/1632-MAR.
+// in the folder, kept in history/1632-MAR. Without ladies, ladies.tqf is the same file every
+// month: this month's input, last year's archive and next month's file hold the same bytes, so
+// only the record tells them apart.
 //
 // In memory when the system has one: the sweeps play the month over a thousand times, each run
 // syncing its files.
@@ -62,12 +64,12 @@ struct second_year {
     std::string console;
     long calls = 0;
 
-    second_year() {
+    explicit second_year(int ladies = 2) {
         fs::create_directory(base);
         test::campaign_options options;
         options.seed = 23;
         options.characters = 3;
-        options.ladies = 2;
+        options.ladies = ladies;
         test::generate_campaign(base, options);
         play_months(base, 2, 400);
         test::edit_value(base / "CTRL.TQF", 4, "MAR");
@@ -139,13 +141,14 @@ TEST(SecondYear, TheMonthSetsLastYearsArchivesAsideAndKeepsThem) {
 // campaign for itself.
 class SecondYearSweep : public testing::TestWithParam<int> {};
 
-TEST_P(SecondYearSweep, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
-    second_year year;
+// Every call of the month failed, or the process ended there, in one shard: the folder is as
+// before or as the month, and the next turn ends in the month. The counts are kept as `sweep`'s.
+void sweep_month(const second_year& year, int shard, const std::string& sweep) {
     int stopped = 0;
     int recovered = 0;
     int letters_remade = 0;
     long runs = 0;
-    for (const long at : test::shard_calls(year.calls, GetParam())) {
+    for (const long at : test::shard_calls(year.calls, shard)) {
         for (const bool crash : {false, true}) {
             SCOPED_TRACE((crash ? "process ended at call " : "failure of call ") +
                          std::to_string(at));
@@ -188,13 +191,42 @@ TEST_P(SecondYearSweep, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
             }
         }
     }
-    test::save_shard_counts("SecondYearSweep", GetParam(),
+    test::save_shard_counts(sweep, shard,
                             {{"calls", year.calls},
                              {"runs", runs},
                              {"stopped", stopped},
                              {"recovered", recovered},
                              {"letters_remade", letters_remade}});
 }
+
+TEST_P(SecondYearSweep, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
+    sweep_month(second_year{}, GetParam(), "SecondYearSweep");
+}
+
+// The ladies' file unchanged for a year: an archive that holds the same bytes as this month's
+// input is last year's or this month's only by where the record says the month had got to.
+class SecondYearSameLadiesSweep : public testing::TestWithParam<int> {};
+
+TEST_P(SecondYearSameLadiesSweep, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
+    const second_year year(0);
+    ASSERT_EQ(year.before.at("ladies.tqf"), year.before.at("ladies.MAR"));
+    ASSERT_EQ(year.complete.at("ladies.tqf"), year.before.at("ladies.tqf"));
+    sweep_month(year, GetParam(), "SecondYearSameLadiesSweep");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, SecondYearSameLadiesSweep, testing::Range(0, test::sweep_shards));
+
+class SecondYearSameLadiesSweepTotals : public testing::TestWithParam<int> {};
+
+TEST_P(SecondYearSameLadiesSweepTotals, EveryKindOfOutcomeWasSeen) {
+    const std::vector<test::sweep_counts> shards = test::shard_counts("SecondYearSameLadiesSweep");
+    test::expect_every_call_swept(shards);
+    EXPECT_GT(test::total(shards, "stopped"), 50);
+    EXPECT_GT(test::total(shards, "recovered"), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheShards, SecondYearSameLadiesSweepTotals,
+                         testing::Values(test::sweep_shards));
 
 // The smallest case of the fault: the month cut short while it renamed its files.
 TEST(SecondYear, AMonthCutShortAtItsFourteenthUnlinkPlaysThisYearsFiles) {
