@@ -88,6 +88,9 @@ int mode_of(const std::string& path);
 bool same_file(const std::string& a, const std::string& b);
 bool can_write(const std::string& path);
 std::vector<std::string> names_in(const std::string& folder);
+// The names in a folder that are symbolic links (on Windows, reparse points), from one listing
+// of it; false, with last_error(), when the folder cannot be listed.
+bool links_in(const std::string& folder, std::vector<std::string>& links);
 
 // A whole file's bytes as they are on disk; false when it cannot be read.
 bool read_bytes(const std::string& path, std::string& content);

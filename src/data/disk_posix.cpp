@@ -544,6 +544,36 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
+bool links_in(const std::string& folder, std::vector<std::string>& links) {
+    links.clear();
+    if (lookup_faulted(folder)) {
+        return false;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        set_system_error();
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        // Where the listing does not tell the kind, the name is looked at.
+        const bool link =
+            entry->d_type == DT_LNK || (entry->d_type == DT_UNKNOWN && name != "." &&
+                                        name != ".." && kind_of(folder + "/" + name) == kind::link);
+        if (link) {
+            links.push_back(name);
+        }
+        errno = 0;
+    }
+    const bool listed = errno == 0;
+    if (!listed) {
+        set_system_error();
+    }
+    ::closedir(dir);
+    return listed;
+}
+
 } // namespace disk
 
 #endif // _WIN32

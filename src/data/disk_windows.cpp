@@ -416,6 +416,30 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
+bool links_in(const std::string& folder, std::vector<std::string>& links) {
+    links.clear();
+    if (lookup_faulted(folder)) {
+        return false;
+    }
+    WIN32_FIND_DATAA data{};
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) {
+        set_system_error();
+        return false;
+    }
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            links.push_back(data.cFileName);
+        }
+    } while (FindNextFileA(h, &data));
+    const bool listed = GetLastError() == ERROR_NO_MORE_FILES;
+    if (!listed) {
+        set_system_error();
+    }
+    FindClose(h);
+    return listed;
+}
+
 } // namespace disk
 
 #endif // _WIN32
