@@ -29,7 +29,10 @@ template <class Call> bool counted_call(const char* op, const std::string& name,
 // Whether a sync_batch may sync at once (tests turn it off to see the file-by-file path).
 bool batched_sync_allowed();
 
-// True when a test makes every look-up of this name fail.
+// True when a test makes this look-up of the name fail; errno is then the error the test chose,
+// and last_error() its text.
 bool lookup_faulted(const std::string& path);
+// That error, for the systems that do not read errno.
+int lookup_fault_error();
 
 } // namespace disk::internal

@@ -51,17 +51,19 @@ kind kind_of_mode(mode_t mode) {
 
 // The status of a name: 0 found, 1 no such name, -1 the look-up failed (last_error says why).
 int look(const std::string& path, struct stat& info, bool follow) {
-    if (lookup_faulted(path)) {
-        return -1;
-    }
-    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0) {
+    // A test's failure comes with its errno, and is read as the system's own would be.
+    const bool injected = lookup_faulted(path);
+    if (!injected &&
+        (follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0) {
         return 0;
     }
     // A name under a file that is no folder is no name either, as for the system's own open.
     if (errno == ENOENT || errno == ENOTDIR || (follow && errno == ELOOP)) {
         return 1;
     }
-    set_system_error();
+    if (!injected) {
+        set_system_error();
+    }
     return -1;
 }
 
@@ -522,10 +524,21 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 bool can_write(const std::string& path) {
-    if (lookup_faulted(path)) {
-        return false;
+    return write_access(path) == write_answer::yes;
+}
+
+write_answer write_access(const std::string& path) {
+    const bool injected = lookup_faulted(path);
+    if (!injected && ::access(path.c_str(), W_OK) == 0) {
+        return write_answer::yes;
     }
-    return ::access(path.c_str(), W_OK) == 0;
+    const int error = errno;
+    if (!injected) {
+        set_system_error();
+    }
+    const bool refused = error == EACCES || error == EPERM || error == EROFS ||
+                         error == ETXTBSY || error == ENOENT || error == ENOTDIR;
+    return refused ? write_answer::no : write_answer::unknown;
 }
 
 std::vector<std::string> names_in(const std::string& folder) {

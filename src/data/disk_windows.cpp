@@ -3,6 +3,7 @@
 
 #include "data/disk.hpp"
 
+#include <cerrno>
 #include <string>
 #include <windows.h>
 
@@ -54,7 +55,7 @@ kind kind_of_attributes(DWORD attributes) {
 
 kind kind_of(const std::string& path) {
     if (lookup_faulted(path)) {
-        return kind::unknown;
+        return lookup_fault_error() == ENOENT ? kind::none : kind::unknown;
     }
     return kind_of_attributes(GetFileAttributesA(path.c_str()));
 }
@@ -392,11 +393,23 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 bool can_write(const std::string& path) {
+    return write_access(path) == write_answer::yes;
+}
+
+write_answer write_access(const std::string& path) {
     if (lookup_faulted(path)) {
-        return false;
+        return lookup_fault_error() == ENOENT ? write_answer::no : write_answer::unknown;
     }
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        set_system_error();
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+                       code == ERROR_ACCESS_DENIED
+                   ? write_answer::no
+                   : write_answer::unknown;
+    }
+    return (attributes & FILE_ATTRIBUTE_READONLY) == 0 ? write_answer::yes : write_answer::no;
 }
 
 std::vector<std::string> names_in(const std::string& folder) {

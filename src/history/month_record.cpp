@@ -36,11 +36,16 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
     r.keep = month_key{month_name, year}.id();
     const std::string what = "; nothing of " + r.month + " was applied";
     const std::string kept_month = month_folder_of(r.keep);
-    // Every look-up the record rests on: a failed one is no "missing", it stops the month.
+    // Every look-up the record rests on: a failed one is no "missing", it stops the month,
+    // with what this run made under history/work gone again.
+    bool work_made = false;
     auto look_at = [&](const std::string& name) {
         disk::kind k{};
         std::string why;
         if (!look(name, k, why)) {
+            if (work_made) {
+                disk::remove_tree(history_work::folder);
+            }
             stop("ERROR " + why + what);
         }
         return k;
@@ -140,6 +145,7 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         if (!disk::make_folder(folder)) {
             give_up("cannot make " + folder);
         }
+        work_made = true;
     }
     if (!batch.begin(history_work::folder)) {
         give_up("cannot open " + history_work::folder);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sys/wait.h>
@@ -571,6 +573,77 @@ TEST(SecondYear, NoProgramMakesHistoryOutsideACampaign) {
         const test::run_result run = test::run_program(dir.path(), program, args);
         EXPECT_NE(run.status, 0);
         EXPECT_FALSE(fs::exists(dir / "history"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The month played in this process with the look-ups of `name` failing from its `from`-th on,
+// with `error`; how many failed.
+struct faulted_month {
+    int status = 0;
+    std::string out;
+    std::string err;
+    long faults = 0;
+};
+faulted_month play_with_lookup_fault(const fs::path& dir, const std::string& name, long from,
+                                     int error) {
+    test::state_guard guard;
+    set_dice(nullptr);
+    test::enter(dir);
+    disk::set_lookup_fault(name, from, error);
+    faulted_month run;
+    run.status = run_turn();
+    run.faults = disk::lookup_faults_made();
+    disk::set_lookup_fault({});
+    run.out = guard.out.str();
+    run.err = guard.err.str();
+    return run;
+}
+
+// A look-up of the duel log or of the gossip sheet that fails, at any of its look-ups, is no
+// "cannot open": the month stops before anything is written, or, where the failed look-up was
+// not needed, is the month whole. Only a permission refused on the file itself is the game's
+// own "cannot open" (the gossip sheet's "ignoring error").
+TEST(SecondYear, AFailedLookUpOfTheDuelLogOrTheGossipSheetNeverDropsThem) {
+    second_year year;
+    ASSERT_NE(year.complete.at("duels.tqf"), year.before.at("duels.tqf"));
+    ASSERT_NE(year.before.count("gossip.MAR"), 0u); // last year's, set aside by the month
+    const fs::path dir = year.root / "faulted";
+    for (const std::string name : {"duels.tqf", "gossip.MAR"}) {
+        for (const int error : {EIO, EACCES, ELOOP}) {
+            int stops = 0;
+            for (long from = 1;; ++from) {
+                SCOPED_TRACE(name + ", look-up " + std::to_string(from) + " on failing with " +
+                             std::strerror(error));
+                ASSERT_LT(from, 100);
+                copy_tree(year.base, dir);
+                const faulted_month run = play_with_lookup_fault(dir, name, from, error);
+                const tree_files after = test::whole_folder(dir);
+                if (run.faults == 0) {
+                    EXPECT_EQ(run.status, 0) << run.err;
+                    EXPECT_TRUE(same_tree(after, year.complete));
+                    break;
+                }
+                if (run.status != 0) {
+                    ++stops;
+                    EXPECT_TRUE(same_tree(after, year.before)) << run.err;
+                    // Named, in our words or the game's own.
+                    EXPECT_NE((run.out + run.err).find(name), std::string::npos)
+                        << run.out << run.err;
+                } else if (after != year.complete) {
+                    // Only the write permission of the gossip sheet itself, refused.
+                    EXPECT_EQ(error, EACCES) << run.err;
+                    EXPECT_EQ(name, "gossip.MAR");
+                    EXPECT_NE(run.out.find("ERROR unable to open gossip file, ignoring error"),
+                              std::string::npos)
+                        << run.out;
+                }
+            }
+            EXPECT_GT(stops, 0) << name << " " << std::strerror(error);
+        }
     }
 }
 
