@@ -17,6 +17,7 @@ namespace {
 std::string error_text;
 long fault_at = 0;
 bool fault_crash = false;
+int fault_errno = EIO;
 long counted = 0;
 std::vector<std::string>* trace_out = nullptr;
 std::string lookup_fault;
@@ -44,7 +45,8 @@ bool fault(const char* op, const std::string& name) {
             std::fflush(nullptr);
             std::_Exit(86);
         }
-        set_error("Input/output error (injected)");
+        errno = fault_errno;
+        set_error(std::string(std::strerror(fault_errno)) + " (injected)");
         return true;
     }
     return false;
@@ -86,9 +88,10 @@ const std::string& last_error() {
     return error_text;
 }
 
-void set_fault(long at, bool crash) {
+void set_fault(long at, bool crash, int error) {
     fault_at = at;
     fault_crash = crash;
+    fault_errno = error;
     counted = 0;
 }
 

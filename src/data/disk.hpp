@@ -109,6 +109,9 @@ bool same_bytes(const std::string& a, const std::string& b);
 // tmpfs); the writer then syncs none of them on its own. Elsewhere deferred() is false: the
 // writer syncs each file and folder as it writes them, and finish() has nothing left to do.
 // Every file of the batch must lie on the folder's file system (below it, or linked into it).
+// Whether a file system of this type (as Linux's statfs names it) writes out everything it
+// holds at one syncfs: only those let a batch be deferred.
+bool syncs_whole_file_system(std::uint64_t type);
 class sync_batch {
   public:
     sync_batch() = default;
@@ -136,9 +139,10 @@ bool write_file_durably(const std::string& path, std::string_view content,
 // the campaign page), which the record of the month knows by its fingerprint.
 bool write_file_whole(const std::string& path, std::string_view content);
 
-// Tests only: make call number `at` (counted from 1 after this call) fail, or end the process
-// there when `crash` is set; 0 turns it off. Returns the calls counted so far.
-void set_fault(long at, bool crash);
+// Tests only: make call number `at` (counted from 1 after this call) fail, as the system fails
+// a call with the errno `error` (a call that tells one failure from another reads it so), or
+// end the process there when `crash` is set; 0 turns it off. Returns the calls counted so far.
+void set_fault(long at, bool crash, int error = EIO);
 long calls_counted();
 // Tests only: the look-ups of this exact name (kind_of, kind_behind, size_of, mode_of,
 // same_file, can_write, write_access, links_in) fail from its `from`-th look-up on (counted

@@ -11,7 +11,8 @@ void set_error(const std::string& what);
 // Each platform's file defines it.
 void set_system_error();
 
-// One counted call; true when it is the one a test makes fail.
+// One counted call; true when it is the one a test makes fail (errno is then the test's
+// error, and last_error() its text).
 bool fault(const char* op, const std::string& name);
 
 // One counted call that the system answers with success or failure.

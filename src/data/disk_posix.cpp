@@ -296,10 +296,8 @@ bool rename_replace(const std::string& from, const std::string& to) {
 }
 
 bool rename_no_replace(const std::string& from, const std::string& to) {
-    if (fault("link", from + " " + to)) {
-        return false;
-    }
-    if (::link(from.c_str(), to.c_str()) == 0) {
+    const bool injected = fault("link", from + " " + to);
+    if (!injected && ::link(from.c_str(), to.c_str()) == 0) {
         if (fault("unlink", from)) {
             ::unlink(to.c_str());
             return false;
@@ -312,13 +310,30 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
         return false;
     }
     const int link_error = errno;
-    set_system_error();
-    if (link_error == EEXIST || kind_of(to) != kind::none) {
+    if (!injected) {
+        set_system_error();
+    }
+    if (link_error == EEXIST) {
         set_error("the name " + to + " is taken");
         return false;
     }
-    // File systems without hard links: look, then rename.
+    // Only a file system without hard links (or one at its count of links) renames instead:
+    // any other failure (a disk error, no room, no permission) is the answer.
+    const bool no_links = link_error == EPERM || link_error == EOPNOTSUPP ||
+                          link_error == ENOTSUP || link_error == ENOSYS || link_error == EMLINK;
+    if (!no_links) {
+        return false;
+    }
+    // Look, then rename.
+    const kind target = kind_of(to);
+    if (target != kind::none) {
+        if (target != kind::unknown) {
+            set_error("the name " + to + " is taken");
+        }
+        return false;
+    }
     if (kind_of(from) == kind::none) {
+        set_error(std::strerror(link_error));
         return false;
     }
     return rename_replace(from, to);
@@ -409,23 +424,17 @@ bool syncfs_reports_errors() {
 }
 } // namespace
 
+bool syncs_whole_file_system(std::uint64_t type) {
+    // ext4 (and ext2/3), XFS, Btrfs, tmpfs.
+    return type == 0xEF53U || type == 0x58465342U || type == 0x9123683EU || type == 0x01021994U;
+}
+
 namespace {
 bool syncs_whole([[maybe_unused]] int fd) {
 #ifdef __linux__
     struct statfs info {};
-    if (::fstatfs(fd, &info) != 0) {
-        return false;
-    }
-    // ext4 (and ext2/3), XFS, Btrfs, tmpfs.
-    switch (static_cast<unsigned long>(info.f_type)) {
-    case 0xEF53UL:
-    case 0x58465342UL:
-    case 0x9123683EUL:
-    case 0x01021994UL:
-        return true;
-    default:
-        return false;
-    }
+    return ::fstatfs(fd, &info) == 0 &&
+           syncs_whole_file_system(static_cast<std::uint64_t>(info.f_type));
 #else
     return false;
 #endif
@@ -475,16 +484,14 @@ bool sync_batch::finish() {
     }
     const int fd = static_cast<int>(handle_);
     handle_ = -1;
-    if (fault("syncfs", path_)) {
-        ::close(fd);
-        return false;
-    }
+    // A test's failure stands for the system's: the same answer follows from it.
+    const bool injected = fault("syncfs", path_);
 #ifdef __linux__
-    const bool ok = ::syncfs(fd) == 0;
+    const bool ok = !injected && ::syncfs(fd) == 0;
 #else
-    const bool ok = ::fsync(fd) == 0; // never reached: no batch is deferred here
+    const bool ok = !injected && ::fsync(fd) == 0; // never reached: no batch is deferred here
 #endif
-    if (!ok) {
+    if (!ok && !injected) {
         set_system_error();
     }
     ::close(fd);

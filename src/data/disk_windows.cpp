@@ -392,6 +392,10 @@ bool same_file(const std::string& a, const std::string& b) {
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
+bool syncs_whole_file_system(std::uint64_t) {
+    return false;
+}
+
 bool can_write(const std::string& path) {
     return write_access(path) == write_answer::yes;
 }

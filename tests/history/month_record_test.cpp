@@ -539,3 +539,38 @@ TEST(MonthRecord, TheCheckSaysThatTurnWillPutBackAMonthCutShort) {
 }
 
 } // namespace
+
+namespace {
+
+// One sync of the whole file system stands for the syncs of every file under history/work: its
+// failure is every file's failure, and the month stops with the folder as it was.
+TEST(MonthRecord, AFailedSyncOfTheFileSystemStopsTheMonth) {
+    test::temp_dir dir;
+    test::copy_campaign(dir.path());
+    if (!batch_defers(dir.path())) {
+        GTEST_SKIP() << "this file system is synced file by file";
+    }
+    const test::temp_dir traced;
+    test::copy_campaign(traced.path());
+    std::vector<std::string> trace;
+    {
+        test::state_guard guard;
+        set_dice(nullptr);
+        test::enter(traced.path());
+        disk::set_trace(&trace);
+        EXPECT_EQ(run_turn(), 0) << guard.err.str();
+        disk::set_trace(nullptr);
+    }
+    const auto found = std::find(trace.begin(), trace.end(), "syncfs history/work");
+    ASSERT_NE(found, trace.end());
+    const auto before = test::folder_contents(dir.path());
+    const test::child_run run =
+        test::turn_in_child(dir.path(), static_cast<long>(found - trace.begin()) + 1, false);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("ERROR cannot sync history/work"), std::string::npos) << run.err;
+    EXPECT_EQ(test::folder_contents(dir.path()), before);
+    // history/ holds its lock, and nothing of the month.
+    EXPECT_EQ(test::list_files(dir / "history"), std::vector<std::string>{"lock"});
+}
+
+} // namespace
