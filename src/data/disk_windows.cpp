@@ -320,10 +320,17 @@ bool truncate_file(const std::string& path, std::uint64_t size) {
     }
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(size);
-    const bool ok =
-        SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h) && FlushFileBuffers(h);
+    bool ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
     if (!ok) {
         set_system_error();
+    }
+    // The cut is durable before anything that rests on it (a call of its own, as on POSIX).
+    if (ok) {
+        const bool injected = fault("sync", path);
+        ok = !injected && FlushFileBuffers(h);
+        if (!ok && !injected) {
+            set_system_error();
+        }
     }
     CloseHandle(h);
     return ok;
