@@ -378,3 +378,20 @@ void refuse_unsafe_outputs(const std::vector<std::string>& names) {
         }
     }
 }
+
+void refuse_linked_inputs(const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+        const disk::kind k = disk::kind_of(name);
+        if (k == disk::kind::unknown) {
+            stop("ERROR cannot look at " + name + ": " + disk::last_error() +
+                 "; nothing was read or written");
+        }
+        if (k == disk::kind::link) {
+            stop("ERROR " + name +
+                 " is a symbolic link: the month renames this file into its archive and writes "
+                 "next month's file in its place, and an archive that is a link would change "
+                 "with the file it names; nothing was read or written. Put the file itself in "
+                 "its place and run again");
+        }
+    }
+}

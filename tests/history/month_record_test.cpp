@@ -425,6 +425,12 @@ TEST(MonthRecord, LinksFifosAndDevicesAreRefusedBeforeAnythingIsWritten) {
             fs::create_symlink(to, dir / name);
         };
     };
+    const auto moved_out = [](const std::string& name) {
+        return [name](const fs::path& dir, const fs::path& outside) {
+            fs::rename(dir / name, outside / name);
+            fs::create_symlink(outside / name, dir / name);
+        };
+    };
     const auto fifo_at = [](const std::string& name) {
         return [name](const fs::path& dir, const fs::path&) {
             fs::remove(dir / name);
@@ -448,7 +454,12 @@ TEST(MonthRecord, LinksFifosAndDevicesAreRefusedBeforeAnythingIsWritten) {
         {"char2.tqf a FIFO", fifo_at("char2.tqf"), "ERROR cannot read char2.tqf: it is a FIFO",
          246},
         {"char3.tqf a link to /dev/zero", link_to("char3.tqf", "/dev/zero"),
-         "ERROR cannot read char3.tqf: it is a device", 246},
+         "ERROR char3.tqf is a symbolic link", 255},
+        // An input renamed into its archive: the archive would be the link.
+        {"char2.tqf a link to itself moved out", moved_out("char2.tqf"),
+         "ERROR char2.tqf is a symbolic link", 255},
+        {"ladies.tqf a link to itself moved out", moved_out("ladies.tqf"),
+         "ERROR ladies.tqf is a symbolic link", 255},
         {"history a link", link_to("history", ""), "ERROR history is a symbolic link", 255},
     };
     busy_month month;
