@@ -16,6 +16,7 @@
 #include "base/dice.hpp"
 #include "data/disk.hpp"
 #include "history/month_record.hpp"
+#include "history/undo.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/child_run.hpp"
 #include "support/fixture.hpp"
@@ -643,6 +644,48 @@ TEST(SecondYear, AFailedLookUpOfTheDuelLogOrTheGossipSheetNeverDropsThem) {
                 }
             }
             EXPECT_GT(stops, 0) << name << " " << std::strerror(error);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// turn-undo takes back a month whose ladies' file holds last year's bytes, and, cut short at any
+// call, is finished by the next turn-undo: the archive name gets last year's file back, the
+// ladies' file this month's.
+TEST(SecondYear, AMonthWhoseLadiesFileIsLastYearsIsTakenBackByTurnUndoEvenCutShort) {
+    const second_year year(0);
+    const fs::path played = year.root / "played";
+    copy_tree(year.base, played);
+    ASSERT_EQ(test::turn_in_child(played, 0, false).status, 0);
+    const fs::path traced = year.root / "traced";
+    copy_tree(played, traced);
+    long calls = 0;
+    {
+        test::state_guard guard;
+        test::enter(traced);
+        disk::set_fault(1L << 40, false);
+        EXPECT_EQ(run_undo({}), 0) << guard.err.str();
+        calls = disk::calls_counted();
+        disk::set_fault(0, false);
+    }
+    EXPECT_TRUE(same_tree(given_back(test::whole_folder(traced)), given_back(year.before)));
+    const fs::path dir = year.root / "undo";
+    for (long at = 1; at <= calls; ++at) {
+        for (const bool crash : {false, true}) {
+            SCOPED_TRACE((crash ? "ended at call " : "failure of call ") + std::to_string(at));
+            copy_tree(played, dir);
+            test::undo_in_child(dir, at, crash);
+            if (given_back(test::whole_folder(dir)) == given_back(year.before)) {
+                continue; // a failure after the month was taken back
+            }
+            // Taken back by the second run, never half.
+            const test::run_result again = test::run_program(dir, TURN_UNDO_EXE);
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_TRUE(same_tree(given_back(test::whole_folder(dir)), given_back(year.before)))
+                << again.err;
         }
     }
 }
