@@ -285,8 +285,10 @@ void queue_reminders(run_state& run) {
         for (const log_entry& e : run.record.entries()) {
             arrived = arrived || (e.direction == "in" && e.character == line.number &&
                                   e.month == month && e.verdict == "applied");
-            reminded = reminded || (e.direction == "out" && e.character == line.number &&
-                                    e.verdict == "queued reminder" && e.time >= since);
+            // The period is the month's: a reminder of another month stops none of this one.
+            reminded =
+                reminded || (e.direction == "out" && e.character == line.number &&
+                             e.month == month && e.verdict == "queued reminder" && e.time >= since);
         }
         // Orders in by any way (a letter the game master applied by hand too) or standing
         // orders: no reminder.
