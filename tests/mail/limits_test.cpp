@@ -2,6 +2,7 @@
 // answers, the period of the reminders (for each month anew), the bytes, parts and depth of a
 // message. The runs here are made in this process with their clock set by the test, so that a
 // window is tried to the second.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "mail/mail_game.hpp"
 #include "mail/message.hpp"
 #include "mail/post.hpp"
+#include "mail/servers.hpp"
 
 namespace fs = std::filesystem;
 
@@ -155,6 +157,125 @@ TEST(MailLimits, AReminderWaitsItsPeriodForTheSameMonthOnly) {
                                                      : std::vector<std::string>{});
         EXPECT_EQ(fs::exists("outbox"), c.reminded);
     }
+}
+
+mail::mail_settings small_limits() {
+    mail::mail_settings s;
+    s.from = "gm@example.org";
+    s.message_limit = 4096;
+    s.part_limit = 1024;
+    s.parts_limit = 4;
+    s.depth_limit = 3;
+    return s;
+}
+
+std::string head(const std::string& id = "edge@example.org") {
+    return "From: player1@example.org\r\nTo: gm@example.org\r\nSubject: orders\r\n"
+           "Date: Mon, 21 Mar 2033 09:00:00 +0000\r\nMessage-ID: <" +
+           id + ">\r\nMIME-Version: 1.0\r\n";
+}
+
+// A plain message of exactly `size` bytes, most of them in a header.
+std::string message_of_size(std::size_t size) {
+    const std::string body = "Content-Type: text/plain\r\n\r\ncharacter: 1\r\n";
+    const std::string pad = "X-Pad: \r\n";
+    return head() + "X-Pad: " + std::string(size - head().size() - pad.size() - body.size(), 'x') +
+           "\r\n" + body;
+}
+
+// A text part that decodes to exactly `size` bytes.
+std::string text_of_size(std::size_t size) {
+    const std::string text(size, 'x');
+    gchar* coded = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
+    std::string bytes = head() +
+                        "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                        coded + "\r\n";
+    g_free(coded);
+    return bytes;
+}
+
+// A multipart holding `texts` text parts: one part more than that, the multipart itself.
+std::string with_parts(int texts) {
+    std::string bytes = head() + "Content-Type: multipart/mixed; boundary=\"p\"\r\n\r\n";
+    for (int k = 0; k < texts; ++k) {
+        bytes += "--p\r\nContent-Type: text/plain\r\n\r\npart " + std::to_string(k) + "\r\n";
+    }
+    return bytes + "--p--\r\n";
+}
+
+// The text part `levels` multiparts deep: at depth levels + 1.
+std::string nested_in(int levels) {
+    std::string bytes = head() + "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n";
+    for (int k = 1; k < levels; ++k) {
+        bytes += "--b" + std::to_string(k) + "\r\nContent-Type: multipart/mixed; boundary=\"b" +
+                 std::to_string(k + 1) + "\"\r\n\r\n";
+    }
+    bytes += "--b" + std::to_string(levels) + "\r\nContent-Type: text/plain\r\n\r\ntext\r\n";
+    for (int k = levels; k >= 1; --k) {
+        bytes += "--b" + std::to_string(k) + "--\r\n";
+    }
+    return bytes;
+}
+
+std::string id_of_size(std::size_t size) {
+    return std::string(size - 12, 'i') + "@example.org";
+}
+
+// Each limit of a message takes its last byte, part or level and refuses one more.
+TEST(MailLimits, AMessageTakesEachLimitToItsEdgeAndRefusesOneMore) {
+    const mail::mail_settings s = small_limits();
+    struct edge_case {
+        const char* what;
+        std::string bytes;
+        std::string why; // empty: taken
+    };
+    const edge_case cases[] = {
+        {"the message at its limit", message_of_size(4096), ""},
+        {"the message a byte over", message_of_size(4097), "it is larger than 4096 bytes"},
+        {"the text part at its limit", text_of_size(1024), ""},
+        {"the text part a byte over", text_of_size(1025), "its text is larger than 1024 bytes"},
+        {"parts at the limit", with_parts(3), ""},
+        {"a part too many", with_parts(4), "it has more than 4 parts"},
+        {"nested to the limit", nested_in(2), ""},
+        {"nested a level deeper", nested_in(3), "its parts are nested deeper than 3"},
+        {"a message id at its limit",
+         test::letter_mail("player1@example.org", id_of_size(250),
+                           "Mon, 21 Mar 2033 09:00:00 "
+                           "+0000",
+                           "character: 1\n"),
+         ""},
+        {"a message id a byte longer",
+         test::letter_mail("player1@example.org", id_of_size(251),
+                           "Mon, 21 Mar 2033 09:00:00 "
+                           "+0000",
+                           "character: 1\n"),
+         "it has no usable Message-ID"},
+    };
+    for (const edge_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const mail::incoming in = mail::parse_message(c.bytes, s);
+        EXPECT_EQ(in.parsed, c.why.empty()) << in.why;
+        EXPECT_EQ(in.why, c.why);
+    }
+    EXPECT_EQ(mail::parse_message(text_of_size(1024), s).text, std::string(1024, 'x'));
+}
+
+// A message in the Maildir past the limit is never even read; one at the limit is.
+TEST(MailLimits, AMaildirMessagePastTheLimitIsNotRead) {
+    test::temp_dir dir;
+    const fs::path box = dir / "box";
+    test::make_maildir(box);
+    test::deliver(box, "1.at", message_of_size(4096));
+    test::deliver(box, "2.over", message_of_size(4097));
+    std::string why;
+    const std::vector<mail::inbox_item> items =
+        mail::maildir_items(box.string(), small_limits(), why);
+    EXPECT_EQ(why, "");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(items[0].too_large);
+    EXPECT_EQ(items[0].bytes, message_of_size(4096));
+    EXPECT_TRUE(items[1].too_large);
+    EXPECT_EQ(items[1].bytes, "");
 }
 
 } // namespace
