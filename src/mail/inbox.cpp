@@ -188,17 +188,26 @@ std::string status_text(int number, const std::string& name) {
     return text;
 }
 
-// His letter of the last month played, or empty.
-std::string last_letter(int number, std::string& month) {
+// His letter of the last month played, empty when none is kept; false, with the reason, when
+// the record of months or the letter is there but cannot be read.
+bool last_letter(int number, std::string& text, std::string& why) {
+    text.clear();
     std::vector<month_entry> months;
-    if (!read_months(months) || months.empty()) {
-        return {};
+    if (!read_months(months, why)) {
+        why = std::string("cannot read ") + months_file + ": " + why;
+        return false;
     }
-    month = months.back().id;
-    std::string text;
+    if (months.empty()) {
+        return true;
+    }
     const std::string file =
-        month_folder_of(month) + "/letters/char" + std::to_string(number) + ".txt";
-    return disk::read_bytes(file, text) ? text : std::string();
+        month_folder_of(months.back().id) + "/letters/char" + std::to_string(number) + ".txt";
+    const disk::kind k = disk::kind_of(file);
+    if (k != disk::kind::none && (k != disk::kind::regular || !disk::read_bytes(file, text))) {
+        why = "cannot read " + file + ": " + reason_of(k);
+        return false;
+    }
+    return true;
 }
 
 enum class outcome { handled, later };
@@ -278,8 +287,15 @@ outcome handle(run_state& run, const incoming& in, const folder_characters& fold
         return outcome::handled;
     }
     if (parts.request == "resend") {
-        std::string kept;
-        const std::string text = last_letter(number, kept);
+        std::string text;
+        if (std::string unread; !last_letter(number, text, unread)) {
+            complain("ERROR " + unread);
+            run.failed = true;
+            log_in(number, "answered: resend, the letter cannot be read");
+            answer(run, in, to, number, name, "your letter again",
+                   "Your last letter cannot be read just now; the game master is told.\n");
+            return outcome::handled;
+        }
         log_in(number, text.empty() ? "answered: resend, no letter kept" : "answered: resend");
         answer(run, in, to, number, name, "your letter again",
                text.empty() ? std::string("No letter of yours is kept yet.\n") : text);
@@ -480,25 +496,45 @@ std::vector<inbox_item> maildir_items(const std::string& maildir, const mail_set
                                       std::string& why) {
     std::vector<inbox_item> items;
     const std::string fresh = maildir + "/new";
-    if (disk::kind_behind(fresh) != disk::kind::folder ||
-        disk::kind_behind(maildir + "/cur") != disk::kind::folder) {
-        why = "the Maildir " + maildir + " has no new/ and cur/ folders";
-        return items;
+    for (const std::string& folder : {fresh, maildir + "/cur"}) {
+        if (const disk::kind k = disk::kind_behind(folder); k == disk::kind::unknown) {
+            why = "cannot look at " + folder + ": " + disk::last_error();
+            return items;
+        } else if (k != disk::kind::folder) {
+            why = "the Maildir " + maildir + " has no new/ and cur/ folders";
+            return items;
+        }
     }
     std::vector<std::string> names = disk::names_in(fresh);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const std::string path = fresh + "/" + name;
-        if (name.starts_with(".") || disk::kind_of(path) != disk::kind::regular) {
+        if (name.starts_with(".")) {
+            continue;
+        }
+        // A message that cannot be looked at or read is never taken for one that is gone (nor
+        // for one too large): it and the rest wait for the next run, and the run says so.
+        const disk::kind k = disk::kind_of(path);
+        if (k == disk::kind::unknown) {
+            why = "cannot look at " + path + ": " + disk::last_error();
+            break;
+        }
+        if (k != disk::kind::regular) {
             continue;
         }
         inbox_item item;
         item.name = "new/" + name;
         std::uint64_t size = 0;
-        if (!disk::size_of(path, size) || size > s.message_limit) {
+        const bool sized = disk::size_of(path, size);
+        if (sized && size > s.message_limit) {
             item.too_large = true;
-        } else if (!disk::read_bytes(path, item.bytes)) {
-            continue; // it may have gone; the next run looks again
+        } else if (!sized || !disk::read_bytes(path, item.bytes)) {
+            const std::string error = disk::last_error();
+            if (disk::kind_of(path) == disk::kind::none) {
+                continue; // gone meanwhile
+            }
+            why = (sized ? "cannot read " : "cannot look at ") + path + ": " + error;
+            break;
         }
         // Handled: into cur/ with the flag Seen, as a mail program would.
         const std::string flagged = name.find(":2,") == std::string::npos ? name + ":2,S" : name;

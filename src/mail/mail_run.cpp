@@ -145,7 +145,10 @@ int run_mail(const std::vector<std::string>& given) {
             args.push_back(arg);
         }
     }
-    if (disk::kind_behind("CTRL.TQF") != disk::kind::regular) {
+    if (const disk::kind k = disk::kind_behind("CTRL.TQF"); k == disk::kind::unknown) {
+        complain("ERROR cannot look at CTRL.TQF: " + disk::last_error());
+        return mail_refused;
+    } else if (k != disk::kind::regular) {
         complain("ERROR CTRL.TQF not found; run turn-mail in the game's folder");
         return mail_refused;
     }
