@@ -55,7 +55,7 @@ mail::inbox_item item_of(const std::string& name, const std::string& bytes) {
 std::vector<std::string> logged_now(const mail::run_state& run, const std::string& direction) {
     std::vector<std::string> verdicts;
     for (const mail::log_entry& e : run.record.entries()) {
-        if (e.time == now && e.direction == direction) {
+        if (e.time == run.now && e.direction == direction) {
             verdicts.push_back(e.verdict);
         }
     }
@@ -276,6 +276,86 @@ TEST(MailLimits, AMaildirMessagePastTheLimitIsNotRead) {
     EXPECT_EQ(items[0].bytes, message_of_size(4096));
     EXPECT_TRUE(items[1].too_large);
     EXPECT_EQ(items[1].bytes, "");
+}
+
+// The record of ids outlives the run: a message handled once is handled already in every later
+// run, known by its id alone, and only marked handled in its mailbox.
+TEST(MailLimits, AMessageHandledOnceIsHandledAlreadyInEveryLaterRun) {
+    test::mail_game g(1, "");
+    test::state_guard guard;
+    test::enter(g.game);
+    const std::string bytes = test::letter_mail(
+        "stranger@example.net", "once@x", "Mon, 21 Mar 2033 09:00:00 +0000", "character: 1\n");
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("run " + std::to_string(k + 1));
+        mail::run_state run;
+        start_run(run);
+        run.now = now + 60 * k;
+        int done = 0;
+        std::vector<mail::inbox_item> items = {item_of("new/" + std::to_string(k), bytes)};
+        items[0].done = [&done](std::string&) { return ++done > 0; };
+        mail::take_in(run, items);
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(logged_now(run, "in"),
+                  k == 0 ? std::vector<std::string>{"refused: wrong password (none given)"}
+                         : std::vector<std::string>{});
+        EXPECT_EQ(logged_now(run, "out").size(), k == 0 ? 1u : 0u);
+        EXPECT_EQ(test::read_file("history/mail/seen.txt"), "once@x\n");
+    }
+    EXPECT_NE(guard.out.str().find("  once@x: handled already\n"), std::string::npos)
+        << guard.out.str();
+}
+
+// Each number of the [mail] table is taken from its least to its most, and refused one past.
+TEST(MailLimits, TheSettingsTakeEachNumberFromItsLeastToItsMost) {
+    test::temp_dir dir;
+    test::state_guard guard;
+    test::enter(dir.path());
+    struct range {
+        const char* key;
+        long long least;
+        long long most;
+    };
+    const range ranges[] = {
+        {"reminder_hours", 1, 24 * 366},
+        {"replies_per_hour", 1, 1000},
+        {"wrong_passwords_per_hour", 1, 1000},
+        {"parts_limit", 1, 1000},
+        {"depth_limit", 1, 100},
+        {"message_limit", 1024, 67108864},
+        {"part_limit", 1024, 67108864},
+    };
+    auto value_of = [](const mail::mail_settings& s, const std::string& key) -> long long {
+        if (key == "message_limit" || key == "part_limit") {
+            return static_cast<long long>(key == "message_limit" ? s.message_limit : s.part_limit);
+        }
+        return key == "reminder_hours"             ? s.reminder_hours
+               : key == "replies_per_hour"         ? s.replies_per_hour
+               : key == "wrong_passwords_per_hour" ? s.wrong_passwords_per_hour
+               : key == "parts_limit"              ? s.parts_limit
+                                                   : s.depth_limit;
+    };
+    for (const range& r : ranges) {
+        for (const long long value : {r.least - 1, r.least, r.most, r.most + 1}) {
+            SCOPED_TRACE(std::string(r.key) + " = " + std::to_string(value));
+            test::write_file("campaign.toml", "[mail]\nfrom = \"gm@example.org\"\n" +
+                                                  std::string(r.key) + " = " +
+                                                  std::to_string(value) + "\n");
+            std::vector<mail::settings_problem> problems;
+            const mail::mail_settings s = mail::read_mail_settings(problems);
+            const bool taken = value >= r.least && value <= r.most;
+            EXPECT_EQ(problems.size(), taken ? 0u : 1u);
+            if (taken) {
+                EXPECT_EQ(value_of(s, r.key), value);
+            } else if (!problems.empty()) {
+                EXPECT_EQ(problems[0].line, 3);
+                EXPECT_NE(problems[0].what.find(std::to_string(r.least) + " to " +
+                                                std::to_string(r.most)),
+                          std::string::npos)
+                    << problems[0].what;
+            }
+        }
+    }
 }
 
 } // namespace
