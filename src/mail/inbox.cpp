@@ -333,9 +333,9 @@ outcome handle(run_state& run, const incoming& in, const folder_characters& fold
     std::ostringstream out;
     std::ostringstream err;
     std::istringstream letter_in(letter_text);
-    // The record of orders keeps the message's id and sender with the letter, when they fit its
-    // line (one word of an id, no control character); a message whose id cannot be kept there is
-    // applied all the same.
+    // The record of orders keeps the message's id (in its angle brackets) and sender with the
+    // letter, when they fit its line (one word of an id, no control character, as turn-orders
+    // takes them); a message whose id cannot be kept there is applied all the same.
     auto fits_record = [](const std::string& value, bool blanks) {
         return !value.empty() && value.size() <= 250 &&
                std::none_of(value.begin(), value.end(), [&](char c) {
@@ -344,8 +344,8 @@ outcome handle(run_state& run, const incoming& in, const folder_characters& fold
                });
     };
     std::vector<std::string> args;
-    if (fits_record(in.message_id, false)) {
-        args.insert(args.end(), {"--message-id", "<" + in.message_id + ">"});
+    if (const std::string id = "<" + in.message_id + ">"; fits_record(id, false)) {
+        args.insert(args.end(), {"--message-id", id});
     }
     if (fits_record(in.from, true)) {
         args.insert(args.end(), {"--from", in.from});

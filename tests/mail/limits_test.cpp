@@ -358,4 +358,44 @@ TEST(MailLimits, TheSettingsTakeEachNumberFromItsLeastToItsMost) {
     }
 }
 
+// The record of orders keeps a letter's id and sender when they fit its line (250 characters,
+// the id in its angle brackets); a letter whose id or sender is longer is applied all the same.
+TEST(MailLimits, TheRecordOfOrdersKeepsAnIdAndASenderUpToTheirLimit) {
+    test::mail_game g(1, "");
+    struct record_case {
+        std::size_t id;   // characters of the id, without its brackets
+        std::size_t from; // characters of the sender's address
+        bool id_kept;
+        bool from_kept;
+    };
+    const record_case cases[] = {
+        {248, 250, true, true},
+        {249, 251, false, false},
+        {250, 30, false, true},
+    };
+    int minute = 0;
+    for (const record_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " and " + std::to_string(c.from));
+        const std::string id = id_of_size(c.id);
+        const std::string from = std::string(c.from - 12, 'f') + "@example.net";
+        const std::string date = "Mon, 21 Mar 2033 09:0" + std::to_string(++minute) + ":00 +0000";
+        test::deliver(
+            g.mailbox, "m" + std::to_string(minute),
+            test::letter_mail(from, id, date,
+                              "character: 1\npassword: " + g.passwords[1] + "\nweek 1: DUT\n"));
+        const test::run_result run = test::mail_run(g.game);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(test::read_file(g.game / "history/mail/log.txt")
+                      .find("\t" + id + "\t" + from + "\t1\t1632-MAR\tapplied\n"),
+                  std::string::npos);
+        const std::vector<std::string> record =
+            test::string_lines(test::read_file(g.game / "history/orders.txt"));
+        ASSERT_FALSE(record.empty());
+        EXPECT_EQ(record.back().find(" id <" + id + ">") != std::string::npos, c.id_kept)
+            << record.back();
+        EXPECT_EQ(record.back().find(" from " + from) != std::string::npos, c.from_kept)
+            << record.back();
+    }
+}
+
 } // namespace
