@@ -10,6 +10,7 @@
 
 #include "base/console.hpp"
 #include "data/disk.hpp"
+#include "data/records.hpp"
 #include "history/record.hpp"
 #include "mail/compose.hpp"
 #include "mail/imap.hpp"
@@ -51,7 +52,7 @@ bool number_of(const std::string& text, int& number) {
         return false;
     }
     number = std::stoi(text);
-    return number >= 1 && number <= 50;
+    return number >= 1 && number <= max_entries;
 }
 
 int roster_command(const std::vector<std::string>& args) {
