@@ -91,12 +91,16 @@ struct folder_characters {
     std::vector<roster_entry> entries;
     int pcnum = 0;
     int totnum = 0;
+    std::string unread; // a file that is there but cannot be read, and why
 };
 
 folder_characters read_characters() {
     folder_characters found;
     std::vector<text_line> control_lines;
-    if (!read_text_lines("CTRL.TQF", control_lines)) {
+    if (const read_outcome read = read_text_lines("CTRL.TQF", control_lines); !read) {
+        if (read.what == read_outcome::refused) {
+            found.unread = "cannot read CTRL.TQF: " + read.reason;
+        }
         return found;
     }
     const control_values counts = read_control(control_lines).values;
@@ -107,9 +111,12 @@ folder_characters read_characters() {
     found.totnum = counts.totnum;
     month_inputs inputs;
     for (int k = 1; k <= counts.totnum; ++k) {
-        if (read_char_file(k, inputs)) {
+        if (const read_outcome read = read_char_file(k, inputs); read) {
             const char_rec& rec = charlist[static_cast<std::size_t>(k - 1)];
             found.entries.push_back({k, rec.name, rec.player});
+        } else if (read.what == read_outcome::refused) {
+            found.unread = "cannot read " + char_file_name(k) + ": " + read.reason;
+            break;
         }
     }
     return found;
@@ -459,6 +466,13 @@ void take_in(run_state& run, std::vector<inbox_item>& items) {
     std::stable_sort(parsed.begin(), parsed.end(),
                      [](const taken& a, const taken& b) { return a.in.date < b.in.date; });
     const folder_characters folder = read_characters();
+    // A character whose file cannot be read now is no stranger: his letter would be answered
+    // as naming no one, and lost.
+    if (!folder.unread.empty() && !parsed.empty()) {
+        complain("ERROR " + folder.unread + "; the mail waits for the next run");
+        run.failed = true;
+        return;
+    }
     for (taken& t : parsed) {
         const incoming& in = t.in;
         if (run.record.seen(in.message_id)) {
