@@ -106,6 +106,7 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
     const std::string io = "Input/output error (injected)";
     const std::string inbox = (g.mailbox / "new/late").string();
     const std::string kept = "history/1632-MAR/";
+    const fs::path password = g.dir / "smtp-password";
 
     struct fault_case {
         const char* what;
@@ -113,7 +114,7 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
         std::vector<std::string> args;
         int status;
         std::string error; // a line of standard error starts with it
-        enum { none, sent_linked, letters_due, mail_waits, resend } setting = none;
+        enum { none, sent_linked, letters_due, mail_waits, resend, password_file } setting = none;
     };
     const fault_case cases[] = {
         {"the log",
@@ -170,6 +171,12 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
          1,
          "ERROR cannot read char1.tqf: it cannot be looked at: " + io + "; the mail waits",
          fault_case::mail_waits},
+        {"the SMTP password's file",
+         {password.string(), ""},
+         {},
+         1,
+         "ERROR cannot look at the password file " + password.string() + ": " + io,
+         fault_case::password_file},
         {"a message in the Maildir",
          {inbox, ""},
          {},
@@ -210,6 +217,16 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
                 fs::remove_all(game / "outbox");
             } else if (c.setting == fault_case::mail_waits) {
                 test::deliver(g.mailbox, "late", letter("late@x", "week 2: DUT\n"));
+            } else if (c.setting == fault_case::password_file) {
+                test::write_file(password, "secret\n");
+                fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write);
+                test::write_file(game / "campaign.toml",
+                                 g.settings_head() +
+                                     "smtp = \"smtp://127.0.0.1:1\"\nsmtp_user = \"gm\"\n"
+                                     "smtp_password_file = \"" +
+                                     password.string() + "\"\n");
+                test::write_file(game / "outbox/000000000001-0000-x-reply.eml",
+                                 test::read_file(game / "outbox/sent" / sent_name));
             } else if (c.setting == fault_case::resend) {
                 test::deliver(g.mailbox, "again", letter("again@x", "resend\n"));
             }
