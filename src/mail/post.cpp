@@ -320,7 +320,20 @@ bool received_for(const orders_record& record, const std::string& month, int num
 
 void queue_reminders(run_state& run) {
     const std::string month = current_month();
+    if (month.empty()) {
+        complain("ERROR CTRL.TQF cannot be read or names no month; no reminder is queued");
+        run.failed = true;
+        return;
+    }
+    // A record of orders that cannot be read whole would send a reminder for orders that came.
     const orders_record record = read_orders_record();
+    for (const problem& p : record.problems) {
+        if (p.level == severity::error) {
+            complain("ERROR " + problem_text(p) + "; no reminder is queued");
+            run.failed = true;
+            return;
+        }
+    }
     const settings::read_result folder_settings = settings::read_settings();
     auto standing = [&](int number) {
         const std::vector<int>& list = folder_settings.values.standing;
