@@ -1,7 +1,8 @@
 // The limits on what mail may cost, each at its edge: the hour of the wrong passwords and of the
 // answers, the period of the reminders (for each month anew), the bytes, parts and depth of a
-// message. The runs here are made in this process with their clock set by the test, so that a
-// window is tried to the second.
+// message, the record of ids handled, the numbers of the [mail] table, the id and sender the
+// record of orders keeps. Most runs here are made in this process with their clock set by the
+// test, so that a window is tried to the second.
 #include <glib.h>
 #include <gtest/gtest.h>
 

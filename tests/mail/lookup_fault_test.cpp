@@ -212,8 +212,8 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
         SCOPED_TRACE(c.what);
         auto prepare = [&] {
             copy_tree(base, game);
-            fs::remove_all(g.mailbox / "new");
-            fs::create_directories(g.mailbox / "new");
+            fs::remove_all(g.mailbox);
+            test::make_maildir(g.mailbox);
             if (c.setting == fault_case::sent_linked) {
                 // Sent, and its move to sent/ cut short: under both names.
                 fs::create_hard_link(game / "outbox/sent" / sent_name, game / "outbox" / sent_name);
@@ -253,7 +253,7 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
         const child_run run = mail_with_fault(game, c.args, c.at.lookup, fail_at, g.dir.path());
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(("\n" + run.err).find("\n" + c.error), std::string::npos) << run.err;
-        // Nothing sent twice.
+        // Nothing sent but the welcome letter and the answer that the letter cannot be read.
         const std::string got_after =
             fs::exists(fake.string() + ".got") ? test::read_file(fake.string() + ".got") : "";
         if (c.setting != fault_case::letters_due && c.setting != fault_case::resend) {
@@ -279,6 +279,21 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
         if (c.setting == fault_case::resend) {
             EXPECT_NE(got_after.find("Your last letter cannot be read just now"),
                       std::string::npos);
+        }
+        // The fault gone, the next run does what was left, and nothing twice.
+        if (c.setting != fault_case::password_file) {
+            const child_run next = mail_with_fault(game, c.args, "", 0, g.dir.path());
+            EXPECT_EQ(next.status, 0) << next.err;
+            EXPECT_TRUE(fs::is_empty(g.mailbox / "new"));
+            std::vector<std::string> letters =
+                test::string_lines(test::read_file(game / "history/mail/letters.txt"));
+            std::sort(letters.begin(), letters.end());
+            EXPECT_EQ(letters, (std::vector<std::string>{"1632-MAR 1", "1632-MAR 1 welcome"}));
+            const std::string got_next =
+                fs::exists(fake.string() + ".got") ? test::read_file(fake.string() + ".got") : "";
+            if (c.setting == fault_case::sent_linked) {
+                EXPECT_TRUE(got_next == got_after) << "a message went twice";
+            }
         }
     }
 }
