@@ -307,3 +307,22 @@ TEST(MonthFiles, TheRealFolderDiscardsAFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A new file's folder that cannot be looked at is no folder that is missing: the run stops.
+TEST(MonthFiles, ANewFileWhoseFolderCannotBeLookedAtStopsTheRun) {
+    test::temp_dir dir;
+    const std::string name = at(dir, "gossip.MAR");
+    const std::string folder = name.substr(0, name.find_last_of('/'));
+    real_folder real;
+    for (const bool append : {false, true}) {
+        disk::set_lookup_fault(folder);
+        text_writer out;
+        EXPECT_THROW(out.open(real, name, append), run_stop);
+        disk::set_lookup_fault("");
+        EXPECT_FALSE(fs::exists(name));
+    }
+}
+
+} // namespace
