@@ -119,9 +119,9 @@ class sync_batch {
     sync_batch& operator=(const sync_batch&) = delete;
     ~sync_batch();
 
-    // Before the first file of the batch is written. False, with last_error(), when the folder
-    // cannot be opened.
-    bool begin(const std::string& folder);
+    // Before the first file of the batch is written. Where the folder cannot be opened the
+    // batch is not deferred: its files are synced one by one.
+    void begin(const std::string& folder);
     bool deferred() const;
     bool finish();
 

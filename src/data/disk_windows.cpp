@@ -339,9 +339,8 @@ bool truncate_file(const std::string& path, std::uint64_t size) {
 // No sync of a whole volume that reports what it lost: each file is synced as it is written.
 sync_batch::~sync_batch() = default;
 
-bool sync_batch::begin(const std::string& folder) {
+void sync_batch::begin(const std::string& folder) {
     path_ = folder;
-    return true;
 }
 
 bool sync_batch::deferred() const {

@@ -216,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(AfterTheShards, MonthRecordFileByFileSweepTotals,
 // Whether this system makes a batch of files durable at once (one sync of the file system).
 bool batch_defers(const fs::path& dir) {
     disk::sync_batch batch;
-    return batch.begin(dir.string()) && batch.deferred();
+    batch.begin(dir.string());
+    return batch.deferred();
 }
 
 TEST(MonthRecord, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
