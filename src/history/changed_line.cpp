@@ -60,7 +60,11 @@ std::string changed_file_text(const std::string& name, const std::string& kept, 
         return name + played + ", and its copy kept in " + kept +
                " no longer matches its fingerprint in history/months.txt either, so it cannot "
                "put it back; take the change out of " +
-               name + " by hand";
+               name + " and of that copy by hand";
+    case kept_copy::copy_changed:
+        return "the copy of " + name + " kept in " + kept + played +
+               " (it no longer matches its fingerprint in history/months.txt, but " + name +
+               " does); put the copy back as " + name + " is now";
     default:
         return name + played;
     }

@@ -19,12 +19,14 @@ bool only_next_months_orders(const std::string& now, const std::string& then);
 
 // How the copy the month kept of a file stands beside the file now in the folder.
 enum class kept_copy {
-    holds,        // as the month kept it: the way back
-    same_file,    // a second name of the folder's file, so an edit made in place changed it too
-    print_differs // no longer the bytes the record of months fingerprints
+    holds,         // as the month kept it: the way back
+    same_file,     // a second name of the folder's file, so an edit made in place changed it too
+    print_differs, // no longer the bytes the record of months fingerprints, nor is the file
+    copy_changed   // no longer those bytes, though the file of the folder still is
 };
 
 // "char1.res has changed since 1633-MAR was played" (`played` as above) and, where the copy kept
-// at `kept` cannot put it back, why not: the game master then takes his change out by hand.
+// at `kept` cannot put it back, why not: the game master then takes his change out by hand (or
+// puts the copy back, where the file is as the month left it).
 std::string changed_file_text(const std::string& name, const std::string& kept, kept_copy copy,
                               const std::string& played);

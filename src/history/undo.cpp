@@ -77,14 +77,17 @@ changed_file changed_since(const month_entry& entry, const std::string& shown,
                            const std::string& name) {
     const std::string kept = month_folder_of(entry.id) + "/" + name;
     const std::string played = " has changed since " + entry.id + " was played";
+    const std::string print = kept_print(entry, name);
     kept_copy copy = kept_copy::holds;
     if (there(shown) && kept_file_there(kept) && disk::same_file(shown, kept)) {
         copy = kept_copy::same_file;
-    } else if (const std::string print = kept_print(entry, name); !print.empty()) {
-        const bytes held = kept_bytes(kept);
-        copy = held && fingerprint(*held) != print ? kept_copy::print_differs : kept_copy::holds;
+    } else if (const bytes held = kept_bytes(kept);
+               !print.empty() && held && fingerprint(*held) != print) {
+        copy = print_holds(entry, name, file_bytes(shown)) ? kept_copy::copy_changed
+                                                           : kept_copy::print_differs;
     }
-    return {changed_file_text(shown, kept, copy, played), copy != kept_copy::holds};
+    return {changed_file_text(shown, kept, copy, played),
+            copy == kept_copy::same_file || copy == kept_copy::print_differs};
 }
 
 // What stands in the way of taking a month back: each file named, and those of them that no

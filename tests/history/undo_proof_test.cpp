@@ -124,6 +124,18 @@ fs::path cut_short_at(const fs::path& played, const std::string& call) {
     return dir;
 }
 
+void append_in_place(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out << text;
+}
+
+// The kept copy made a second name of the folder's file, as campaigns played before kept
+// copies were files of their own keep it.
+void hard_link_kept(const fs::path& dir, const std::string& name, const std::string& kept) {
+    fs::remove(dir / "history/1633-MAR" / kept);
+    fs::create_hard_link(dir / name, dir / "history/1633-MAR" / kept);
+}
+
 // Where the undo of 1633-MAR stands when a file is found changed.
 struct start {
     std::string what;
@@ -203,6 +215,131 @@ TEST(UndoProof, AFileNotAsTheMonthLeftItIsRefusedBeforeAnythingChanges) {
                     << run.err;
             }
         }
+    }
+}
+
+struct in_place_case {
+    std::string what;
+    std::string cut_at; // the call the earlier undo was ended at
+    std::string name;   // the file edited in place
+    std::string kept;   // its kept copy, made the same file
+};
+
+// An undo cut short, then a file it has not yet taken back edited in place, where its kept copy
+// is a second name of it: the fingerprint alone shows the edit, and the undo finished must not
+// take the file back over it.
+TEST(UndoProof, AnUndoFinishedAfterACutNeverOverwritesAnEditMadeInPlace) {
+    test::temp_dir root;
+    const fs::path played = a_year_apart(root.path());
+    const std::string phase_one = "rename history/1633-MAR/replaced/";
+    const std::vector<in_place_case> cases{
+        {"a results sheet", phase_one, "char3.res", "char3.res"},
+        {"the gossip sheet", phase_one, "gossip.MAR", "gossip.MAR"},
+        {"an archive before the sheets are back", phase_one, "char4.MAR", "char4.tqf"},
+        {"an archive once the sheets are back", "unlink ladies.tqf", "char5.MAR", "char5.tqf"},
+        {"an archive while the archives go back", "unlink char2.tqf", "char6.MAR", "char6.tqf"},
+    };
+    for (const in_place_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = cut_short_at(played, c.cut_at);
+        hard_link_kept(dir, c.name, c.kept);
+        append_in_place(dir / c.name, "the game master's own line\n");
+        const std::string edited = test::read_file(dir / c.name);
+        const snapshot before = exactly(dir);
+        const test::console_run run = undo(dir);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(differences(exactly(dir), before), std::vector<std::string>{});
+        EXPECT_EQ(test::read_file(dir / c.name), edited);
+        EXPECT_TRUE(undoing(dir));
+        EXPECT_NE(run.err.find(c.name +
+                               " has changed since 1633-MAR was played: it was changed in "
+                               "place, and its copy kept in history/1633-MAR/" +
+                               c.kept + " is the same file, so it carries the change too"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("but no copy kept there holds " + c.name), std::string::npos)
+            << run.err;
+    }
+}
+
+struct lost_copy_case {
+    std::string what;
+    std::string name; // the file edited
+    std::string kept; // its kept copy
+    enum class edited { in_place, both_alike, copy_only } how;
+    std::string said;
+};
+
+// A file changed since the month whose kept copy carries the change too: turn-undo says so, and
+// points the game master to no kept copy for it; once he takes his change out, it goes.
+TEST(UndoProof, AKeptCopyThatCarriesTheChangeIsNeverOfferedAsTheWayBack) {
+    test::temp_dir root;
+    const fs::path played = a_year_apart(root.path());
+    const std::string same =
+        " is the same file, so it carries the change too; take the change out of ";
+    const std::vector<lost_copy_case> cases{
+        {"a results sheet appended to in place", "char1.res", "char1.res",
+         lost_copy_case::edited::in_place,
+         "char1.res has changed since 1633-MAR was played: it was changed in place, and its copy "
+         "kept in history/1633-MAR/char1.res" +
+             same + "char1.res by hand"},
+        {"the summary list appended to in place", "MAR.LIS", "MAR.LIS",
+         lost_copy_case::edited::in_place,
+         "MAR.LIS has changed since 1633-MAR was played: it was changed in place, and its copy "
+         "kept in history/1633-MAR/MAR.LIS" +
+             same + "MAR.LIS by hand"},
+        {"an archive appended to in place", "char1.MAR", "char1.tqf",
+         lost_copy_case::edited::in_place,
+         "char1.MAR has changed since 1633-MAR was played: it was changed in place, and its copy "
+         "kept in history/1633-MAR/char1.tqf" +
+             same + "char1.MAR by hand"},
+        {"a sheet and its kept copy edited alike", "char2.res", "char2.res",
+         lost_copy_case::edited::both_alike,
+         "char2.res has changed since 1633-MAR was played, and its copy kept in "
+         "history/1633-MAR/char2.res no longer matches its fingerprint in history/months.txt "
+         "either, so it cannot put it back; take the change out of char2.res and of that copy "
+         "by hand"},
+        // The file is as the month left it: the kept copy is mended from it.
+        {"only the kept copy edited", "char3.res", "char3.res", lost_copy_case::edited::copy_only,
+         "the copy of char3.res kept in history/1633-MAR/char3.res has changed since 1633-MAR was "
+         "played (it no longer matches its fingerprint in history/months.txt, but char3.res "
+         "does); put the copy back as char3.res is now"},
+    };
+    for (const lost_copy_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = copy_of(played, "undo");
+        const std::string month_wrote = test::read_file(dir / c.name);
+        using how = lost_copy_case::edited;
+        if (c.how == how::in_place) {
+            hard_link_kept(dir, c.name, c.kept);
+        } else {
+            append_in_place(dir / "history/1633-MAR" / c.kept, "a line added by hand\n");
+        }
+        if (c.how != how::copy_only) {
+            append_in_place(dir / c.name, "a line added by hand\n");
+        }
+        const snapshot before = exactly(dir);
+        const test::console_run run = undo(dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(differences(exactly(dir), before), std::vector<std::string>{});
+        EXPECT_EQ(run.err.rfind("ERROR turn-undo: " + c.said + "\n", 0), 0u) << run.err;
+        // The last line points to the kept month, but not for a file no copy there holds.
+        EXPECT_NE(run.err.find("ERROR turn-undo: 1633-MAR is not taken back; nothing was changed. "
+                               "Put the files named above back as the month left them (its "
+                               "files are kept in history/1633-MAR" +
+                               (c.how == how::copy_only ? std::string()
+                                                        : ", but no copy kept there holds " +
+                                                              c.name + " as the month left it") +
+                               ") and run again\n"),
+                  std::string::npos)
+            << run.err;
+        // The change taken out by hand, in place (of the kept copy too), the undo goes.
+        for (const fs::path& file : {dir / c.name, dir / "history/1633-MAR" / c.kept}) {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << month_wrote;
+        }
+        const test::console_run again = undo(dir);
+        EXPECT_EQ(again.status, 0) << again.err;
     }
 }
 
