@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "data/disk.hpp"
@@ -340,6 +341,115 @@ TEST(UndoProof, AKeptCopyThatCarriesTheChangeIsNeverOfferedAsTheWayBack) {
         }
         const test::console_run again = undo(dir);
         EXPECT_EQ(again.status, 0) << again.err;
+    }
+}
+
+// The folder a name lies in: "." for the game folder's files.
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// The names a traced call changes ("link a b": both folders), and the file whose bytes it wrote.
+struct traced_change {
+    std::vector<std::string> folders;
+    std::string written;
+};
+traced_change change_of(const std::string& call) {
+    std::istringstream words(call);
+    std::string op;
+    std::string a;
+    std::string b;
+    words >> op >> a >> b;
+    traced_change change;
+    if (op == "unlink" || op == "rmdir" || op == "mkdir") {
+        change.folders = {folder_of(a)};
+    } else if (op == "link" || op == "rename" || op == "hardlink") {
+        change.folders = {folder_of(a), folder_of(b)};
+    } else if (op == "write") {
+        change.written = a;
+    }
+    return change;
+}
+
+// Each phase of the undo is on the disk before the record moves to the next: every file it
+// wrote synced, then every folder whose names it changed, each after its last change. A power
+// cut after the record moved on could otherwise lose a step the record says is done.
+TEST(UndoProof, EachPhaseIsSyncedBeforeTheRecordMovesOn) {
+    test::temp_dir root;
+    const fs::path played = a_year_apart(root.path());
+    ASSERT_FALSE(test::read_file(played / "history/1633-MAR/duels.tqf").empty())
+        << "the month fought duels, so the log is cut back";
+    const fs::path dir = copy_of(played, "undo");
+    // Orders typed for the next month: the undo writes them into the record of orders.
+    const std::string line = test::string_lines(test::read_file(dir / "char3.tqf")).at(3);
+    test::edit_value(dir / "char3.tqf", 4, line.substr(0, line.find_first_of(" \t:")) + ":CAR");
+    for (const bool batched : {true, false}) {
+        SCOPED_TRACE(batched ? "where the file system is synced at once" : "file by file");
+        const fs::path work = copy_of(dir, "traced");
+        disk::set_batched_sync(batched);
+        const std::vector<std::string> trace = traced_undo(work);
+        disk::set_batched_sync(true);
+        const std::string record_moves = "rename history/month.txt.new history/month.txt";
+        std::vector<std::size_t> moves;
+        for (std::size_t k = 0; k < trace.size(); ++k) {
+            if (trace[k] == record_moves) {
+                moves.push_back(k);
+            }
+        }
+        ASSERT_NE(std::find(trace.begin(), trace.end(), "write history/orders.txt.new"),
+                  trace.end());
+        // The record in state undoing, then after each of the four phases.
+        ASSERT_EQ(moves.size(), 5u) << testing::PrintToString(trace);
+        // And the last part: the month forgotten and its folder removed before the record goes.
+        const auto gone = std::find(trace.begin(), trace.end(), "unlink history/month.txt");
+        ASSERT_NE(gone, trace.end());
+        moves.push_back(static_cast<std::size_t>(gone - trace.begin()));
+        for (std::size_t phase = 1; phase < moves.size(); ++phase) {
+            SCOPED_TRACE(phase < 5 ? "phase " + std::to_string(phase) : std::string("the end"));
+            std::map<std::string, std::size_t> folders; // each changed folder, its last change
+            std::map<std::string, std::size_t> written; // each file written, when
+            bool synced_all = true;
+            bool cut = false; // the log cut back, which syncs the file itself
+            for (std::size_t k = moves[phase - 1] + 1; k < moves[phase]; ++k) {
+                // The file of the months' summaries is made again from the kept months
+                // whenever it is not whole: it is never synced.
+                if (trace[k].find("history/page-months.txt") != std::string::npos) {
+                    continue;
+                }
+                const traced_change change = change_of(trace[k]);
+                for (const std::string& folder : change.folders) {
+                    folders[folder] = k;
+                }
+                if (!change.written.empty()) {
+                    written[change.written] = k;
+                }
+                cut = cut || trace[k].starts_with("truncate duels.tqf");
+            }
+            EXPECT_FALSE(folders.empty() && written.empty() && !cut) << "the phase changes nothing";
+            const auto synced_after = [&](const std::string& call, std::size_t after) {
+                for (std::size_t k = after + 1; k < moves[phase]; ++k) {
+                    if (trace[k] == call) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            for (const auto& [file, at] : written) {
+                EXPECT_TRUE(synced_after("sync " + file, at)) << file << " is never synced";
+                synced_all = synced_all && synced_after("sync " + file, at);
+            }
+            for (const auto& [folder, at] : folders) {
+                // A folder removed with what it holds has nothing left to sync.
+                const bool removed =
+                    std::find(trace.begin() + static_cast<long>(at),
+                              trace.begin() + static_cast<long>(moves[phase]),
+                              "rmdir " + folder) != trace.begin() + static_cast<long>(moves[phase]);
+                EXPECT_TRUE(removed || synced_after("syncdir " + folder, at))
+                    << folder << " is not synced after its last change, " << trace[at];
+            }
+            EXPECT_TRUE(synced_all);
+        }
     }
 }
 
