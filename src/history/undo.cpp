@@ -455,52 +455,98 @@ void finish_forgotten(const month_record& r, bool page_required) {
 
 } // namespace
 
+namespace {
+
+// Every step of every phase from `from` on, proven before any is taken, so that a refusal leaves
+// the folder as it found it. The phases after the one under way were not begun: their files
+// are all as the month left them. Stops naming every file that is not; `mend` then says how to
+// put them back.
+std::vector<reversal_plan> proven_phases(const month_entry& entry, int from, std::string* mend) {
+    obstacles found;
+    for (int phase = from + 1; phase <= the_log; ++phase) {
+        phase_obstacles(entry, phase, found);
+    }
+    std::vector<std::pair<std::string, std::string>> typed;
+    std::vector<reversal_plan> plans(the_log + 1);
+    for (int phase = from; phase <= the_log && found.texts.empty(); ++phase) {
+        try {
+            plan_phase(phase, entry, phase > from, typed, plans[phase], found.lost);
+        } catch (const cannot_prove& unproven) {
+            found.add(unproven.why);
+        }
+    }
+    if (!found.texts.empty()) {
+        std::string all;
+        for (const std::string& text : found.texts) {
+            all += (all.empty() ? "" : "; ") + text;
+        }
+        if (mend != nullptr) {
+            *mend = mend_text(entry, found);
+        }
+        stop(all);
+    }
+    return plans;
+}
+
+// The proven phases taken one after the other, each on the disk before the record moves past
+// it; then the month is forgotten, its folder goes and the page is made without it.
+void carry_out_phases(month_record& r, const month_entry& entry, int from,
+                      std::vector<reversal_plan>& plans, bool page_required) {
+    for (int phase = from; phase <= the_log; ++phase) {
+        carry_out(plans[phase]);
+        sync_phase(phase, entry);
+        r.phase = phase + 1;
+        must(write_record(r), std::string("cannot write ") + month_record_file);
+    }
+    forget_month(entry.id);
+    finish_forgotten(r, page_required);
+}
+
+bool entry_of(const std::string& id, month_entry& entry) {
+    std::vector<month_entry> months;
+    if (!read_months(months)) {
+        stop(std::string(months_file) + " cannot be read: " + disk::last_error());
+    }
+    return find_entry(id, entry, months);
+}
+
+} // namespace
+
 bool finish_undo(month_record r, std::string& why, bool page_required, std::string* mend) {
     try {
-        std::vector<month_entry> months;
-        if (!read_months(months)) {
-            stop(std::string(months_file) + " cannot be read: " + disk::last_error());
-        }
         month_entry entry;
-        if (find_entry(r.keep, entry, months)) {
-            check_kept_folders(entry);
-            const int from = r.phase < sheets ? sheets : r.phase;
-            // Every step of every phase still to come is proven before any is taken, so a
-            // refusal leaves the folder as it found it. The phases after the one under way
-            // were not begun: their files are all as the month left them.
-            obstacles found;
-            for (int phase = from + 1; phase <= the_log; ++phase) {
-                phase_obstacles(entry, phase, found);
-            }
-            std::vector<std::pair<std::string, std::string>> typed;
-            std::vector<reversal_plan> plans(the_log + 1);
-            for (int phase = from; phase <= the_log && found.texts.empty(); ++phase) {
-                try {
-                    plan_phase(phase, entry, phase > from, typed, plans[phase], found.lost);
-                } catch (const cannot_prove& unproven) {
-                    found.add(unproven.why);
-                }
-            }
-            if (!found.texts.empty()) {
-                std::string all;
-                for (const std::string& text : found.texts) {
-                    all += (all.empty() ? "" : "; ") + text;
-                }
-                if (mend != nullptr) {
-                    *mend = mend_text(entry, found);
-                }
-                stop(all);
-            }
-            for (int phase = from; phase <= the_log; ++phase) {
-                carry_out(plans[phase]);
-                sync_phase(phase, entry);
-                r.phase = phase + 1;
-                must(write_record(r), std::string("cannot write ") + month_record_file);
-            }
-            forget_month(entry.id);
+        if (!entry_of(r.keep, entry)) {
+            // Gone from the record of months: its folder, the page and the record remain.
+            finish_forgotten(r, page_required);
+            return true;
         }
-        // Gone from the record of months: its folder, the page and the record remain.
-        finish_forgotten(r, page_required);
+        check_kept_folders(entry);
+        const int from = r.phase < sheets ? sheets : r.phase;
+        std::vector<reversal_plan> plans = proven_phases(entry, from, mend);
+        carry_out_phases(r, entry, from, plans, page_required);
+        return true;
+    } catch (const cannot_prove& unproven) {
+        why = unproven.why;
+        return false;
+    }
+}
+
+bool start_undo(month_record r, std::string& why, std::string& mend, bool& changed) {
+    changed = false;
+    try {
+        month_entry entry;
+        if (!entry_of(r.keep, entry)) {
+            stop(r.keep + " is no longer in " + months_file);
+        }
+        check_kept_folders(entry);
+        std::vector<reversal_plan> plans = proven_phases(entry, sheets, &mend);
+        if (!write_record(r)) {
+            const std::string cause = disk::last_error();
+            disk::remove_file(month_record_file);
+            stop(std::string("cannot write ") + month_record_file + ": " + cause);
+        }
+        changed = true;
+        carry_out_phases(r, entry, sheets, plans, true);
         return true;
     } catch (const cannot_prove& unproven) {
         why = unproven.why;

@@ -15,6 +15,11 @@
 // month left them, `mend` (when given) says how to put them back, as undo_obstacles_of does.
 bool finish_undo(month_record r, std::string& why, bool page_required = false,
                  std::string* mend = nullptr);
+// Takes back the month the record `r` (state undoing, its first phase) names: every step of
+// every phase proven, and only then the record written and the phases taken. False with why
+// when it stops; `changed` false: nothing was changed (with `mend` where files stood in the way),
+// true: the record is there and the next run finishes it.
+bool start_undo(month_record r, std::string& why, std::string& mend, bool& changed);
 
 // What stands in the way of taking the month back, each file named; empty when nothing does.
 // `mend`: how the game master puts them back ("back as the month left them (...)").

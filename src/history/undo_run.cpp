@@ -121,17 +121,16 @@ int run_undo(const std::vector<std::string>& args) {
         r.state = record_state::undoing;
         r.keep = last.id;
         r.phase = 1;
-        if (!write_record(r)) {
-            const std::string cause = disk::last_error();
-            disk::remove_file(month_record_file);
-            complain(std::string("ERROR turn-undo: cannot write ") + month_record_file + ": " +
-                     cause + "; nothing was changed");
-            return exit_undo_refused;
-        }
-        if (!finish_undo(r, why, true, &mend)) {
-            complain("ERROR turn-undo: " + why + "; " +
-                     (mend.empty() ? "" : "put the files named " + mend + " and ") +
-                     "run turn-undo again to finish taking back " + last.id);
+        bool changed = false;
+        mend.clear();
+        if (!start_undo(r, why, mend, changed)) {
+            if (!changed) {
+                complain("ERROR turn-undo: " + why + "; nothing was changed" +
+                         (mend.empty() ? "" : ". Put the files named " + mend + " and run again"));
+                return exit_undo_refused;
+            }
+            complain("ERROR turn-undo: " + why + "; run turn-undo again to finish taking back " +
+                     last.id);
             return exit_undo_refused;
         }
         say("took back " + last.id + ": the folder is as it was before it was played\n");
