@@ -1,20 +1,13 @@
 #include "history/undo.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <exception>
-#include <optional>
 
 #include "base/console.hpp"
-#include "base/month_key.hpp"
-#include "data/charfile.hpp"
 #include "data/disk.hpp"
-#include "data/files.hpp"
 #include "data/months.hpp"
 #include "data/orders_record.hpp"
-#include "data/problem.hpp"
-#include "data/tables.hpp"
 #include "history/changed_line.hpp"
 #include "history/proof.hpp"
 #include "history/reversal.hpp"
@@ -279,10 +272,17 @@ class kept_month_reversal final : public step_reversal {
     void archive_gone(const std::string& now, const std::string& archive,
                       const std::string& input) const override {
         const bytes found = file_bytes(now);
-        if (!same(found, input) || !::print_holds(entry_, now, found)) {
-            stop(archive + " is missing, and " + now + " is not the " + now + " " + entry_.id +
-                 " read (kept in " + copy_of(now) + ")");
+        if (same(found, input) && ::print_holds(entry_, now, found)) {
+            return;
         }
+        const std::string missing =
+            archive + " is missing, and " + now + " is not the " + now + " " + entry_.id + " read";
+        if (!::print_holds(entry_, now, input)) {
+            lost_.push_back(now);
+            stop(missing + ", nor is its copy kept in " + copy_of(now) +
+                 ", which no longer matches its fingerprint in history/months.txt");
+        }
+        stop(missing + " (kept in " + copy_of(now) + ")");
     }
     // Once the month is kept, last year's archives come back only after this month's files.
     bool last_years_archive_stands(const std::string&, const std::string&, bool) const override {
@@ -452,10 +452,6 @@ void finish_forgotten(const month_record& r, bool page_required) {
     must(disk::remove_file(month_record_file), std::string("cannot remove ") + month_record_file);
     disk::sync_folder(history_folder);
 }
-
-} // namespace
-
-namespace {
 
 // Every step of every phase from `from` on, proven before any is taken, so that a refusal leaves
 // the folder as it found it. The phases after the one under way were not begun: their files

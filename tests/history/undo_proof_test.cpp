@@ -224,11 +224,12 @@ struct in_place_case {
     std::string cut_at; // the call the earlier undo was ended at
     std::string name;   // the file edited in place
     std::string kept;   // its kept copy, made the same file
+    bool then_deleted = false;
 };
 
 // An undo cut short, then a file it has not yet taken back edited in place, where its kept copy
 // is a second name of it: the fingerprint alone shows the edit, and the undo finished must not
-// take the file back over it.
+// take the file back over it, nor point to that kept copy as the way back.
 TEST(UndoProof, AnUndoFinishedAfterACutNeverOverwritesAnEditMadeInPlace) {
     test::temp_dir root;
     const fs::path played = a_year_apart(root.path());
@@ -239,6 +240,7 @@ TEST(UndoProof, AnUndoFinishedAfterACutNeverOverwritesAnEditMadeInPlace) {
         {"an archive before the sheets are back", phase_one, "char4.MAR", "char4.tqf"},
         {"an archive once the sheets are back", "unlink ladies.tqf", "char5.MAR", "char5.tqf"},
         {"an archive while the archives go back", "unlink char2.tqf", "char6.MAR", "char6.tqf"},
+        {"an archive edited, then deleted", "unlink char2.tqf", "char7.MAR", "char7.tqf", true},
     };
     for (const in_place_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,16 +248,31 @@ TEST(UndoProof, AnUndoFinishedAfterACutNeverOverwritesAnEditMadeInPlace) {
         hard_link_kept(dir, c.name, c.kept);
         append_in_place(dir / c.name, "the game master's own line\n");
         const std::string edited = test::read_file(dir / c.name);
+        if (c.then_deleted) {
+            fs::remove(dir / c.name);
+        }
         const snapshot before = exactly(dir);
         const test::console_run run = undo(dir);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(differences(exactly(dir), before), std::vector<std::string>{});
-        EXPECT_EQ(test::read_file(dir / c.name), edited);
         EXPECT_TRUE(undoing(dir));
+        const std::string kept = "history/1633-MAR/" + c.kept;
+        if (c.then_deleted) {
+            // The kept copy carries the edit, so it is not offered.
+            EXPECT_NE(run.err.find(c.name + " is missing, and " + c.kept + " is not the " + c.kept +
+                                   " 1633-MAR read, nor is its copy kept in " + kept +
+                                   ", which no longer matches its fingerprint"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_NE(run.err.find("but no copy kept there holds " + c.kept), std::string::npos)
+                << run.err;
+            continue;
+        }
+        EXPECT_EQ(test::read_file(dir / c.name), edited);
         EXPECT_NE(run.err.find(c.name +
                                " has changed since 1633-MAR was played: it was changed in "
-                               "place, and its copy kept in history/1633-MAR/" +
-                               c.kept + " is the same file, so it carries the change too"),
+                               "place, and its copy kept in " +
+                               kept + " is the same file, so it carries the change too"),
                   std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find("but no copy kept there holds " + c.name), std::string::npos)
