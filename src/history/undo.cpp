@@ -434,6 +434,8 @@ void forget_month(const std::string& id) {
 // taken for done while the page still shows the month.
 void finish_forgotten(const month_record& r, bool page_required) {
     remove_kept_tree(month_folder_of(r.keep));
+    // Gone for good before the record that would finish removing it goes.
+    must(disk::sync_folder(history_folder), std::string("cannot sync ") + history_folder);
     std::string why;
     bool page_made = false;
     try {
@@ -450,6 +452,8 @@ void finish_forgotten(const month_record& r, bool page_required) {
                  "; run turn-report to make it");
     }
     must(disk::remove_file(month_record_file), std::string("cannot remove ") + month_record_file);
+    // Nothing is lost when this sync fails: a record back after a power cut names a month the
+    // record of months no longer lists, and the next run removes it again.
     disk::sync_folder(history_folder);
 }
 
