@@ -65,6 +65,9 @@ std::string changed_file_text(const std::string& name, const std::string& kept, 
         return "the copy of " + name + " kept in " + kept + played +
                " (it no longer matches its fingerprint in history/months.txt, but " + name +
                " does); put the copy back as " + name + " is now";
+    case kept_copy::missing:
+        return kept + " is missing, so nothing tells whether " + name + " is the one the month " +
+               "left";
     default:
         return name + played;
     }

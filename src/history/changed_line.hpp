@@ -22,7 +22,8 @@ enum class kept_copy {
     holds,         // as the month kept it: the way back
     same_file,     // a second name of the folder's file, so an edit made in place changed it too
     print_differs, // no longer the bytes the record of months fingerprints, nor is the file
-    copy_changed   // no longer those bytes, though the file of the folder still is
+    copy_changed,  // no longer those bytes, though the file of the folder still is
+    missing        // gone, so nothing tells the month's file
 };
 
 // "char1.res has changed since 1633-MAR was played" (`played` as above) and, where the copy kept

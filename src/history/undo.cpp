@@ -72,15 +72,17 @@ changed_file changed_since(const month_entry& entry, const std::string& shown,
     const std::string played = " has changed since " + entry.id + " was played";
     const std::string print = kept_print(entry, name);
     kept_copy copy = kept_copy::holds;
-    if (there(shown) && kept_file_there(kept) && disk::same_file(shown, kept)) {
+    const bytes held = kept_bytes(kept);
+    if (!held) {
+        copy = kept_copy::missing;
+    } else if (there(shown) && disk::same_file(shown, kept)) {
         copy = kept_copy::same_file;
-    } else if (const bytes held = kept_bytes(kept);
-               !print.empty() && held && fingerprint(*held) != print) {
+    } else if (!print.empty() && fingerprint(*held) != print) {
         copy = print_holds(entry, name, file_bytes(shown)) ? kept_copy::copy_changed
                                                            : kept_copy::print_differs;
     }
     return {changed_file_text(shown, kept, copy, played),
-            copy == kept_copy::same_file || copy == kept_copy::print_differs};
+            copy != kept_copy::holds && copy != kept_copy::copy_changed};
 }
 
 // What stands in the way of taking a month back: each file named, and those of them that no

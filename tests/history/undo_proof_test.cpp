@@ -284,7 +284,7 @@ struct lost_copy_case {
     std::string what;
     std::string name; // the file edited
     std::string kept; // its kept copy
-    enum class edited { in_place, both_alike, copy_only } how;
+    enum class edited { in_place, both_alike, copy_only, copy_gone } how;
     std::string said;
 };
 
@@ -322,6 +322,9 @@ TEST(UndoProof, AKeptCopyThatCarriesTheChangeIsNeverOfferedAsTheWayBack) {
          "the copy of char3.res kept in history/1633-MAR/char3.res has changed since 1633-MAR was "
          "played (it no longer matches its fingerprint in history/months.txt, but char3.res "
          "does); put the copy back as char3.res is now"},
+        {"the kept copy gone", "char5.res", "char5.res", lost_copy_case::edited::copy_gone,
+         "history/1633-MAR/char5.res is missing, so nothing tells whether char5.res is the one "
+         "the month left"},
     };
     for (const lost_copy_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,10 +333,12 @@ TEST(UndoProof, AKeptCopyThatCarriesTheChangeIsNeverOfferedAsTheWayBack) {
         using how = lost_copy_case::edited;
         if (c.how == how::in_place) {
             hard_link_kept(dir, c.name, c.kept);
+        } else if (c.how == how::copy_gone) {
+            fs::remove(dir / "history/1633-MAR" / c.kept);
         } else {
             append_in_place(dir / "history/1633-MAR" / c.kept, "a line added by hand\n");
         }
-        if (c.how != how::copy_only) {
+        if (c.how == how::in_place || c.how == how::both_alike) {
             append_in_place(dir / c.name, "a line added by hand\n");
         }
         const snapshot before = exactly(dir);
