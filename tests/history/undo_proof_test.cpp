@@ -144,12 +144,15 @@ struct start {
     int phase;          // the phases from this on are still to come
 };
 
-// The phase 1 begins with the sheets put back, phase 2 with next month's ladies.tqf removed
-// before ladies.MAR is renamed back.
+// Phase 1 begins with a sheet put back, phase 2 with next month's ladies.tqf removed before
+// ladies.MAR is renamed back, phase 3 with last year's archives linked back, phase 4 with the
+// log cut.
 const std::vector<start> starts{
     {"a fresh undo", "", 1},
     {"an undo cut short before it changed anything", "rename history/1633-MAR/replaced/", 1},
     {"an undo cut short once the sheets were back", "unlink ladies.tqf", 2},
+    {"an undo cut short once this month's files were back", "link history/1633-MAR/replaced/", 3},
+    {"an undo cut short as the log is cut", "truncate duels.tqf", 4},
 };
 
 struct refusal_case {
@@ -169,7 +172,7 @@ TEST(UndoProof, AFileNotAsTheMonthLeftItIsRefusedBeforeAnythingChanges) {
         << "the month fought duels";
     const auto append = [](const std::string& name) {
         return [name](const fs::path& dir) {
-            test::write_file(dir / name, test::read_file(dir / name) + "a line of the gm's\n");
+            test::write_file(dir / name, test::read_file(dir / name) + "the game master's line\n");
         };
     };
     const auto remove = [](const std::string& name) {
@@ -194,8 +197,7 @@ TEST(UndoProof, AFileNotAsTheMonthLeftItIsRefusedBeforeAnythingChanges) {
         SCOPED_TRACE(s.what);
         const fs::path base = s.cut_at.empty() ? played : cut_short_at(played, s.cut_at);
         for (const refusal_case& c : cases) {
-            if (c.phase != 0 &&
-                (c.phase < s.phase || (c.phase == s.phase && s.phase > 1 && !c.while_begun))) {
+            if (c.phase != 0 && (c.phase < s.phase || (c.phase == s.phase && !c.while_begun))) {
                 continue; // taken back already, or perhaps by the undo itself
             }
             SCOPED_TRACE(c.what);
@@ -215,6 +217,19 @@ TEST(UndoProof, AFileNotAsTheMonthLeftItIsRefusedBeforeAnythingChanges) {
                           std::string::npos)
                     << run.err;
             }
+            if (s.cut_at.empty()) {
+                continue;
+            }
+            // turn finishes an undo cut short before it plays: the same proof, the same refusal.
+            SCOPED_TRACE("finished by turn");
+            const fs::path by_turn = copy_of(base, "turn");
+            c.change(by_turn);
+            const snapshot unplayed = exactly(by_turn);
+            const test::console_run month = test::play_month(by_turn);
+            EXPECT_NE(month.status, 0) << month.err;
+            EXPECT_EQ(differences(exactly(by_turn), unplayed), std::vector<std::string>{});
+            // (A missing control file is told on standard output, as the game has it.)
+            EXPECT_NE((month.out + month.err).find(c.named), std::string::npos) << month.err;
         }
     }
 }
