@@ -231,8 +231,7 @@ bool find_entry(const std::string& id, month_entry& entry, const std::vector<mon
 // in history/<year>-<MON>/, each phase whole before it changes anything.
 class kept_month_reversal final : public step_reversal {
   public:
-    kept_month_reversal(const month_entry& entry,
-                        const std::vector<std::pair<std::string, std::string>>& typed)
+    kept_month_reversal(const month_entry& entry, const typed_files& typed)
         : step_reversal(month_folder_of(entry.id), "", undo_voice), entry_(entry), typed_(typed),
           played_(" has changed since " + entry.id + " was played") {}
 
@@ -241,7 +240,7 @@ class kept_month_reversal final : public step_reversal {
 
   private:
     const month_entry& entry_;
-    const std::vector<std::pair<std::string, std::string>>& typed_;
+    const typed_files& typed_;
     const std::string played_;
     mutable std::vector<std::string> lost_;
 
@@ -333,9 +332,8 @@ class kept_month_reversal final : public step_reversal {
 // One phase of taking the month back, proven step by step before anything is changed: a step
 // stops (cannot_prove) at whatever is not as the month, or the undo so far, left it. `ahead`:
 // the phase before it is still to come, so last year's archive names are still this month's.
-void plan_phase(int phase, const month_entry& entry, bool ahead,
-                std::vector<std::pair<std::string, std::string>>& typed, reversal_plan& steps,
-                std::vector<std::string>& lost) {
+void plan_phase(int phase, const month_entry& entry, bool ahead, typed_files& typed,
+                reversal_plan& steps, std::vector<std::string>& lost) {
     const std::string kept = month_folder_of(entry.id);
     const kept_month_reversal back(entry, typed);
     try {
@@ -468,7 +466,7 @@ std::vector<reversal_plan> proven_phases(const month_entry& entry, int from, std
     for (int phase = from + 1; phase <= the_log; ++phase) {
         phase_obstacles(entry, phase, found);
     }
-    std::vector<std::pair<std::string, std::string>> typed;
+    typed_files typed;
     std::vector<reversal_plan> plans(the_log + 1);
     for (int phase = from; phase <= the_log && found.texts.empty(); ++phase) {
         try {

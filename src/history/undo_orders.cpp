@@ -61,7 +61,7 @@ std::vector<std::pair<std::string, std::string>> moved_pairs(const month_entry& 
 
 typed_files typed_orders(const month_entry& entry) {
     const std::string kept = month_folder_of(entry.id);
-    std::vector<std::pair<std::string, std::string>> typed;
+    typed_files typed;
     for (const auto& [now, archive] : moved_pairs(entry)) {
         if (now == "ladies.tqf" || !there(archive) || disk::same_file(now, archive)) {
             continue;
@@ -146,7 +146,7 @@ void check_typed_place(const typed_files& typed) {
 }
 
 std::vector<std::string> typed_orders_notes(const month_entry& last) {
-    std::vector<std::pair<std::string, std::string>> typed;
+    typed_files typed;
     try {
         typed = typed_orders(last);
     } catch (const cannot_prove&) {
