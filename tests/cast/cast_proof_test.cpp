@@ -292,7 +292,11 @@ TEST_F(CastProof, TheFolderIsSyncedAfterTheMovesAndBeforeTheRecord) {
     const std::size_t last_move = last_call(retire, record, "link char");
     ASSERT_LT(last_move, record);
     const std::size_t synced = find_call(retire, last_move, "syncdir .", true);
-    EXPECT_LT(synced, record) << "no sync of the game folder between its moves and the record";
+    // Before anything is written after them (the mark that they are done, the files): a power
+    // cut must not leave those without the moves they follow.
+    EXPECT_LT(synced, find_call(retire, last_move, "open "))
+        << "no sync of the game folder between its moves and what follows them";
+    EXPECT_LT(synced, record);
     const std::size_t step_folder = find_call(retire, 0, "mkdir history/cast/1");
     const std::size_t first_move = find_call(retire, 0, "link char");
     ASSERT_LT(step_folder, first_move);
