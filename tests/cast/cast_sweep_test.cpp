@@ -1,0 +1,175 @@
+// Every call of turn-cast's steps (retire, add, rename, and the undo of a retirement and of an
+// addition) failed, or the process ended there, in a folder of year one and one of year two
+// (where last year's archives of the month are kept with the month): no crash, no success over a
+// wrong folder, nothing lost, and the next turn-cast list leaves the folder exactly as before
+// the step or exactly with the step done. Cut into shards (support/sweep.hpp).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cast/cast_run.hpp"
+#include "cast/small_cast.hpp"
+#include "data/disk.hpp"
+#include "support/fixture.hpp"
+#include "support/scratch.hpp"
+#include "support/sweep.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using files = std::map<std::string, std::string>;
+
+void copy_tree(const fs::path& from, const fs::path& to) {
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+// turn-cast in dir, in this process; its status and standard error.
+int cast_here(const fs::path& dir, const std::vector<std::string>& args, std::string& err,
+              long* calls = nullptr) {
+    test::state_guard guard;
+    test::enter(dir);
+    disk::set_fault(1L << 40, false);
+    const int status = run_cast(args);
+    if (calls != nullptr) {
+        *calls = disk::calls_counted();
+    }
+    disk::set_fault(0, false);
+    err = guard.err.str();
+    return status;
+}
+
+// A step's folder as a run found it, and the two folders a run may leave.
+struct swept_step {
+    std::string what;
+    fs::path base;
+    std::vector<std::string> args;
+    files before;
+    files after;
+    long calls = 0;
+};
+
+// What a step recorded may leave behind for the next run to remove.
+files without_leftovers(files view) {
+    for (auto k = view.begin(); k != view.end();) {
+        const bool left = k->first.ends_with("/plan.txt") || k->first.ends_with("/moved.txt");
+        k = left ? view.erase(k) : std::next(k);
+    }
+    return view;
+}
+
+// The folders of both years, each step done once cleanly to count its calls.
+struct cast_folders {
+    test::scratch scratch;
+    std::vector<swept_step> steps;
+
+    cast_folders() {
+        const std::string newcomer = test::newcomer_file(scratch.path, "FELIX");
+        for (const int year : {1, 2}) {
+            const fs::path played = scratch.path / ("year" + std::to_string(year));
+            fs::create_directory(played);
+            test::play_small_cast(played, year);
+            const auto step = [&](const std::string& what, const fs::path& base,
+                                  const std::vector<std::string>& args) {
+                swept_step s{what + " in year " + std::to_string(year), base, args, {}, {}, 0};
+                s.before = test::cast_view(base);
+                const fs::path done = scratch.path / "done";
+                copy_tree(base, done);
+                std::string err;
+                EXPECT_EQ(cast_here(done, args, err, &s.calls), 0) << s.what << ": " << err;
+                s.after = test::cast_view(done);
+                steps.push_back(s);
+                return done;
+            };
+            for (const auto& [what, args] :
+                 std::vector<std::pair<std::string, std::vector<std::string>>>{
+                     {"retire", {"retire", "2"}},
+                     {"add", {"add", newcomer}},
+                     {"rename", {"rename", "2", "BRUNO_LE_GRAND"}}}) {
+                const fs::path done = step(what, played, args);
+                if (what != "rename") {
+                    // The undo of the step starts from the folder it left.
+                    const fs::path changed = scratch.path / (what + std::to_string(year));
+                    copy_tree(done, changed);
+                    step("undo of " + what, changed, {"undo"});
+                }
+            }
+        }
+    }
+};
+
+class CastSweep : public testing::TestWithParam<int> {};
+
+TEST_P(CastSweep, EveryCallFailedOrCutShortLeavesTheFolderBeforeOrAfterTheStep) {
+    cast_folders folders;
+    long calls = 0;
+    long runs = 0;
+    long stopped = 0;
+    long put_back = 0;
+    long done = 0;
+    const fs::path dir = folders.scratch.path / "run";
+    for (const swept_step& s : folders.steps) {
+        calls += s.calls;
+        for (const long at : test::shard_calls(s.calls, GetParam())) {
+            for (const bool crash : {false, true}) {
+                SCOPED_TRACE(s.what + (crash ? ", ended at call " : ", failed call ") +
+                             std::to_string(at));
+                ++runs;
+                copy_tree(s.base, dir);
+                const test::child_run first = test::cast_run_in_child(dir, s.args, at, crash);
+                const files left = test::cast_view(dir);
+                if (crash) {
+                    EXPECT_EQ(first.status, 86) << "a crash, not the end of the process";
+                } else if (first.status == 0) {
+                    EXPECT_EQ(test::differences(s.after, without_leftovers(left)),
+                              std::vector<std::string>{})
+                        << "success over a wrong folder: " << first.err;
+                } else {
+                    EXPECT_EQ(first.status, 1) << first.err;
+                    EXPECT_TRUE(first.err.starts_with("ERROR")) << first.err;
+                    const bool as_before = test::differences(s.before, left).empty();
+                    stopped += as_before ? 1 : 0;
+                    EXPECT_TRUE(as_before || first.err.find("turn-cast list") != std::string::npos)
+                        << "a stop that changed the folder and names no mend: " << first.err
+                        << testing::PrintToString(test::differences(s.before, left));
+                }
+                // The next program the game master runs finishes or puts back the step.
+                std::string err;
+                const int next = cast_here(dir, {"list"}, err);
+                EXPECT_EQ(next, 0) << err;
+                const files now = test::cast_view(dir);
+                const bool as_before = test::differences(s.before, now).empty();
+                const bool as_after = test::differences(s.after, now).empty();
+                EXPECT_TRUE(as_before || as_after)
+                    << first.err << err << "differs from before in "
+                    << testing::PrintToString(test::differences(s.before, now))
+                    << " and from after in "
+                    << testing::PrintToString(test::differences(s.after, now));
+                EXPECT_FALSE(first.status == 0 && !as_after) << "a success taken back";
+                put_back += err.find("cut short") != std::string::npos ? 1 : 0;
+                done += as_after ? 1 : 0;
+            }
+        }
+    }
+    test::save_shard_counts("CastSweep", GetParam(),
+                            {{"calls", calls},
+                             {"runs", runs},
+                             {"stopped", stopped},
+                             {"put_back", put_back},
+                             {"done", done}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, CastSweep, testing::Range(0, test::sweep_shards));
+
+TEST(CastSweepTotals, TheShardsSweptEveryCallAndSawEachOutcome) {
+    const std::vector<test::sweep_counts> shards = test::shard_counts("CastSweep");
+    test::expect_every_call_swept(shards);
+    EXPECT_GT(test::total(shards, "stopped"), 0);
+    EXPECT_GT(test::total(shards, "put_back"), 0);
+    EXPECT_GT(test::total(shards, "done"), 0);
+}
+
+} // namespace
