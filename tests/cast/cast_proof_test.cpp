@@ -160,6 +160,19 @@ TEST_F(CastProof, AnAddEndedBeforeItsMovesAreDoneIsPutBack) {
     }
 }
 
+// An added player takes the non-player character's number, who moves to the end: taken back,
+// the newcomer's file at that number is the step's own, not the old file come back.
+TEST_F(CastProof, AnAddThatRenumberedIsTakenBack) {
+    const fs::path& dir = fresh();
+    const files before = test::whole_folder(dir);
+    const test::run_result added =
+        test::run_program(dir, TURN_CAST_EXE, {"add", test::newcomer_file(outside(), "FELIX")});
+    ASSERT_EQ(added.status, 0) << added.err;
+    const test::run_result undone = test::run_program(dir, TURN_CAST_EXE, {"undo"});
+    EXPECT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(test::differences(before, test::whole_folder(dir)), std::vector<std::string>{});
+}
+
 // history/cast/, history/cast.txt and every name under history/cast/ are the program's own: a
 // link there is refused, never followed, and nothing is changed.
 TEST_F(CastProof, ALinkInTheRecordOfTheCastIsRefusedAndNeverFollowed) {
