@@ -5,6 +5,7 @@
 // the step or exactly with the step done. Cut into shards (support/sweep.hpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -163,6 +164,89 @@ TEST_P(CastSweep, EveryCallFailedOrCutShortLeavesTheFolderBeforeOrAfterTheStep) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CastSweep, testing::Range(0, test::sweep_shards));
+
+// The names a step looks at: every file of the folder it starts from, each name the step moved
+// or wrote, and the archives of a month no character has.
+std::vector<std::string> looked_at(const swept_step& s) {
+    std::vector<std::string> names;
+    for (const files* view : {&s.before, &s.after}) {
+        for (const auto& [name, bytes] : *view) {
+            const std::string plain = name.ends_with("/") ? name.substr(0, name.size() - 1) : name;
+            if (std::find(names.begin(), names.end(), plain) == names.end()) {
+                names.push_back(plain);
+            }
+        }
+    }
+    for (const char* name : {"char5.tqf", "char5.MAR", "char2.JUN", "history/cast/2"}) {
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// A look-up that fails is never "no such file": whichever name of the step it strikes, the
+// step (or its undo, or the put-back of one cut short) stops, naming it, or is not hindered;
+// it never says success over a wrong folder, and the next turn-cast list finishes.
+TEST(CastLookUps, AFailedLookUpOfAnyNameStopsTheStepOrHindersNothing) {
+    cast_folders folders;
+    // An undo cut short once its plan stood again and the record no longer listed it, which the
+    // next program puts back.
+    std::vector<swept_step> steps = folders.steps;
+    for (const swept_step& s : folders.steps) {
+        if (s.what.starts_with("undo of retire")) {
+            swept_step cut = s;
+            cut.what = "put-back of the " + s.what;
+            cut.base = folders.scratch.path / ("cut " + s.what);
+            copy_tree(s.base, cut.base);
+            const fs::path record = cut.base / "history" / "cast.txt";
+            test::write_file(cut.base / "history" / "cast" / "1" / "plan.txt",
+                             test::read_file(record));
+            fs::remove(record);
+            cut.args = {"list"};
+            cut.before = s.after;
+            steps.push_back(cut);
+        }
+    }
+    const fs::path dir = folders.scratch.path / "looked";
+    int stopped = 0;
+    for (const swept_step& s : steps) {
+        for (const std::string& name : looked_at(s)) {
+            SCOPED_TRACE(s.what + ", every look-up of " + name + " failing");
+            copy_tree(s.base, dir);
+            const files found = test::cast_view(dir);
+            test::state_guard guard;
+            test::enter(dir);
+            disk::set_lookup_fault(name);
+            const int status = run_cast(s.args);
+            disk::set_lookup_fault({});
+            const std::string err = guard.err.str();
+            const files left = test::cast_view(dir);
+            const bool cut_short = s.args == std::vector<std::string>{"list"};
+            if (status == 0) {
+                EXPECT_EQ(
+                    test::differences(cut_short ? s.before : s.after, without_leftovers(left)),
+                    std::vector<std::string>{})
+                    << "success over a wrong folder: " << err;
+            } else {
+                ++stopped;
+                EXPECT_NE(err.find(name), std::string::npos) << err;
+                // A stop changes nothing, or says what finishes putting the folder back.
+                EXPECT_TRUE(test::differences(found, left).empty() ||
+                            test::differences(s.before, left).empty() ||
+                            err.find("turn-cast list") != std::string::npos)
+                    << err;
+            }
+            std::string next_err;
+            EXPECT_EQ(cast_here(dir, {"list"}, next_err), 0) << err << next_err;
+            const files now = test::cast_view(dir);
+            const bool as_before = test::differences(s.before, now).empty();
+            const bool as_after = !cut_short && test::differences(s.after, now).empty();
+            EXPECT_TRUE(as_before || as_after)
+                << err << next_err << testing::PrintToString(test::differences(s.before, now));
+            EXPECT_FALSE(status == 0 && !cut_short && !as_after);
+        }
+    }
+    EXPECT_GT(stopped, 0);
+}
 
 TEST(CastSweepTotals, TheShardsSweptEveryCallAndSawEachOutcome) {
     const std::vector<test::sweep_counts> shards = test::shard_counts("CastSweep");
