@@ -43,6 +43,19 @@ int cast_here(const fs::path& dir, const std::vector<std::string>& args, std::st
     return status;
 }
 
+// turn-cast in dir, in this process, with call `at` failed.
+test::child_run failed_here(const fs::path& dir, const std::vector<std::string>& args, long at) {
+    test::state_guard guard;
+    test::enter(dir);
+    disk::set_fault(at, false);
+    test::child_run run;
+    run.status = run_cast(args);
+    disk::set_fault(0, false);
+    run.out = guard.out.str();
+    run.err = guard.err.str();
+    return run;
+}
+
 // A step's folder as a run found it, and the two folders a run may leave.
 struct swept_step {
     std::string what;
@@ -120,7 +133,10 @@ TEST_P(CastSweep, EveryCallFailedOrCutShortLeavesTheFolderBeforeOrAfterTheStep) 
                              std::to_string(at));
                 ++runs;
                 copy_tree(s.base, dir);
-                const test::child_run first = test::cast_run_in_child(dir, s.args, at, crash);
+                // A failed call runs in this process (a crash would end the test); the end of
+                // the process at a call in a child.
+                const test::child_run first = crash ? test::cast_run_in_child(dir, s.args, at, true)
+                                                    : failed_here(dir, s.args, at);
                 const files left = test::cast_view(dir);
                 if (crash) {
                     EXPECT_EQ(first.status, 86) << "a crash, not the end of the process";

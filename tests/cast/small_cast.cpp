@@ -57,9 +57,19 @@ std::string newcomer_file(const fs::path& where, const std::string& name) {
 
 std::map<std::string, std::string> cast_view(const fs::path& dir) {
     std::map<std::string, std::string> files = folder_contents(dir);
-    for (const auto& [name, bytes] : whole_folder(dir)) {
-        if (name.starts_with("history/cast")) {
-            files[name] = bytes;
+    // Only history/cast.txt and history/cast/ are read of history/: the sweeps look thousands of
+    // times.
+    for (const char* name : {"cast.txt", "cast.txt.new", "cast"}) {
+        const fs::path path = dir / "history" / name;
+        if (fs::is_symlink(path) || fs::is_regular_file(path)) {
+            files[std::string("history/") + name] =
+                fs::is_symlink(path) ? "link to " + fs::read_symlink(path).string()
+                                     : read_file(path);
+        } else if (fs::is_directory(path)) {
+            for (const auto& [below, bytes] : whole_folder(path)) {
+                files[std::string("history/") + name + "/" + below] = bytes;
+            }
+            files[std::string("history/") + name + "/"] = "";
         }
     }
     return files;
