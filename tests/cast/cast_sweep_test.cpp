@@ -1,8 +1,8 @@
-// Every call of turn-cast's steps (retire, add, rename, and the undo of a retirement and of an
-// addition) failed, or the process ended there, in a folder of year one and one of year two
-// (where last year's archives of the month are kept with the month): no crash, no success over a
-// wrong folder, nothing lost, and the next turn-cast list leaves the folder exactly as before
-// the step or exactly with the step done. Cut into shards (support/sweep.hpp).
+// Every call of turn-cast's steps (retire, add, rename, and the undo of each) failed, or the
+// process ended there, in a folder of year one and one of year two (where last year's archives
+// of the month are kept with the month): no crash, no success over a wrong folder, nothing lost,
+// and the next turn-cast list leaves the folder exactly as before the step or exactly with the
+// step done. Cut into shards (support/sweep.hpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,12 +104,10 @@ struct cast_folders {
                      {"add", {"add", newcomer}},
                      {"rename", {"rename", "2", "BRUNO_LE_GRAND"}}}) {
                 const fs::path done = step(what, played, args);
-                if (what != "rename") {
-                    // The undo of the step starts from the folder it left.
-                    const fs::path changed = scratch.path / (what + std::to_string(year));
-                    copy_tree(done, changed);
-                    step("undo of " + what, changed, {"undo"});
-                }
+                // The undo of the step starts from the folder it left.
+                const fs::path changed = scratch.path / (what + std::to_string(year));
+                copy_tree(done, changed);
+                step("undo of " + what, changed, {"undo"});
             }
         }
     }
