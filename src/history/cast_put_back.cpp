@@ -172,9 +172,10 @@ proven_put_back prove_put_back(const cast_step& step, bool moves_done) {
                 changes.written.push_back({change::kind::remove, w->path, {}, {}});
                 now.set(w->path, std::nullopt);
             } else if (current) {
-                proof::stop(w->path + " is no longer as turn-cast wrote it at " + step_words +
-                            ", and it was not there before; put it back as turn-cast left it, "
-                            "then run turn-cast list again");
+                proof::stop(w->path + " is no longer the file turn-cast wrote there at " +
+                            step_words +
+                            "; move it out of the folder (turn-cast would remove the file it "
+                            "wrote), then run turn-cast list again");
             }
             continue;
         }
@@ -193,8 +194,9 @@ proven_put_back prove_put_back(const cast_step& step, bool moves_done) {
             proof::stop(w->path +
                         (current ? " is neither as turn-cast found it nor as it wrote it"
                                  : " is missing, though turn-cast wrote it") +
-                        " at " + step_words + "; put it back as turn-cast left it (" + w->kept +
-                        " holds it as it was before), then run turn-cast list again");
+                        " at " + step_words + "; copy " + w->kept +
+                        " (its bytes before the step) over it, run turn-cast list again, and "
+                        "make your change again after");
         }
         changes.written.push_back({change::kind::write, w->path, {}, *old});
         now.set(w->path, old_print);
