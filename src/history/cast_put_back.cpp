@@ -150,6 +150,17 @@ struct change {
     std::string bytes; // what is written
 };
 
+// Whether a move of the step before `move` takes a file away from the name `move` fills: only
+// then may that name hold a file while `move` is not yet done.
+bool vacated_before(const cast_step& step, std::vector<cast_move>::const_iterator move) {
+    for (auto earlier = step.moves.begin(); earlier != move; ++earlier) {
+        if (earlier->from == move->to) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What puts back a step: the changes to the files it wrote, then those to its moves.
 struct proven_put_back {
     std::vector<change> written;
@@ -215,6 +226,17 @@ proven_put_back prove_put_back(const cast_step& step, bool moves_done) {
             now.set(m->from, to);
         } else if (to && from && !now.changed(m->to) && !now.changed(m->from) &&
                    disk::same_file(m->from, m->to)) {
+            changes.moved.push_back({change::kind::remove, m->to, {}, {}});
+            now.set(m->to, std::nullopt);
+        } else if (to && from && !vacated_before(step, m.base() - 1)) {
+            // The name was free when the step planned this move: what stands there is the
+            // move cut short between its two names, as a copy of the folder keeps it.
+            if (*to != m->print || *from != m->print) {
+                proof::stop(m->to + " is there, though " + step_words + " had not moved " +
+                            m->from +
+                            " there; move it out of the folder, then run turn-cast "
+                            "list again");
+            }
             changes.moved.push_back({change::kind::remove, m->to, {}, {}});
             now.set(m->to, std::nullopt);
         } else if (!from) {

@@ -146,16 +146,25 @@ TEST_F(CastProof, AnAddEndedBeforeItsMovesAreDoneIsPutBack) {
         const files before = test::cast_view(dir);
         const long at = static_cast<long>(call - trace.begin()) + 1;
         EXPECT_EQ(test::cast_run_in_child(dir, args, at, true).status, 86);
-        for (const char* next : {"list", "undo"}) {
-            const in_process run = cast_here(dir, {next});
-            EXPECT_EQ(run.err.find("no longer as turn-cast wrote it"), std::string::npos)
-                << next << ": " << run.err;
-            if (std::string(next) == "list") {
-                EXPECT_EQ(run.status, 0) << run.err;
-                EXPECT_NE(run.err.find("the folder is as it was before it"), std::string::npos)
-                    << run.err;
-            }
-        }
+        // turn puts it back before anything else (and then finds the month played already).
+        const fs::path played = outside() / "played";
+        fs::remove_all(played);
+        fs::copy(dir, played, fs::copy_options::recursive);
+        const test::run_result month = test::run_program(played);
+        EXPECT_EQ(month.err.rfind("NOTE a change of the cast by turn-cast was cut short; the "
+                                  "folder is as it was before it",
+                                  0),
+                  0u)
+            << month.err;
+        EXPECT_EQ(test::differences(before, test::cast_view(played)), std::vector<std::string>{});
+        // So do turn-cast undo, which then finds no change to take back, and turn-cast list.
+        const in_process undo = cast_here(dir, {"undo"});
+        EXPECT_NE(undo.err.find("the folder is as it was before it"), std::string::npos)
+            << undo.err;
+        EXPECT_NE(undo.err.find("lists no change to take back"), std::string::npos) << undo.err;
+        EXPECT_EQ(test::differences(before, test::cast_view(dir)), std::vector<std::string>{});
+        const in_process listed = cast_here(dir, {"list"});
+        EXPECT_EQ(listed.status, 0) << listed.err;
         EXPECT_EQ(test::differences(before, test::cast_view(dir)), std::vector<std::string>{});
     }
 }
