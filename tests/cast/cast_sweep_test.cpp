@@ -122,15 +122,17 @@ TEST_P(CastSweep, EveryCallFailedOrCutShortLeavesTheFolderBeforeOrAfterTheStep) 
     long stopped = 0;
     long put_back = 0;
     long done = 0;
-    const fs::path dir = folders.scratch.path / "run";
     for (const swept_step& s : folders.steps) {
         calls += s.calls;
+        // Put back after each run by making again only the names it changed.
+        test::linked_copy work(s.base, folders.scratch.path / ("run " + s.what));
+        const fs::path& dir = work.dir();
         for (const long at : test::shard_calls(s.calls, GetParam())) {
             for (const bool crash : {false, true}) {
                 SCOPED_TRACE(s.what + (crash ? ", ended at call " : ", failed call ") +
                              std::to_string(at));
                 ++runs;
-                copy_tree(s.base, dir);
+                work.reset();
                 // A failed call runs in this process (a crash would end the test); the end of
                 // the process at a call in a child.
                 const test::child_run first = crash ? test::cast_run_in_child(dir, s.args, at, true)
