@@ -264,12 +264,17 @@ TEST(CastLookUps, AFailedLookUpOfAnyNameStopsTheStepOrHindersNothing) {
     EXPECT_GT(stopped, 0);
 }
 
-TEST(CastSweepTotals, TheShardsSweptEveryCallAndSawEachOutcome) {
+// Run after the shards (CTest waits for them; gtest runs them first, in this order).
+class CastSweepTotals : public testing::TestWithParam<int> {};
+
+TEST_P(CastSweepTotals, TheShardsSweptEveryCallAndSawEachOutcome) {
     const std::vector<test::sweep_counts> shards = test::shard_counts("CastSweep");
     test::expect_every_call_swept(shards);
     EXPECT_GT(test::total(shards, "stopped"), 0);
     EXPECT_GT(test::total(shards, "put_back"), 0);
     EXPECT_GT(test::total(shards, "done"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(AfterTheShards, CastSweepTotals, testing::Values(test::sweep_shards));
 
 } // namespace
