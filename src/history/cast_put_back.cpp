@@ -263,8 +263,6 @@ void make(const change& c) {
     }
 }
 
-} // namespace
-
 // Whether a file the step writes holds what it writes: only a write makes it so (each changes
 // its file), and the step writes only once its moves are done. A step cut short before it marked
 // its moves done is known by this too.
@@ -277,6 +275,8 @@ bool wrote_any(const cast_step& step) {
     }
     return false;
 }
+
+} // namespace
 
 // Puts back what of a planned step was done, each change proven first; then the step's folder
 // goes, its plan first, so that what is left without it is only what a step put back leaves.
