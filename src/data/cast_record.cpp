@@ -127,7 +127,6 @@ bool read_cast_file(const std::string& path, std::vector<cast_step>& steps, std:
         why = std::string(cast_file) + " is " + disk::kind_words(k) +
               ", not the file turn-cast writes; put the file itself there";
         return false;
-        break;
     }
     std::string text;
     if (read_outcome outcome = read_text_file(cast_file, text); !outcome) {
