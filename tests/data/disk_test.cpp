@@ -297,7 +297,7 @@ TEST(RenameNoReplace, RenamesInsteadOnlyWhereTheFileSystemHasNoHardLinks) {
         int error;
         bool renamed;
     };
-    const row rows[] = {{EPERM, true},  {EOPNOTSUPP, true}, {EMLINK, true},  {EIO, false},
+    const row rows[] = {{EPERM, true},   {EOPNOTSUPP, true}, {EMLINK, true},  {EIO, false},
                         {ENOSPC, false}, {EACCES, false},    {EEXIST, false}, {EROFS, false}};
     for (const row& r : rows) {
         SCOPED_TRACE(std::strerror(r.error));
@@ -334,15 +334,15 @@ namespace {
 // file system reached through FUSE, the network or an overlay may answer without syncing.
 TEST(SyncBatch, OnlyFileSystemsThatSyncWholeAreSyncedAtOnce) {
     const std::pair<std::uint64_t, bool> rows[] = {
-        {0xEF53, true},          // ext2/3/4
-        {0x58465342, true},      // XFS
-        {0x9123683E, true},      // Btrfs
-        {0x01021994, true},      // tmpfs
-        {0x6969, false},         // NFS
-        {0x65735546, false},     // FUSE
-        {0x794C7630, false},     // overlayfs
-        {0xFF534D42, false},     // CIFS
-        {0x01021997, false},     // 9p
+        {0xEF53, true},      // ext2/3/4
+        {0x58465342, true},  // XFS
+        {0x9123683E, true},  // Btrfs
+        {0x01021994, true},  // tmpfs
+        {0x6969, false},     // NFS
+        {0x65735546, false}, // FUSE
+        {0x794C7630, false}, // overlayfs
+        {0xFF534D42, false}, // CIFS
+        {0x01021997, false}, // 9p
         {0, false},
     };
     for (const auto& [type, whole] : rows) {
