@@ -351,3 +351,22 @@ TEST(SyncBatch, OnlyFileSystemsThatSyncWholeAreSyncedAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// A batch synced file by file has nothing left for its end: finish() succeeds and makes no call.
+TEST(SyncBatch, ABatchNotDeferredFinishesWithoutACall) {
+    test::temp_dir dir;
+    disk::set_batched_sync(false);
+    disk::sync_batch batch;
+    batch.begin(dir.path().string());
+    std::vector<std::string> trace;
+    disk::set_trace(&trace);
+    EXPECT_FALSE(batch.deferred());
+    EXPECT_TRUE(batch.finish());
+    disk::set_trace(nullptr);
+    disk::set_batched_sync(true);
+    EXPECT_EQ(trace, std::vector<std::string>{});
+}
+
+} // namespace
