@@ -33,18 +33,22 @@ std::intptr_t open_folder(const std::string& path) {
 }
 } // namespace
 
-namespace {
 // Before Linux 5.8 syncfs could succeed over a write-back error; those kernels sync file by file.
-bool syncfs_reports_errors() {
+bool syncfs_reports_errors(const char* release) {
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (std::sscanf(release, "%u.%u", &major, &minor) != 2) {
+        return false;
+    }
+    return major > 5 || (major == 5 && minor >= 8);
+}
+
+namespace {
+bool kernel_reports_errors() {
 #ifdef __linux__
     static const bool reports = [] {
         struct utsname name {};
-        unsigned major = 0;
-        unsigned minor = 0;
-        if (::uname(&name) != 0 || std::sscanf(name.release, "%u.%u", &major, &minor) != 2) {
-            return false;
-        }
-        return major > 5 || (major == 5 && minor >= 8);
+        return ::uname(&name) == 0 && syncfs_reports_errors(name.release);
     }();
     return reports;
 #else
@@ -82,7 +86,7 @@ void sync_batch::begin(const std::string& folder) {
         handle_ = -1;
     }
     path_ = folder;
-    if (!batched_sync_allowed() || !syncfs_reports_errors()) {
+    if (!batched_sync_allowed() || !kernel_reports_errors()) {
         return;
     }
     // Opened before anything of the batch is written, so that its sync sees every write-back

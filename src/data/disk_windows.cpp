@@ -402,6 +402,10 @@ bool syncs_whole_file_system(std::uint64_t) {
     return false;
 }
 
+bool syncfs_reports_errors(const char*) {
+    return false; // no syncfs: every file is synced on its own
+}
+
 bool can_write(const std::string& path) {
     return write_access(path) == write_answer::yes;
 }

@@ -370,3 +370,19 @@ TEST(SyncBatch, ABatchNotDeferredFinishesWithoutACall) {
 }
 
 } // namespace
+
+namespace {
+
+// Only kernels from 5.8 on report at syncfs what was lost since; older ones sync file by file.
+TEST(SyncBatch, OnlyKernelsThatReportLostWritesAtSyncfsSyncAtOnce) {
+    const std::pair<const char*, bool> rows[] = {
+        {"6.1.0-18-amd64", true}, {"5.8.0", true}, {"5.10.2", true}, {"5.7.19", false},
+        {"4.19.0", false},        {"10.0", true},  {"5", false},     {"", false},
+        {"x.y", false},
+    };
+    for (const auto& [release, reports] : rows) {
+        EXPECT_EQ(disk::syncfs_reports_errors(release), reports) << release;
+    }
+}
+
+} // namespace
