@@ -421,3 +421,30 @@ TEST(CastLimits, AnAddAtTheMostCharactersIsRefusedAndOneBelowItAccepted) {
 }
 
 } // namespace
+
+namespace {
+
+// Before the first month there are no letters nor page to make again: a change of the cast cut
+// short is put back, and nothing else is said.
+TEST(CastBeforeTheFirstMonth, AChangeCutShortIsPutBackWithNothingElseToMake) {
+    test::temp_dir dir;
+    test::temp_dir outside;
+    test::write_small_cast(dir.path());
+    const std::vector<std::string> args{"add", test::newcomer_file(outside.path(), "FELIX")};
+    const test::temp_dir traced_dir;
+    test::write_small_cast(traced_dir.path());
+    const std::vector<std::string> trace = traced(traced_dir.path(), args);
+    const auto plan = std::find(trace.begin(), trace.end(),
+                                "rename history/cast/1/plan.txt.new history/cast/1/plan.txt");
+    ASSERT_NE(plan, trace.end());
+    const auto before = test::cast_view(dir.path());
+    const long at = static_cast<long>(plan - trace.begin()) + 2;
+    EXPECT_EQ(test::cast_run_in_child(dir.path(), args, at, true).status, 86);
+    const in_process listed = cast_here(dir.path(), {"list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.err, "NOTE a change of the cast by turn-cast was cut short; the folder is as "
+                          "it was before it\n");
+    EXPECT_EQ(test::differences(before, test::cast_view(dir.path())), std::vector<std::string>{});
+}
+
+} // namespace
