@@ -30,6 +30,16 @@ bool counts_usable() {
     return usable(pcnum) && usable(npcnum) && usable(ladynum) && usable(totnum);
 }
 
+// The record of months that cannot be read: without it neither this month's archive names nor
+// the month's place after the last one played can be told, and turn refuses the month.
+problem unreadable_record(const std::string& why) {
+    return {months_file, 0,
+            "the record of months cannot be used (" + why + "), so it cannot be told whether " +
+                game_month + " " + std::to_string(game_year) +
+                " was played already; turn refuses the month until it can be read (if it is "
+                "damaged, restore it from a backup)"};
+}
+
 // The archives whose existence makes turn's month guard stop.
 void judge_archives(std::vector<problem>& problems) {
     const archive_verdict verdict = judge_month_archives(game_month, game_year, totnum);
@@ -44,6 +54,11 @@ void judge_archives(std::vector<problem>& problems) {
         problems.push_back({"CTRL.TQF", 4,
                             archive_verdict_text(verdict, game_month, game_year) +
                                 " (for a new month, change this line)"});
+        return;
+    }
+    // Read once already, the record may still fail the guard's own reading of it.
+    if (verdict.what == archive_verdict::unreadable || verdict.names.empty()) {
+        problems.push_back(unreadable_record(verdict.earlier));
         return;
     }
     const std::vector<std::string>& existing = verdict.names;
@@ -64,6 +79,20 @@ std::vector<problem> calendar_of_folder() {
     std::vector<month_entry> months;
     if (!is_month(game_month) || game_year < first_year || game_year > last_year ||
         !read_months(months)) {
+        return {};
+    }
+    return calendar_problems(month_key{game_month, game_year}, months);
+}
+
+// The same for turn-check, which names a record it cannot read as an error (the archives are
+// not judged then: they cannot be told apart without it).
+std::vector<problem> calendar_of_check() {
+    std::vector<month_entry> months;
+    std::string why;
+    if (!read_months(months, why)) {
+        return {unreadable_record(why)};
+    }
+    if (!is_month(game_month) || game_year < first_year || game_year > last_year) {
         return {};
     }
     return calendar_problems(month_key{game_month, game_year}, months);
@@ -143,7 +172,7 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     }
     // The guard needs a month to name the archives by. A month turn refuses as out of order is
     // named once, by the calendar; a month played already, once, by the archives.
-    const std::vector<problem> calendar = calendar_of_folder();
+    const std::vector<problem> calendar = calendar_of_check();
     const bool out_of_order =
         std::any_of(calendar.begin(), calendar.end(), [](const problem& p) { return is_error(p); });
     const std::size_t before_archives = problems.size();

@@ -247,6 +247,9 @@ struct character_verdict {
     std::vector<reply_problem> problems;
     std::size_t elsewhere = 0; // problems of the other files of the folder
     std::string cut_short;
+    // The record of months, read before the writing, failed the check's reading of it: the
+    // check could not tell the month, so it is no check.
+    bool record_unread = false;
 };
 
 character_verdict check_character(month_inputs& inputs, int number) {
@@ -260,7 +263,11 @@ character_verdict check_character(month_inputs& inputs, int number) {
         std::find(result.checked.begin(), result.checked.end(), number) != result.checked.end();
     verdict.cut_short = result.cut_short;
     for (const diagnostic& found : result.problems) {
-        verdict.elsewhere += found.file != file ? 1 : 0;
+        if (found.file == months_file) {
+            verdict.record_unread = true;
+        } else {
+            verdict.elsewhere += found.file != file ? 1 : 0;
+        }
     }
     if (verdict.checked) {
         for (const problem& found : character_problems(inputs, number)) {
@@ -307,11 +314,7 @@ int refuse_letter(const arguments& args, const letter_refusal& refusal) {
 }
 
 // Whether the record of months lists the month.
-bool played_already(const month_key& month) {
-    std::vector<month_entry> months;
-    if (!read_months(months)) {
-        return false;
-    }
+bool played_already(const month_key& month, const std::vector<month_entry>& months) {
     return std::any_of(months.begin(), months.end(),
                        [&](const month_entry& m) { return m.id == month.id(); });
 }
@@ -364,6 +367,15 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
 
     if (const std::string unfit = unfit_record(); !unfit.empty()) {
         complain(std::string("ERROR ") + orders_record_file + " " + unfit);
+        return refused();
+    }
+    // The letter's month is told from the record of months: one that cannot be read is refused
+    // before anything is written.
+    std::vector<month_entry> months;
+    if (!read_months(months, why)) {
+        complain(std::string("ERROR ") + months_file + " cannot be used (" + why +
+                 "), so the letter's month cannot be told; mend it (turn-check says how), then "
+                 "apply the letter");
         return refused();
     }
 
@@ -433,7 +445,7 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     month_key named_again;
     const bool month_known =
         is_month(counts.month) && counts.year > 0 && month_key::from_id(in_play.id(), named_again);
-    if (month_known && played_already(in_play)) {
+    if (month_known && played_already(in_play, months)) {
         complain(strf("ERROR CTRL.TQF is at %s, which has been played in this folder already (%s "
                       "lists it), so the letter's month cannot be told; set CTRL.TQF to the month "
                       "to be played next, then apply the letter",
@@ -544,7 +556,11 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     const std::size_t errors =
         static_cast<std::size_t>(std::count_if(facts.problems.begin(), facts.problems.end(),
                                                [](const reply_problem& p) { return !p.warning; }));
-    if (!verdict.checked) {
+    if (verdict.record_unread) {
+        complain(strf("NOTE %s is written with the letter's orders, but the check after it could "
+                      "not read %s; run turn-check",
+                      file.c_str(), months_file));
+    } else if (!verdict.checked) {
         complain(strf("NOTE %s is written, but the folder cannot be checked now (%s); run "
                       "turn-check",
                       file.c_str(), verdict.cut_short.c_str()));
@@ -561,5 +577,6 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     if (!reply_out) {
         return orders_reply_lost;
     }
-    return errors > 0 || !verdict.checked || !recorded ? orders_wrong : orders_written;
+    return errors > 0 || !verdict.checked || !recorded || verdict.record_unread ? orders_wrong
+                                                                                : orders_written;
 }

@@ -42,7 +42,8 @@ testing::AssertionResult same_tree(const tree_files& a, const tree_files& b) {
     if (a == b) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "the folders differ in" << joined(test::differences(a, b));
+    return testing::AssertionFailure()
+           << "the folders differ in" << joined(test::differences(a, b));
 }
 
 // The calls of one run of a program made in this process, each as "op name".
@@ -121,7 +122,7 @@ TEST(YearTwo, ARecordOfMonthsThatCannotBeReadIsNamedNeverACrash) {
         const test::child_run check = test::check_in_child(dir, {}, 0, false, "history/months.txt");
         EXPECT_EQ(check.status, 1) << check.err;
         EXPECT_NE(check.out.find("history/months.txt: "), std::string::npos) << check.out;
-        EXPECT_NE(check.out.find("1 error found"), std::string::npos) << check.out;
+        EXPECT_NE(check.out.find("\n1 error"), std::string::npos) << check.out;
         EXPECT_TRUE(same_tree(test::whole_folder(dir), before));
     }
     {
@@ -158,9 +159,13 @@ TEST(YearTwo, ARecordOfMonthsThatCannotBeReadIsNamedNeverACrash) {
         copy_tree(year.ready, dir);
         const test::child_run orders = test::orders_in_child(dir, {}, letter, at, false);
         EXPECT_EQ(orders.status, orders_wrong) << orders.err;
-        EXPECT_NE(orders.err.find("NOTE char2.tqf is written, but history/months.txt"),
+        EXPECT_NE(orders.err.find("NOTE char2.tqf is written with the letter's orders, but the "
+                                  "check after it could not read history/months.txt; run "
+                                  "turn-check"),
                   std::string::npos)
             << orders.err;
+        EXPECT_EQ(test::differences(test::whole_folder(dir), before),
+                  (std::vector<std::string>{"char2.tqf", "history/orders.txt"}));
         const test::child_run again = test::orders_in_child(dir, {}, letter, 0, false);
         EXPECT_EQ(again.status, orders_written) << again.err;
     }
