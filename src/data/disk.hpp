@@ -86,6 +86,8 @@ bool size_of(const std::string& path, std::uint64_t& size);
 // The permission bits of a regular file, -1 when there is none.
 int mode_of(const std::string& path);
 bool same_file(const std::string& a, const std::string& b);
+// The same with links followed: whether what a reader of each name finds is one file.
+bool same_file_behind(const std::string& a, const std::string& b);
 bool can_write(const std::string& path);
 std::vector<std::string> names_in(const std::string& folder);
 

@@ -370,11 +370,14 @@ int mode_of(const std::string& path) {
     return kind_of(path) == kind::regular ? 0666 : -1;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    auto id = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+namespace {
+
+// Whether two names are one file: each name itself, or what stands behind a link.
+bool one_file(const std::string& a, const std::string& b, bool follow) {
+    auto id = [follow](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
         HANDLE h =
             CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                        nullptr, OPEN_EXISTING, follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             return false;
         }
@@ -389,6 +392,16 @@ bool same_file(const std::string& a, const std::string& b) {
     }
     return id(a, x) && id(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+}
+
+} // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+    return one_file(a, b, false);
+}
+
+bool same_file_behind(const std::string& a, const std::string& b) {
+    return one_file(a, b, true);
 }
 
 bool can_write(const std::string& path) {

@@ -71,8 +71,12 @@ bool is_game_name(std::string_view path) {
     if (parts.empty()) {
         return false;
     }
-    if (!is_absolute(path) && ascii_upper(parts.front()) == "HISTORY") {
-        return true;
+    if (!is_absolute(path)) {
+        for (const std::string_view folder : game_folders) {
+            if (ascii_upper(parts.front()) == ascii_upper(folder)) {
+                return true;
+            }
+        }
     }
     std::string name = ascii_upper(parts.back());
     // Windows drops the dots and blanks that end a name: "CTRL.TQF." opens CTRL.TQF.
@@ -85,6 +89,10 @@ bool is_game_name(std::string_view path) {
     }
     const std::string_view stem = std::string_view(name).substr(0, dot);
     const std::string_view type = std::string_view(name).substr(dot + 1);
+    // The settings every program reads first, and turn-mail's roster of players.
+    if (name == "CAMPAIGN.TOML" || name == "ROSTER.TXT") {
+        return true;
+    }
     if (type == "TQF") {
         return true; // CTRL.TQF, ladies.tqf, charK.tqf, duels.tqf and whatever the game adds
     }

@@ -124,15 +124,20 @@ int refused() {
 }
 
 // The first link on the way to the name, the name itself included, or the first folder on the
-// way that is the record's own; empty when there is none.
+// way that is one of the game's own (history/, outbox/); empty when there is none.
 struct way_verdict {
     std::string link;
-    bool history = false;
+    bool game_folder = false;
 };
 
 way_verdict walk_to(const std::string& path) {
     way_verdict verdict;
-    const bool history_here = disk::kind_of(history_folder) == disk::kind::folder;
+    std::vector<std::string> folders;
+    for (const std::string_view folder : game_folders) {
+        if (disk::kind_of(std::string(folder)) == disk::kind::folder) {
+            folders.emplace_back(folder);
+        }
+    }
     for (std::size_t end = 0; end <= path.size(); ++end) {
         if (end < path.size() && path[end] != '/' && path[end] != '\\') {
             continue;
@@ -145,23 +150,27 @@ way_verdict walk_to(const std::string& path) {
             verdict.link = prefix;
             return verdict;
         }
-        // "/games/paris/history/x" or "../paris/history/x" from within paris.
-        if (history_here && disk::same_file(prefix, history_folder)) {
-            verdict.history = true;
-            return verdict;
+        // "/games/paris/history/x" or "../paris/outbox/x" from within paris.
+        for (const std::string& folder : folders) {
+            if (disk::same_file(prefix, folder)) {
+                verdict.game_folder = true;
+                return verdict;
+            }
         }
     }
     return verdict;
 }
 
-// The reply goes beside the game's files, never over one of them, into history/, through a link
-// or over the letter.
+// The reply goes beside the game's files, never over a file any program reads (game_names: one
+// list of them), into history/ or outbox/, through a link or over the letter, by whatever name
+// the letter is read.
 bool reply_name_usable(const arguments& args) {
     const std::string& reply = *args.reply;
     const way_verdict way = walk_to(reply);
-    if (is_game_name(reply) || way.history) {
+    if (is_game_name(reply) || way.game_folder) {
         complain(strf("ERROR the reply file %s is a name the game keeps for its own files (its "
-                      "game files, sheets and lists, or history/); choose another name",
+                      "game files, settings, roster, sheets and lists, outbox/ or history/); "
+                      "choose another name",
                       reply.c_str()));
         return false;
     }
@@ -181,7 +190,9 @@ bool reply_name_usable(const arguments& args) {
                       reply.c_str(), disk::kind_words(k)));
         return false;
     }
-    if (k == disk::kind::regular && args.letter && disk::same_file(reply, *args.letter)) {
+    // The file the letter is read from, a link to it followed: replaced by the reply, the letter
+    // would be lost.
+    if (k == disk::kind::regular && args.letter && disk::same_file_behind(reply, *args.letter)) {
         complain(strf("ERROR the reply file %s is the letter itself; choose another name",
                       reply.c_str()));
         return false;
