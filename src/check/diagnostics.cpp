@@ -25,6 +25,11 @@
 
 namespace {
 
+// A file that stands but cannot be read: turn stops on it as on a missing one.
+std::string unread_text(const read_outcome& read) {
+    return "cannot be read: " + read.reason;
+}
+
 bool counts_usable() {
     const auto usable = [](int count) { return count >= 0 && count <= max_entries; };
     return usable(pcnum) && usable(npcnum) && usable(ladynum) && usable(totnum);
@@ -150,8 +155,12 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     std::vector<problem>& problems = result.problems;
 
     if (!inputs.control_file_read) {
-        if (!read_text_lines("CTRL.TQF", inputs.control_lines, &inputs.bytes)) {
-            problems.push_back({"CTRL.TQF", 0, "not found; run turn-check in the game's folder"});
+        const read_outcome read = read_text_lines("CTRL.TQF", inputs.control_lines, &inputs.bytes);
+        if (!read) {
+            problems.push_back({"CTRL.TQF", 0,
+                                read.what == read_outcome::missing
+                                    ? "not found; run turn-check in the game's folder"
+                                    : unread_text(read)});
             result.cut_short = "nothing else can be checked without CTRL.TQF";
             return result;
         }
@@ -184,8 +193,9 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     }
 
     std::string ladies;
-    if (!read_text_file("ladies.tqf", ladies, &inputs.bytes)) {
-        problems.push_back({"ladies.tqf", 0, "not found"});
+    if (const read_outcome read = read_text_file("ladies.tqf", ladies, &inputs.bytes); !read) {
+        problems.push_back({"ladies.tqf", 0,
+                            read.what == read_outcome::missing ? "not found" : unread_text(read)});
         result.cut_short = "the character files can be checked once ladies.tqf is mended";
         return result;
     }
@@ -214,15 +224,20 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     }
 
     // Every file is read, as chget reads them, before any is judged: orders name the others.
+    // A file that stands but cannot be read is told as such (a caller that read the files
+    // itself has refused those).
+    std::vector<read_outcome> reads(static_cast<std::size_t>(totnum));
     if (!inputs.characters_read) {
         for (int k = 1; k <= totnum; ++k) {
-            read_char_file(k, inputs);
+            reads[static_cast<std::size_t>(k - 1)] = read_char_file(k, inputs);
         }
         inputs.characters_read = true;
     }
     for (int k = 1; k <= totnum; ++k) {
         const auto index = static_cast<std::size_t>(k - 1);
-        if (!inputs.characters[index].read) {
+        if (!inputs.characters[index].read && reads[index].what == read_outcome::refused) {
+            problems.push_back({char_file_name(k), 0, unread_text(reads[index])});
+        } else if (!inputs.characters[index].read) {
             // turn stops on any missing file, so it is named whichever files were asked for.
             const std::string files_named = totnum == 1
                                                 ? std::string("1 character, char1.tqf")

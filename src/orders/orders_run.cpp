@@ -123,83 +123,6 @@ int refused() {
     return orders_refused;
 }
 
-// The first link on the way to the name, the name itself included, or the first folder on the
-// way that is one of the game's own (history/, outbox/); empty when there is none.
-struct way_verdict {
-    std::string link;
-    bool game_folder = false;
-};
-
-way_verdict walk_to(const std::string& path) {
-    way_verdict verdict;
-    std::vector<std::string> folders;
-    for (const std::string_view folder : game_folders) {
-        if (disk::kind_of(std::string(folder)) == disk::kind::folder) {
-            folders.emplace_back(folder);
-        }
-    }
-    for (std::size_t end = 0; end <= path.size(); ++end) {
-        if (end < path.size() && path[end] != '/' && path[end] != '\\') {
-            continue;
-        }
-        const std::string prefix = path.substr(0, end);
-        if (prefix.empty() || prefix.back() == '/' || prefix.back() == '\\') {
-            continue;
-        }
-        if (disk::kind_of(prefix) == disk::kind::link) {
-            verdict.link = prefix;
-            return verdict;
-        }
-        // "/games/paris/history/x" or "../paris/outbox/x" from within paris.
-        for (const std::string& folder : folders) {
-            if (disk::same_file(prefix, folder)) {
-                verdict.game_folder = true;
-                return verdict;
-            }
-        }
-    }
-    return verdict;
-}
-
-// The reply goes beside the game's files, never over a file any program reads (game_names: one
-// list of them), into history/ or outbox/, through a link or over the letter, by whatever name
-// the letter is read.
-bool reply_name_usable(const arguments& args) {
-    const std::string& reply = *args.reply;
-    const way_verdict way = walk_to(reply);
-    if (is_game_name(reply) || way.game_folder) {
-        complain(strf("ERROR the reply file %s is a name the game keeps for its own files (its "
-                      "game files, settings, roster, sheets and lists, outbox/ or history/); "
-                      "choose another name",
-                      reply.c_str()));
-        return false;
-    }
-    if (!way.link.empty()) {
-        complain(way.link == reply
-                     ? strf("ERROR the reply file %s is a symbolic link; the reply is written to "
-                            "a plain name, never through a link",
-                            reply.c_str())
-                     : strf("ERROR the reply file %s is reached through the symbolic link %s; the "
-                            "reply is written to a plain name, never through a link",
-                            reply.c_str(), way.link.c_str()));
-        return false;
-    }
-    const disk::kind k = disk::kind_behind(reply);
-    if (k != disk::kind::none && k != disk::kind::regular) {
-        complain(strf("ERROR the reply file %s is %s; the reply is written to a regular file",
-                      reply.c_str(), disk::kind_words(k)));
-        return false;
-    }
-    // The file the letter is read from, a link to it followed: replaced by the reply, the letter
-    // would be lost.
-    if (k == disk::kind::regular && args.letter && disk::same_file_behind(reply, *args.letter)) {
-        complain(strf("ERROR the reply file %s is the letter itself; choose another name",
-                      reply.c_str()));
-        return false;
-    }
-    return true;
-}
-
 // A letter is a few lines; anything much larger is the wrong file, and is never read whole.
 constexpr std::size_t letter_limit = 1048576;
 
@@ -338,7 +261,7 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         console_err() << orders_usage;
         return orders_refused;
     }
-    if (parsed.reply && !reply_name_usable(parsed)) {
+    if (parsed.reply && !reply_name_usable(*parsed.reply, parsed.letter)) {
         return refused();
     }
     std::string text;
@@ -364,6 +287,13 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         return refused();
     }
     const std::string cut_short = interrupted_month();
+    if (cut_short == "(unreadable record)") {
+        complain(strf("ERROR %s, the record of the run under way, cannot be read or is not whole "
+                      "(unreadable record); run turn-check, which says more, then apply the "
+                      "letter",
+                      month_record_file));
+        return refused();
+    }
     if (!cut_short.empty()) {
         complain(strf("ERROR %s says the month %s was cut short in this folder; run turn "
                       "first, which puts the folder back, then apply the letter",
@@ -412,6 +342,7 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     // Each character file is read once: the check after the writing judges these.
     std::vector<roster_entry> roster;
     std::vector<std::string> unread;
+    std::string unreadable; // the first file that stands but cannot be read
     for (int k = 1; k <= characters; ++k) {
         const std::string file = char_file_name(k);
         const read_outcome read = read_char_file(k, inputs);
@@ -419,6 +350,9 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
             unread.push_back(file + (read.what == read_outcome::missing
                                          ? " (not found)"
                                          : " (" + read.reason + ")"));
+            if (read.what != read_outcome::missing && unreadable.empty()) {
+                unreadable = file + ": " + read.reason;
+            }
             continue;
         }
         const char_rec& rec = charlist[static_cast<std::size_t>(k - 1)];
@@ -432,6 +366,14 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         named_character(letter, letter_name, roster, unread, characters, refusal, name_note);
     if (number == 0) {
         return refuse_letter(parsed, refusal);
+    }
+    // His orders name the others and the reply words them with the others' names: a file that
+    // cannot be read would make the check, and the reply, wrong.
+    if (!unreadable.empty()) {
+        complain("ERROR cannot read " + unreadable +
+                 "; the letter's orders are checked against every character file, so mend it "
+                 "(turn-check says how), then apply the letter");
+        return refused();
     }
     const std::string file = char_file_name(number);
     const disk::kind kind = disk::kind_of(file);

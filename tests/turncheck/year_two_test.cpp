@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,8 @@
 #include "support/child_run.hpp"
 #include "support/fixture.hpp"
 #include "support/scratch.hpp"
-#include "turn/run.hpp"
+#include "support/sweep.hpp"
+#include "turn/month_run.hpp"
 
 namespace {
 
@@ -170,5 +174,264 @@ TEST(YearTwo, ARecordOfMonthsThatCannotBeReadIsNamedNeverACrash) {
         EXPECT_EQ(again.status, orders_written) << again.err;
     }
 }
+
+} // namespace
+
+namespace {
+
+// The folder with the times of the record of orders left out ("received ... at <time> ..."): two
+// runs that took the same letter compare equal.
+tree_files timeless(tree_files files) {
+    const auto found = files.find("history/orders.txt");
+    if (found != files.end()) {
+        std::string& text = found->second;
+        for (std::size_t at = text.find(" at "); at != std::string::npos;
+             at = text.find(" at ", at + 4)) {
+            const std::size_t end = text.find_first_of(" \n", at + 4);
+            text.replace(at + 4, end - at - 4, "TIME");
+        }
+    }
+    return files;
+}
+
+tree_files folder_now(const fs::path& dir) {
+    return timeless(test::whole_folder(dir));
+}
+
+// What a run left: its status and console, and the folder.
+struct outcome {
+    test::child_run run;
+    tree_files folder;
+};
+
+bool has_error(const std::string& text) {
+    return text.starts_with("ERROR") || text.find("\nERROR") != std::string::npos;
+}
+
+// The three programs swept, each on its folder of the second year, with what a whole run
+// leaves and says.
+struct program_sweep {
+    year_two year;
+    const fs::path dir = year.root / "run";
+    tree_files played_before = folder_now(year.played);
+    tree_files ready_before = folder_now(year.ready);
+
+    // turn-month on the folder just played, turn-check and turn-orders on the one made ready.
+    outcome month(long at, bool crash) {
+        copy_tree(year.played, dir);
+        outcome o{test::month_in_child(dir, {}, at, crash), {}};
+        o.folder = folder_now(dir);
+        return o;
+    }
+    outcome check(long at, bool crash) {
+        copy_tree(year.ready, dir);
+        outcome o{test::check_in_child(dir, {}, at, crash), {}};
+        o.folder = folder_now(dir);
+        return o;
+    }
+    outcome orders(long at, bool crash) {
+        copy_tree(year.ready, dir);
+        outcome o{test::orders_in_child(dir, {}, letter, at, crash), {}};
+        o.folder = folder_now(dir);
+        return o;
+    }
+};
+
+// The names a run cut short may leave for the next run to clear: a file's temporary name.
+tree_files without_temporaries(tree_files files) {
+    for (auto at = files.begin(); at != files.end();) {
+        at = at->first.ends_with(".new") ? files.erase(at) : std::next(at);
+    }
+    return files;
+}
+
+// turn-check's report without its lines of the letters received, which tell their times (and a
+// letter applied twice is two letters).
+std::string without_letters(const std::string& report) {
+    std::string kept;
+    for (const std::string& line : test::string_lines(report)) {
+        if (!line.starts_with("  orders: ")) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+// The name a traced call ("read char3.tqf", "rename a b") works on, its first.
+std::string call_name(const std::string& call) {
+    const std::size_t start = call.find(' ') + 1;
+    return call.substr(start, call.find(' ', start) - start);
+}
+
+class YearTwoProgramsSweep : public testing::TestWithParam<int> {};
+
+// turn-month: CTRL.TQF is as it was or names the next month, whatever fails or ends; a refusal
+// says why; the next turn-month sets it.
+TEST_P(YearTwoProgramsSweep, TurnMonthSetsTheMonthOrChangesNothing) {
+    program_sweep sweep;
+    const outcome whole = sweep.month(0, false);
+    ASSERT_EQ(whole.run.status, 0) << whole.run.err;
+    copy_tree(sweep.year.played, sweep.dir);
+    const long calls = test::calls_of(sweep.dir, [] { return run_month({}); });
+    std::map<std::string, long> counts{{"calls", calls}};
+    for (const long at : test::shard_calls(calls, GetParam())) {
+        for (const bool crash : {false, true}) {
+            SCOPED_TRACE((crash ? "ended at call " : "failed call ") + std::to_string(at));
+            ++counts["runs"];
+            const outcome first = sweep.month(at, crash);
+            const tree_files left = without_temporaries(first.folder);
+            EXPECT_TRUE(left == sweep.played_before || left == whole.folder)
+                << joined(test::differences(left, sweep.played_before)) << first.run.err;
+            if (crash) {
+                EXPECT_EQ(first.run.status, 86) << first.run.err;
+            } else if (first.run.status == 0) {
+                EXPECT_EQ(first.folder, whole.folder);
+                EXPECT_EQ(first.run.out, whole.run.out);
+                ++counts["set"];
+            } else {
+                EXPECT_EQ(first.run.status, 1) << first.run.err;
+                EXPECT_TRUE(first.run.err.starts_with("ERROR turn-month: ")) << first.run.err;
+                ++counts["refused"];
+            }
+            const test::child_run again = test::month_in_child(sweep.dir, {}, 0, false);
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_TRUE(same_tree(folder_now(sweep.dir), whole.folder)) << again.err;
+        }
+    }
+    test::save_shard_counts("YearTwoProgramsSweep.month", GetParam(), counts);
+}
+
+// turn-check changes nothing, whatever fails or ends; it says "no errors" only over the folder
+// as it is, and a failure is an error it names.
+TEST_P(YearTwoProgramsSweep, TurnCheckChangesNothingAndNeverPassesWhatItCouldNotRead) {
+    program_sweep sweep;
+    const outcome whole = sweep.check(0, false);
+    ASSERT_EQ(whole.run.status, 0) << whole.run.out << whole.run.err;
+    const long calls = test::calls_of(sweep.dir, [] { return run_check({}); });
+    const std::vector<std::string> trace = traced(sweep.dir, [] { return run_check({}); });
+    ASSERT_EQ(static_cast<long>(trace.size()), calls);
+    std::map<std::string, long> counts{{"calls", calls}};
+    for (const long at : test::shard_calls(calls, GetParam())) {
+        for (const bool crash : {false, true}) {
+            SCOPED_TRACE((crash ? "ended at call " : "failed call ") + std::to_string(at));
+            ++counts["runs"];
+            const outcome first = sweep.check(at, crash);
+            EXPECT_TRUE(same_tree(first.folder, sweep.ready_before));
+            if (crash) {
+                EXPECT_EQ(first.run.status, 86) << first.run.err;
+            } else if (first.run.status == 0) {
+                EXPECT_EQ(first.run.out, whole.run.out);
+                ++counts["passed"];
+            } else {
+                EXPECT_EQ(first.run.status, 1) << first.run.out << first.run.err;
+                EXPECT_NE(first.run.out + first.run.err, whole.run.out + whole.run.err);
+                // A file that stands is never told as missing.
+                const std::string file = call_name(trace[static_cast<std::size_t>(at - 1)]);
+                EXPECT_EQ(first.run.out.find(file + ": not found"), std::string::npos)
+                    << first.run.out;
+                ++counts["errors"];
+            }
+            const test::child_run again = test::check_in_child(sweep.dir, {}, 0, false);
+            EXPECT_EQ(again.status, 0);
+            EXPECT_EQ(again.out, whole.run.out);
+        }
+    }
+    test::save_shard_counts("YearTwoProgramsSweep.check", GetParam(), counts);
+}
+
+// turn-orders: a refusal changes nothing and says why; a success is the whole letter written
+// and recorded; whatever fails or ends, the letter applied again makes the folder the letter
+// makes, and turn-check then says what it says of it.
+TEST_P(YearTwoProgramsSweep, TurnOrdersWritesTheLetterWholeOrNothing) {
+    program_sweep sweep;
+    const outcome whole = sweep.orders(0, false);
+    ASSERT_EQ(whole.run.status, orders_written) << whole.run.err;
+    const test::child_run checked = test::check_in_child(sweep.dir, {}, 0, false);
+    copy_tree(sweep.year.ready, sweep.dir);
+    const auto apply = [] {
+        std::istringstream in(letter);
+        return run_orders({}, in);
+    };
+    const long calls = test::calls_of(sweep.dir, apply);
+    copy_tree(sweep.year.ready, sweep.dir);
+    const std::vector<std::string> trace = traced(sweep.dir, apply);
+    ASSERT_EQ(static_cast<long>(trace.size()), calls);
+    std::map<std::string, long> counts{{"calls", calls}};
+    const auto without_record = [](tree_files files) {
+        files.erase("history/orders.txt");
+        return files;
+    };
+    for (const long at : test::shard_calls(calls, GetParam())) {
+        for (const bool crash : {false, true}) {
+            SCOPED_TRACE((crash ? "ended at call " : "failed call ") + std::to_string(at));
+            ++counts["runs"];
+            const outcome first = sweep.orders(at, crash);
+            const tree_files left = without_record(without_temporaries(first.folder));
+            if (crash) {
+                EXPECT_EQ(first.run.status, 86) << first.run.err;
+                EXPECT_TRUE(left == without_record(sweep.ready_before) ||
+                            left == without_record(whole.folder))
+                    << joined(test::differences(left, without_record(sweep.ready_before)));
+            } else if (first.run.status == orders_refused) {
+                EXPECT_TRUE(same_tree(first.folder, sweep.ready_before)) << first.run.err;
+                EXPECT_TRUE(has_error(first.run.err)) << first.run.err;
+                const std::string file = call_name(trace[static_cast<std::size_t>(at - 1)]);
+                EXPECT_EQ(first.run.err.find(file + " (not found)"), std::string::npos)
+                    << first.run.err;
+                ++counts["refused"];
+            } else if (first.run.status == orders_written) {
+                EXPECT_TRUE(same_tree(first.folder, whole.folder)) << first.run.err;
+                EXPECT_EQ(first.run.out, whole.run.out);
+                ++counts["written"];
+            } else {
+                // Written, but the check or the record could not be made: it says so.
+                EXPECT_EQ(first.run.status, orders_wrong) << first.run.err;
+                EXPECT_EQ(left, without_record(whole.folder));
+                EXPECT_TRUE(has_error(first.run.err) ||
+                            first.run.err.find("NOTE char2.tqf is written") != std::string::npos)
+                    << first.run.err;
+                ++counts["told"];
+            }
+            // The game master (or turn-mail) applies the letter again.
+            const test::child_run again = test::orders_in_child(sweep.dir, {}, letter, 0, false);
+            EXPECT_EQ(again.status, orders_written) << again.err;
+            EXPECT_TRUE(
+                same_tree(without_record(folder_now(sweep.dir)), without_record(whole.folder)));
+            const test::child_run check = test::check_in_child(sweep.dir, {}, 0, false);
+            EXPECT_EQ(check.status, checked.status) << check.out;
+            EXPECT_EQ(without_letters(check.out), without_letters(checked.out));
+            EXPECT_NE(check.out.find("char2.tqf LOUIS_FONTAINE\n  orders: letter"),
+                      std::string::npos)
+                << check.out;
+        }
+    }
+    test::save_shard_counts("YearTwoProgramsSweep.orders", GetParam(), counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, YearTwoProgramsSweep, testing::Range(0, test::sweep_shards));
+
+// Run after the shards (CTest waits for them; gtest runs them first, in this order).
+class YearTwoProgramsSweepTotals : public testing::TestWithParam<int> {};
+
+TEST_P(YearTwoProgramsSweepTotals, EveryCallOfEachProgramWasSweptAndEveryOutcomeSeen) {
+    const struct {
+        const char* program;
+        std::vector<const char*> outcomes;
+    } programs[] = {{"month", {"set", "refused"}},
+                    {"check", {"passed", "errors"}},
+                    {"orders", {"refused", "written", "told"}}};
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.program);
+        const std::vector<test::sweep_counts> shards =
+            test::shard_counts(std::string("YearTwoProgramsSweep.") + p.program);
+        test::expect_every_call_swept(shards);
+        for (const char* seen : p.outcomes) {
+            EXPECT_GT(test::total(shards, seen), 0) << seen;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheShards, YearTwoProgramsSweepTotals,
+                         testing::Values(test::sweep_shards));
 
 } // namespace
