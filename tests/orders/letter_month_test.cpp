@@ -164,9 +164,9 @@ TEST(LetterMonth, ALetterAYearAheadIsKeptAndOneAMonthLaterIsRefused) {
         test::temp_dir dir;
         write_folder(dir.path());
         const game::snapshot before = game::take(dir.path());
-        const test::run_result run =
-            test::run_with_input(dir.path(), TURN_ORDERS_EXE, {},
-                                 std::string("month: ") + c.month + "\ncharacter: 3\nweek 1: CAR\n");
+        const test::run_result run = test::run_with_input(dir.path(), TURN_ORDERS_EXE, {},
+                                                          std::string("month: ") + c.month +
+                                                              "\ncharacter: 3\nweek 1: CAR\n");
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(game::take(dir.path()), before);
         const bool kept = fs::exists(dir / "history" / "orders.txt");

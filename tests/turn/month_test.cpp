@@ -101,6 +101,18 @@ TEST(TurnMonth, SetsTheMonthAfterTheLastOnePlayed) {
          control("JUN", 1632, "\r\n") + "notes\r\n",
          "CTRL.TQF set from MAY 1632 to JUN 1632 (the month after MAY 1632, the last one "
          "played)\n"},
+        {"the next month's name a year early",
+         {{"MAR", 1632}},
+         control("APR", 1631),
+         control("APR", 1632),
+         "CTRL.TQF set from APR 1631 to APR 1632 (the month after MAR 1632, the last one "
+         "played)\n"},
+        {"the next month's name a year late",
+         {{"MAR", 1632}},
+         control("APR", 1633),
+         control("APR", 1632),
+         "CTRL.TQF set from APR 1633 to APR 1632 (the month after MAR 1632, the last one "
+         "played)\n"},
         {"already the next month",
          {{"MAR", 1632}},
          control("APR", 1632),

@@ -23,6 +23,7 @@
 #include "support/scratch.hpp"
 #include "support/sweep.hpp"
 #include "turn/month_run.hpp"
+#include "turn/run.hpp"
 
 namespace {
 
@@ -433,5 +434,59 @@ TEST_P(YearTwoProgramsSweepTotals, EveryCallOfEachProgramWasSweptAndEveryOutcome
 
 INSTANTIATE_TEST_SUITE_P(AfterTheShards, YearTwoProgramsSweepTotals,
                          testing::Values(test::sweep_shards));
+
+} // namespace
+namespace {
+
+// A month cut short while it was put in place (the record in state committing), before and after
+// the record of months names it: turn-month refuses, changing nothing, and names turn, which
+// finishes the month; then turn-month moves CTRL.TQF on.
+TEST(YearTwo, TurnMonthNeverMovesCTRLOnOverAMonthCutShort) {
+    year_two year;
+    const fs::path dir = year.root / "cut";
+    copy_tree(year.ready, dir);
+    const long calls = test::calls_of(dir, [] { return run_turn(); });
+    std::map<bool, long> cut_at; // whether history/months.txt names the month already
+    // The commit is in the second half of the run.
+    for (long k = calls / 2; k <= calls && cut_at.size() < 2; ++k) {
+        copy_tree(year.ready, dir);
+        test::turn_in_child(dir, k, true);
+        const tree_files now = test::whole_folder(dir);
+        if (now.count("history/month.txt") != 0 &&
+            now.at("history/month.txt").find("state committing") != std::string::npos) {
+            cut_at.emplace(now.at("history/months.txt").find("month 1633-APR") != std::string::npos,
+                           k);
+        }
+    }
+    ASSERT_EQ(cut_at.size(), 2u);
+    // The month played whole, and turn-month after it.
+    const fs::path whole = year.root / "whole";
+    copy_tree(year.ready, whole);
+    ASSERT_EQ(test::turn_in_child(whole, 0, false).status, 0);
+    ASSERT_EQ(test::month_in_child(whole, {}, 0, false).status, 0);
+    const tree_files played = test::whole_folder(whole);
+    for (const auto& [listed, at] : cut_at) {
+        SCOPED_TRACE(listed ? "the record of months names it" : "not named yet");
+        copy_tree(year.ready, dir);
+        test::turn_in_child(dir, at, true);
+        const tree_files cut = test::whole_folder(dir);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{}, std::vector<std::string>{"--dry-run"}}) {
+            const test::child_run month = test::month_in_child(dir, args, 0, false);
+            EXPECT_EQ(month.status, 1);
+            EXPECT_EQ(month.out, "");
+            EXPECT_EQ(month.err, "ERROR turn-month: the month APR 1633 was cut short; run turn (or "
+                                 "turn-undo) first, which finishes it; CTRL.TQF was not changed\n");
+            EXPECT_TRUE(same_tree(test::whole_folder(dir), cut));
+        }
+        const test::child_run turn = test::turn_in_child(dir, 0, false);
+        EXPECT_EQ(turn.status, 0) << turn.err;
+        const test::child_run month = test::month_in_child(dir, {}, 0, false);
+        EXPECT_EQ(month.status, 0) << month.err;
+        EXPECT_EQ(month.out, "CTRL.TQF set from APR 1633 to MAY 1633 (the month after APR 1633, "
+                             "the last one played)\n");
+        EXPECT_TRUE(same_tree(test::whole_folder(dir), played));
+    }
+}
 
 } // namespace
