@@ -409,6 +409,39 @@ TEST_P(YearTwoProgramsSweep, TurnOrdersWritesTheLetterWholeOrNothing) {
     test::save_shard_counts("YearTwoProgramsSweep.orders", GetParam(), counts);
 }
 
+// Every look-up of one name failing, for each name of the folder and its record (the file
+// layer's look-ups are no counted calls): no crash; turn-check changes nothing and passes only
+// as it passes whole; turn-orders refuses changing nothing, or writes the letter whole.
+TEST(YearTwo, AFailedLookUpOfAnyNameIsNoCrash) {
+    program_sweep sweep;
+    const outcome checked = sweep.check(0, false);
+    const outcome applied = sweep.orders(0, false);
+    std::vector<std::string> names{"history", "history/1632-APR", "history/1633-MAR"};
+    for (const auto& [name, bytes] : sweep.ready_before) {
+        names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        copy_tree(sweep.year.ready, sweep.dir);
+        const test::child_run check = test::check_in_child(sweep.dir, {}, 0, false, name);
+        EXPECT_TRUE(check.status == 0 || check.status == 1) << check.status << check.err;
+        if (check.status == 0) {
+            EXPECT_EQ(check.out, checked.run.out);
+        }
+        EXPECT_TRUE(same_tree(folder_now(sweep.dir), sweep.ready_before));
+        const test::child_run orders = test::orders_in_child(sweep.dir, {}, letter, 0, false, name);
+        const tree_files after = folder_now(sweep.dir);
+        if (orders.status == orders_refused) {
+            EXPECT_TRUE(same_tree(after, sweep.ready_before));
+            EXPECT_TRUE(has_error(orders.err)) << orders.err;
+        } else {
+            EXPECT_TRUE(orders.status == orders_written || orders.status == orders_wrong)
+                << orders.status << orders.err;
+            EXPECT_EQ(after.at("char2.tqf"), applied.folder.at("char2.tqf"));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shards, YearTwoProgramsSweep, testing::Range(0, test::sweep_shards));
 
 // Run after the shards (CTest waits for them; gtest runs them first, in this order).
