@@ -126,6 +126,10 @@ int run_check(const std::vector<std::string>& args) {
         complain("ERROR turn-check: " + kept);
         return exit_check_errors;
     }
+    if (const std::string linked = history_link_refusal(); !linked.empty()) {
+        complain("ERROR turn-check: " + linked);
+        return exit_check_errors;
+    }
     // A month cut short is put back by the next turn before it reads anything; what is checked
     // here is the folder as it stands now.
     const std::string cut_month = interrupted_month();

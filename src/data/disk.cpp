@@ -3,8 +3,10 @@
 // hold the system calls themselves.
 #include "data/disk.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "data/disk_internal.hpp"
 
@@ -15,9 +17,13 @@ namespace {
 std::string error_text;
 long fault_at = 0;
 bool fault_crash = false;
+int fault_errno = EIO;
 long counted = 0;
 std::vector<std::string>* trace_out = nullptr;
 std::string lookup_fault;
+long lookup_fault_from = 1;
+long lookup_fault_seen = 0;
+int lookup_fault_errno = EIO;
 bool batching = true;
 
 } // namespace
@@ -39,7 +45,8 @@ bool fault(const char* op, const std::string& name) {
             std::fflush(nullptr);
             std::_Exit(86);
         }
-        set_error("Input/output error (injected)");
+        errno = fault_errno;
+        set_error(std::string(std::strerror(fault_errno)) + " (injected)");
         return true;
     }
     return false;
@@ -49,30 +56,42 @@ bool batched_sync_allowed() {
     return batching;
 }
 
-// True when a test makes every look-up of this name fail.
 bool lookup_faulted(const std::string& path) {
-    if (!lookup_fault.empty() && path == lookup_fault) {
-        set_error("Input/output error (injected)");
-        return true;
+    if (lookup_fault.empty() || path != lookup_fault || ++lookup_fault_seen < lookup_fault_from) {
+        return false;
     }
-    return false;
+    errno = lookup_fault_errno;
+    set_error(std::string(std::strerror(lookup_fault_errno)) + " (injected)");
+    return true;
+}
+
+int lookup_fault_error() {
+    return lookup_fault_errno;
 }
 
 } // namespace internal
 
 using internal::set_error;
 
-void set_lookup_fault(const std::string& path) {
+long lookup_faults_made() {
+    return lookup_fault_seen < lookup_fault_from ? 0 : lookup_fault_seen - lookup_fault_from + 1;
+}
+
+void set_lookup_fault(const std::string& path, long from, int error) {
     lookup_fault = path;
+    lookup_fault_from = from;
+    lookup_fault_seen = 0;
+    lookup_fault_errno = error;
 }
 
 const std::string& last_error() {
     return error_text;
 }
 
-void set_fault(long at, bool crash) {
+void set_fault(long at, bool crash, int error) {
     fault_at = at;
     fault_crash = crash;
+    fault_errno = error;
     counted = 0;
 }
 

@@ -3,6 +3,7 @@
 // them fail or end the process at that very point.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -89,7 +90,14 @@ bool same_file(const std::string& a, const std::string& b);
 // The same with links followed: whether what a reader of each name finds is one file.
 bool same_file_behind(const std::string& a, const std::string& b);
 bool can_write(const std::string& path);
+// Whether a name may be written: `no` where the system says so (no permission, a read-only
+// file or file system, no such name), `unknown` where asking it failed (last_error() says why).
+enum class write_answer { yes, no, unknown };
+write_answer write_access(const std::string& path);
 std::vector<std::string> names_in(const std::string& folder);
+// The names in a folder that are symbolic links (on Windows, reparse points), from one listing
+// of it; false, with last_error(), when the folder cannot be listed.
+bool links_in(const std::string& folder, std::vector<std::string>& links);
 
 // A whole file's bytes as they are on disk; false when it cannot be read.
 bool read_bytes(const std::string& path, std::string& content);
@@ -103,6 +111,9 @@ bool same_bytes(const std::string& a, const std::string& b);
 // tmpfs); the writer then syncs none of them on its own. Elsewhere deferred() is false: the
 // writer syncs each file and folder as it writes them, and finish() has nothing left to do.
 // Every file of the batch must lie on the folder's file system (below it, or linked into it).
+// Whether a file system of this type (as Linux's statfs names it) writes out everything it
+// holds at one syncfs: only those let a batch be deferred.
+bool syncs_whole_file_system(std::uint64_t type);
 class sync_batch {
   public:
     sync_batch() = default;
@@ -130,13 +141,18 @@ bool write_file_durably(const std::string& path, std::string_view content,
 // the campaign page), which the record of the month knows by its fingerprint.
 bool write_file_whole(const std::string& path, std::string_view content);
 
-// Tests only: make call number `at` (counted from 1 after this call) fail, or end the process
-// there when `crash` is set; 0 turns it off. Returns the calls counted so far.
-void set_fault(long at, bool crash);
+// Tests only: make call number `at` (counted from 1 after this call) fail, as the system fails
+// a call with the errno `error` (a call that tells one failure from another reads it so), or
+// end the process there when `crash` is set; 0 turns it off. Returns the calls counted so far.
+void set_fault(long at, bool crash, int error = EIO);
 long calls_counted();
-// Tests only: every look-up of this exact name (kind_of, kind_behind, size_of, mode_of,
-// same_file, can_write) fails with an input/output error; an empty name turns it off.
-void set_lookup_fault(const std::string& path);
+// Tests only: the look-ups of this exact name (kind_of, kind_behind, size_of, mode_of,
+// same_file, can_write, write_access, links_in) fail from its `from`-th look-up on (counted
+// from 1 after this call) with the system error `error` (an errno value), which each look-up
+// reads as it reads the system's own; an empty name turns it off.
+void set_lookup_fault(const std::string& path, long from = 1, int error = EIO);
+// Tests only: how many look-ups the fault above has failed since it was set.
+long lookup_faults_made();
 // Tests only: false makes every sync_batch sync file by file, as on a system without syncfs;
 // true (the default) lets it sync at once where the system can.
 void set_batched_sync(bool allowed);

@@ -11,7 +11,8 @@ void set_error(const std::string& what);
 // Each platform's file defines it.
 void set_system_error();
 
-// One counted call; true when it is the one a test makes fail.
+// One counted call; true when it is the one a test makes fail (errno is then the test's
+// error, and last_error() its text).
 bool fault(const char* op, const std::string& name);
 
 // One counted call that the system answers with success or failure.
@@ -29,7 +30,10 @@ template <class Call> bool counted_call(const char* op, const std::string& name,
 // Whether a sync_batch may sync at once (tests turn it off to see the file-by-file path).
 bool batched_sync_allowed();
 
-// True when a test makes every look-up of this name fail.
+// True when a test makes this look-up of the name fail; errno is then the error the test chose,
+// and last_error() its text.
 bool lookup_faulted(const std::string& path);
+// That error, for the systems that do not read errno.
+int lookup_fault_error();
 
 } // namespace disk::internal

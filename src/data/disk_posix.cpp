@@ -11,10 +11,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/statfs.h>
-#include <sys/utsname.h>
-#endif
 
 #include "data/disk_internal.hpp"
 
@@ -51,17 +47,18 @@ kind kind_of_mode(mode_t mode) {
 
 // The status of a name: 0 found, 1 no such name, -1 the look-up failed (last_error says why).
 int look(const std::string& path, struct stat& info, bool follow) {
-    if (lookup_faulted(path)) {
-        return -1;
-    }
-    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0) {
+    // A test's failure comes with its errno, and is read as the system's own would be.
+    const bool injected = lookup_faulted(path);
+    if (!injected && (follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0) {
         return 0;
     }
     // A name under a file that is no folder is no name either, as for the system's own open.
     if (errno == ENOENT || errno == ENOTDIR || (follow && errno == ELOOP)) {
         return 1;
     }
-    set_system_error();
+    if (!injected) {
+        set_system_error();
+    }
     return -1;
 }
 
@@ -294,10 +291,8 @@ bool rename_replace(const std::string& from, const std::string& to) {
 }
 
 bool rename_no_replace(const std::string& from, const std::string& to) {
-    if (fault("link", from + " " + to)) {
-        return false;
-    }
-    if (::link(from.c_str(), to.c_str()) == 0) {
+    const bool injected = fault("link", from + " " + to);
+    if (!injected && ::link(from.c_str(), to.c_str()) == 0) {
         if (fault("unlink", from)) {
             ::unlink(to.c_str());
             return false;
@@ -310,13 +305,30 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
         return false;
     }
     const int link_error = errno;
-    set_system_error();
-    if (link_error == EEXIST || kind_of(to) != kind::none) {
+    if (!injected) {
+        set_system_error();
+    }
+    if (link_error == EEXIST) {
         set_error("the name " + to + " is taken");
         return false;
     }
-    // File systems without hard links: look, then rename.
+    // Only a file system without hard links (or one at its count of links) renames instead:
+    // any other failure (a disk error, no room, no permission) is the answer.
+    const bool no_links = link_error == EPERM || link_error == EOPNOTSUPP ||
+                          link_error == ENOTSUP || link_error == ENOSYS || link_error == EMLINK;
+    if (!no_links) {
+        return false;
+    }
+    // Look, then rename.
+    const kind target = kind_of(to);
+    if (target != kind::none) {
+        if (target != kind::unknown) {
+            set_error("the name " + to + " is taken");
+        }
+        return false;
+    }
     if (kind_of(from) == kind::none) {
+        set_error(std::strerror(link_error));
         return false;
     }
     return rename_replace(from, to);
@@ -363,9 +375,18 @@ bool truncate_file(const std::string& path, std::uint64_t size) {
     if (fd < 0) {
         return false;
     }
-    const bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
+    bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
     if (!ok) {
         set_system_error();
+    }
+    // The cut is durable before anything that rests on it (a call of its own, so that a test
+    // sees it made).
+    if (ok) {
+        const bool injected = fault("sync", path);
+        ok = !injected && ::fsync(fd) == 0;
+        if (!ok && !injected) {
+            set_system_error();
+        }
     }
     ::close(fd);
     return ok;
@@ -380,108 +401,6 @@ bool sync_folder(const std::string& path) {
         return false;
     }
     const bool ok = ::fsync(fd) == 0;
-    if (!ok) {
-        set_system_error();
-    }
-    ::close(fd);
-    return ok;
-}
-
-namespace {
-// Before Linux 5.8 syncfs could succeed over a write-back error; those kernels sync file by file.
-bool syncfs_reports_errors() {
-#ifdef __linux__
-    static const bool reports = [] {
-        struct utsname name {};
-        unsigned major = 0;
-        unsigned minor = 0;
-        if (::uname(&name) != 0 || std::sscanf(name.release, "%u.%u", &major, &minor) != 2) {
-            return false;
-        }
-        return major > 5 || (major == 5 && minor >= 8);
-    }();
-    return reports;
-#else
-    return false;
-#endif
-}
-} // namespace
-
-namespace {
-bool syncs_whole([[maybe_unused]] int fd) {
-#ifdef __linux__
-    struct statfs info {};
-    if (::fstatfs(fd, &info) != 0) {
-        return false;
-    }
-    // ext4 (and ext2/3), XFS, Btrfs, tmpfs.
-    switch (static_cast<unsigned long>(info.f_type)) {
-    case 0xEF53UL:
-    case 0x58465342UL:
-    case 0x9123683EUL:
-    case 0x01021994UL:
-        return true;
-    default:
-        return false;
-    }
-#else
-    return false;
-#endif
-}
-} // namespace
-
-sync_batch::~sync_batch() {
-    if (handle_ != -1) {
-        ::close(static_cast<int>(handle_));
-    }
-}
-
-bool sync_batch::begin(const std::string& folder) {
-    if (handle_ != -1) {
-        ::close(static_cast<int>(handle_));
-        handle_ = -1;
-    }
-    path_ = folder;
-    if (!batched_sync_allowed() || !syncfs_reports_errors()) {
-        return true;
-    }
-    // Opened before anything of the batch is written, so that its sync sees every write-back
-    // error from here on.
-    if (fault("open", folder)) {
-        return false;
-    }
-    handle_ = open_fd(folder, O_RDONLY | O_DIRECTORY);
-    if (handle_ < 0) {
-        return false;
-    }
-    // Only where the file system itself writes out everything at a syncfs: one reached
-    // through FUSE or the network may answer it without syncing, so those sync file by file.
-    if (!syncs_whole(static_cast<int>(handle_))) {
-        ::close(static_cast<int>(handle_));
-        handle_ = -1;
-    }
-    return true;
-}
-
-bool sync_batch::deferred() const {
-    return handle_ != -1;
-}
-
-bool sync_batch::finish() {
-    if (handle_ == -1) {
-        return true;
-    }
-    const int fd = static_cast<int>(handle_);
-    handle_ = -1;
-    if (fault("syncfs", path_)) {
-        ::close(fd);
-        return false;
-    }
-#ifdef __linux__
-    const bool ok = ::syncfs(fd) == 0;
-#else
-    const bool ok = ::fsync(fd) == 0; // never reached: no batch is deferred here
-#endif
     if (!ok) {
         set_system_error();
     }
@@ -529,10 +448,21 @@ bool same_file_behind(const std::string& a, const std::string& b) {
 }
 
 bool can_write(const std::string& path) {
-    if (lookup_faulted(path)) {
-        return false;
+    return write_access(path) == write_answer::yes;
+}
+
+write_answer write_access(const std::string& path) {
+    const bool injected = lookup_faulted(path);
+    if (!injected && ::access(path.c_str(), W_OK) == 0) {
+        return write_answer::yes;
     }
-    return ::access(path.c_str(), W_OK) == 0;
+    const int error = errno;
+    if (!injected) {
+        set_system_error();
+    }
+    const bool refused = error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY ||
+                         error == ENOENT || error == ENOTDIR;
+    return refused ? write_answer::no : write_answer::unknown;
 }
 
 std::vector<std::string> names_in(const std::string& folder) {
@@ -549,6 +479,36 @@ std::vector<std::string> names_in(const std::string& folder) {
     }
     ::closedir(dir);
     return names;
+}
+
+bool links_in(const std::string& folder, std::vector<std::string>& links) {
+    links.clear();
+    if (lookup_faulted(folder)) {
+        return false;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        set_system_error();
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        // Where the listing does not tell the kind, the name is looked at.
+        const bool link =
+            entry->d_type == DT_LNK || (entry->d_type == DT_UNKNOWN && name != "." &&
+                                        name != ".." && kind_of(folder + "/" + name) == kind::link);
+        if (link) {
+            links.push_back(name);
+        }
+        errno = 0;
+    }
+    const bool listed = errno == 0;
+    if (!listed) {
+        set_system_error();
+    }
+    ::closedir(dir);
+    return listed;
 }
 
 } // namespace disk

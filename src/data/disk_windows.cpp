@@ -3,6 +3,7 @@
 
 #include "data/disk.hpp"
 
+#include <cerrno>
 #include <string>
 #include <windows.h>
 
@@ -54,7 +55,7 @@ kind kind_of_attributes(DWORD attributes) {
 
 kind kind_of(const std::string& path) {
     if (lookup_faulted(path)) {
-        return kind::unknown;
+        return lookup_fault_error() == ENOENT ? kind::none : kind::unknown;
     }
     return kind_of_attributes(GetFileAttributesA(path.c_str()));
 }
@@ -319,10 +320,17 @@ bool truncate_file(const std::string& path, std::uint64_t size) {
     }
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(size);
-    const bool ok =
-        SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h) && FlushFileBuffers(h);
+    bool ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
     if (!ok) {
         set_system_error();
+    }
+    // The cut is durable before anything that rests on it (a call of its own, as on POSIX).
+    if (ok) {
+        const bool injected = fault("sync", path);
+        ok = !injected && FlushFileBuffers(h);
+        if (!ok && !injected) {
+            set_system_error();
+        }
     }
     CloseHandle(h);
     return ok;
@@ -370,14 +378,11 @@ int mode_of(const std::string& path) {
     return kind_of(path) == kind::regular ? 0666 : -1;
 }
 
-namespace {
-
-// Whether two names are one file: each name itself, or what stands behind a link.
-bool one_file(const std::string& a, const std::string& b, bool follow) {
-    auto id = [follow](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+bool same_file(const std::string& a, const std::string& b) {
+    auto id = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
         HANDLE h =
             CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             return false;
         }
@@ -394,22 +399,50 @@ bool one_file(const std::string& a, const std::string& b, bool follow) {
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
-} // namespace
-
-bool same_file(const std::string& a, const std::string& b) {
-    return one_file(a, b, false);
+// The same, links followed (no FILE_FLAG_OPEN_REPARSE_POINT).
+bool same_file_behind(const std::string& a, const std::string& b) {
+    auto id = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE h =
+            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        const bool ok = GetFileInformationByHandle(h, &info) != 0;
+        CloseHandle(h);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION x{};
+    BY_HANDLE_FILE_INFORMATION y{};
+    if (lookup_faulted(a) || lookup_faulted(b)) {
+        return false;
+    }
+    return id(a, x) && id(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
-bool same_file_behind(const std::string& a, const std::string& b) {
-    return one_file(a, b, true);
+bool syncs_whole_file_system(std::uint64_t) {
+    return false;
 }
 
 bool can_write(const std::string& path) {
+    return write_access(path) == write_answer::yes;
+}
+
+write_answer write_access(const std::string& path) {
     if (lookup_faulted(path)) {
-        return false;
+        return lookup_fault_error() == ENOENT ? write_answer::no : write_answer::unknown;
     }
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        set_system_error();
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+                       code == ERROR_ACCESS_DENIED
+                   ? write_answer::no
+                   : write_answer::unknown;
+    }
+    return (attributes & FILE_ATTRIBUTE_READONLY) == 0 ? write_answer::yes : write_answer::no;
 }
 
 std::vector<std::string> names_in(const std::string& folder) {
@@ -427,6 +460,30 @@ std::vector<std::string> names_in(const std::string& folder) {
     } while (FindNextFileA(h, &data));
     FindClose(h);
     return names;
+}
+
+bool links_in(const std::string& folder, std::vector<std::string>& links) {
+    links.clear();
+    if (lookup_faulted(folder)) {
+        return false;
+    }
+    WIN32_FIND_DATAA data{};
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) {
+        set_system_error();
+        return false;
+    }
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            links.push_back(data.cFileName);
+        }
+    } while (FindNextFileA(h, &data));
+    const bool listed = GetLastError() == ERROR_NO_MORE_FILES;
+    if (!listed) {
+        set_system_error();
+    }
+    FindClose(h);
+    return listed;
 }
 
 } // namespace disk

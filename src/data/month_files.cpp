@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 
@@ -16,16 +18,42 @@ std::string holder_of(const std::string& path) {
 // Whether a file may be written at a name of the disk, as opening it would find: a new file only
 // in a folder that is there, never where a folder stands or over a file the game master made
 // read-only; a file to append to only when it is missing or a regular file that can be written.
-// A name that cannot be looked at is refused.
+// A name that cannot be looked at is no name that cannot be opened: the month would go on
+// without the file (a gossip sheet, the duels), so the run stops before anything is written.
+[[noreturn]] void cannot_look(const std::string& path) {
+    complain("ERROR cannot look at " + path + ": " + disk::last_error() +
+             "; the month writes a file of that name and cannot tell whether it may, so "
+             "nothing was written. Mend what is named and run again");
+    stop_run(exit_stop);
+}
+
+bool writable(const std::string& path) {
+    switch (disk::write_access(path)) {
+    case disk::write_answer::yes:
+        return true;
+    case disk::write_answer::no:
+        return false;
+    default:
+        cannot_look(path);
+    }
+}
+
 bool may_write_on_disk(const std::string& path, bool append) {
     const disk::kind k = disk::kind_of(path);
+    if (k == disk::kind::unknown) {
+        cannot_look(path);
+    }
     if (k == disk::kind::none) {
-        return disk::kind_behind(holder_of(path)) == disk::kind::folder;
+        const disk::kind holder = disk::kind_behind(holder_of(path));
+        if (holder == disk::kind::unknown) {
+            cannot_look(holder_of(path));
+        }
+        return holder == disk::kind::folder;
     }
     if (append) {
-        return k == disk::kind::regular && disk::can_write(path);
+        return k == disk::kind::regular && writable(path);
     }
-    return k != disk::kind::folder && disk::can_write(path);
+    return k != disk::kind::folder && writable(path);
 }
 
 } // namespace

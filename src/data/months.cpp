@@ -35,14 +35,19 @@ std::string month_folder_of(const std::string& id) {
 
 bool read_months(std::vector<month_entry>& months, std::string& why) {
     months.clear();
-    switch (disk::kind_of(months_file)) {
+    const disk::kind k = disk::kind_of(months_file);
+    switch (k) {
     case disk::kind::none:
         return true;
     case disk::kind::unknown:
         why = "it cannot be looked at: " + disk::last_error();
         return false;
-    default:
+    case disk::kind::regular:
         break;
+    default:
+        // Never read through a link: the months it names would be another file's.
+        why = std::string("it is ") + disk::kind_words(k) + ", not the file turn writes";
+        return false;
     }
     std::string text;
     if (read_outcome outcome = read_text_file(months_file, text); !outcome) {

@@ -1,5 +1,8 @@
 #include "history/lock.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "data/disk.hpp"
 #include "history/record.hpp"
 
@@ -67,7 +70,33 @@ bool take_folder_lock(std::string& why) {
               lock_file + " is held); wait for it to finish and run again";
         return false;
     }
+    why = history_link_refusal();
+    if (!why.empty()) {
+        folder_lock.close();
+        return false;
+    }
     return true;
+}
+
+std::string history_link_refusal() {
+    // A link among the records would send a write or a cut of them to a file elsewhere, and a
+    // record read through one may be another campaign's.
+    if (disk::kind_of(history_folder) != disk::kind::folder) {
+        return {}; // nothing kept yet, or refused on its own by the lock
+    }
+    std::vector<std::string> links;
+    if (!disk::links_in(history_folder, links)) {
+        return std::string("cannot list the folder ") + history_folder + ": " + disk::last_error();
+    }
+    if (links.empty()) {
+        return {};
+    }
+    std::sort(links.begin(), links.end());
+    return std::string(history_folder) + "/" + links.front() +
+           " is a symbolic link; the programs read and write nothing in " + history_folder +
+           "/ through a link, so nothing was read or written. Put the file or folder it names "
+           "in its place (or restore " +
+           history_folder + "/ from a backup) and run again";
 }
 
 void release_folder_lock() {

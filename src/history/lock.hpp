@@ -12,6 +12,9 @@ bool take_folder_lock(std::string& why);
 // a record inside the record. Empty when the folder is not one.
 std::string kept_month_refusal();
 void release_folder_lock();
+// Why no program may work in this folder: a name directly in history/ is a symbolic link.
+// Empty when none is (taking the lock asks it too).
+std::string history_link_refusal();
 
 // Releases the lock when the run ends, however it ends (a stop throws), also within a longer
 // process.

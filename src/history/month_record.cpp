@@ -36,11 +36,16 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
     r.keep = month_key{month_name, year}.id();
     const std::string what = "; nothing of " + r.month + " was applied";
     const std::string kept_month = month_folder_of(r.keep);
-    // Every look-up the record rests on: a failed one is no "missing", it stops the month.
+    // Every look-up the record rests on: a failed one is no "missing", it stops the month,
+    // with what this run made under history/work gone again.
+    bool work_made = false;
     auto look_at = [&](const std::string& name) {
         disk::kind k{};
         std::string why;
         if (!look(name, k, why)) {
+            if (work_made) {
+                disk::remove_tree(history_work::folder);
+            }
             stop("ERROR " + why + what);
         }
         return k;
@@ -90,44 +95,20 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
             give_up("cannot write " + shown);
         }
     };
-    // A kept copy that nobody edits in place is a second name of the file it keeps: no second
-    // write and no sync of its own, as the file is synced already. Where no link can be made,
-    // a copy, synced.
-    // The fingerprint of each file kept that may be a second name of a file of the folder: an
-    // edit made there in place shows in the kept copy too, so turn-undo proves the file by its
-    // fingerprint. Listed whether the link was made or a copy, so the record is the same.
+    // Every kept copy is a file of its own: the game master may edit any file of the folder in
+    // place (append to a sheet, an archive, the list), and a second name of it would carry the
+    // edit into history. The fingerprint of each file kept that the folder also holds after the
+    // month (a sheet, an archive) is listed, so turn-undo and the letters prove the kept file and
+    // the folder's alike.
     std::string prints;
     // Those fingerprints are taken together beforehand (see below), in the order the copies
     // are kept.
     std::vector<std::string> kept_prints;
     std::size_t next_print = 0;
-    auto keep_by_link = [&](const std::string& source, const std::string& name,
-                            const std::string& bytes, const std::string& shown) {
+    auto keep_copy = [&](const std::string& name, const std::string& bytes,
+                         const std::string& shown) {
         prints += " " + name + " " + kept_prints.at(next_print++);
-        if (!disk::link_file(source, keep_folder + "/" + name)) {
-            write_new(keep_folder + "/" + name, bytes, -1, shown);
-        }
-    };
-    // An input the month renames into an archive is kept as a second name of it, once its
-    // bytes, read through that name, are still those the month read; they are synced then, as
-    // the record rests on them. Otherwise the bytes read are kept as a copy.
-    auto keep_input = [&](const std::string& name, const std::string& bytes,
-                          const std::string& shown) {
-        const std::string kept = keep_folder + "/" + name;
-        prints += " " + name + " " + kept_prints.at(next_print++);
-        if (disk::link_file(name, kept)) {
-            disk::file in;
-            std::string now;
-            if (in.open_existing(kept) && in.read_all(now) && now == bytes &&
-                (batch.deferred() || in.sync()) && in.close()) {
-                return;
-            }
-            in.close();
-            if (!disk::remove_file(kept)) {
-                give_up("cannot remove " + kept);
-            }
-        }
-        write_new(kept, bytes, -1, shown);
+        write_new(keep_folder + "/" + name, bytes, -1, shown);
     };
 
     // Every new file, and the copies the month keeps, are written and synced under
@@ -140,6 +121,7 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         if (!disk::make_folder(folder)) {
             give_up("cannot make " + folder);
         }
+        work_made = true;
     }
     if (!batch.begin(history_work::folder)) {
         give_up("cannot open " + history_work::folder);
@@ -194,12 +176,12 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         const std::string fresh = new_folder + "/" + file.name;
         const std::string shown = "the copy of " + file.name + " kept in history/";
         write_new(fresh, bytes, disk::mode_of(file.name), file.name);
-        // Next month's files are edited in place by the game master: their kept copy is a
-        // file of its own, or an edit would change history.
+        // Next month's files are kept apart from this month's (next/), with no fingerprint
+        // listed: the game master types the next orders into them.
         if (moved) {
             write_new(keep_folder + "/next/" + file.name, bytes, -1, shown);
         } else {
-            keep_by_link(fresh, file.name, bytes, shown);
+            keep_copy(file.name, bytes, shown);
         }
     }
     for (const auto& name : aside) {
@@ -210,14 +192,15 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         r.steps.push_back({step_verb::move, move.from, move.to});
         moves += " " + move.from + " " + move.to;
     }
-    // The inputs that stay in place (the control file) are edited in place: kept as copies.
+    // The inputs: those renamed into archives with their fingerprints, those that stay in
+    // place (the control file) as plain copies.
     for (const auto& [name, bytes] : inputs) {
         if (!plain_name(name)) {
             continue;
         }
         const std::string shown = "the copy of " + name + " kept in history/";
         if (renamed(name)) {
-            keep_input(name, bytes, shown);
+            keep_copy(name, bytes, shown);
         } else {
             write_new(keep_folder + "/" + name, bytes, -1, shown);
         }
@@ -392,6 +375,23 @@ void refuse_unsafe_outputs(const std::vector<std::string>& names) {
             stop("ERROR " + name + " is " + disk::kind_words(k) +
                  ": the month writes a file of that name and writes only regular files of the "
                  "game folder; nothing was read or written. Move it away and run again");
+        }
+    }
+}
+
+void refuse_linked_inputs(const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+        const disk::kind k = disk::kind_of(name);
+        if (k == disk::kind::unknown) {
+            stop("ERROR cannot look at " + name + ": " + disk::last_error() +
+                 "; nothing was read or written");
+        }
+        if (k == disk::kind::link) {
+            stop("ERROR " + name +
+                 " is a symbolic link: the month renames this file into its archive and writes "
+                 "next month's file in its place, and an archive that is a link would change "
+                 "with the file it names; nothing was read or written. Put the file itself in "
+                 "its place and run again");
         }
     }
 }

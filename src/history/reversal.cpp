@@ -249,15 +249,26 @@ class commit_reversal final : public step_reversal {
     }
     void archive_gone(const std::string&, const std::string&, const std::string&) const override {}
     // In the second year the archive name held last year's archive until the month set it
-    // aside; while that is not done, the rename was not done either.
+    // aside; while that is not done, the rename was not done either. Last year's archive may
+    // hold the very bytes of this month's file (a file unchanged for a year): then bytes tell
+    // nothing, and the order of the commit does. The rename of this month's file comes after
+    // the setting aside, so once it is set aside (under a name of its own), this month's file
+    // still under its name means the rename was not done, and its absence or next month's file
+    // there means it was.
     bool last_years_archive_stands(const std::string& now, const std::string& archive,
                                    bool now_is_input) const override {
         if (!listed_aside(archive)) {
             return false;
         }
         const std::string earlier = earlier_of(archive);
-        if (there(earlier) && !same_or_equal(archive, earlier)) {
-            return false;
+        if (there(earlier) && !disk::same_file(archive, earlier)) {
+            const std::string found = proof::read(archive);
+            if (found != proof::read(earlier)) {
+                return false;
+            }
+            // Alike byte for byte: a copy of the folder made while the setting aside was cut
+            // between its halves, or this month's file as last year's was.
+            return now_is_input;
         }
         if (!now_is_input) {
             stop(archive + " is last year's archive, but " + now + " is not this month's file as " +

@@ -192,13 +192,17 @@ TEST(OrdersIn, ARecordOfOrdersThatIsALinkIsNeverFollowed) {
     const test::run_result run =
         test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, letter_for(1));
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "ERROR history/orders.txt is a symbolic link, not a file; the record of "
-                       "orders is never read or written through a link\n"
-                       "NOTE nothing was changed\n");
+    EXPECT_EQ(run.err.rfind("ERROR history/orders.txt is a symbolic link; the programs read and "
+                            "write nothing in history/ through a link",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_NE(run.err.find("\nNOTE nothing was changed\n"), std::string::npos) << run.err;
     EXPECT_EQ(game::take(dir.path()), before);
     const test::run_result check = test::run_program(dir.path(), TURN_CHECK_EXE);
     EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.out.rfind("history/orders.txt: is a symbolic link", 0), 0u) << check.out;
+    EXPECT_EQ(check.err.rfind("ERROR turn-check: history/orders.txt is a symbolic link", 0), 0u)
+        << check.err;
     EXPECT_EQ(test::read_file(outside / "orders.txt"), "# someone else's\n");
     EXPECT_TRUE(fs::is_symlink(dir / "history" / "orders.txt"));
 }

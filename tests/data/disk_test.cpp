@@ -3,6 +3,8 @@
 // file, never a copy, never through a symbolic link, never over a name that exists.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -243,6 +245,109 @@ TEST(ReadAll, ReadsTheWholeFileWhateverItsSizeAndWhatItGainedSinceItWasOpened) {
     EXPECT_FALSE(f.read_all(content));
     disk::set_fault(0, false);
     EXPECT_EQ(content, "");
+}
+
+} // namespace
+
+namespace {
+
+// A look-up that fails is read by its errno as the system's own failure would be: "no such
+// file" is a free name, anything else is no answer at all.
+TEST(LookUp, AFailureIsAFreeNameOnlyWhenTheSystemSaysNoSuchFile) {
+    test::temp_dir dir;
+    const std::string name = (dir / "file").string();
+    test::write_file(name, "bytes\n");
+    struct row {
+        int error;
+        disk::kind kind;
+        disk::write_answer write;
+    };
+    const row rows[] = {
+        {ENOENT, disk::kind::none, disk::write_answer::no},
+        {ENOTDIR, disk::kind::none, disk::write_answer::no},
+        {EIO, disk::kind::unknown, disk::write_answer::unknown},
+        {EACCES, disk::kind::unknown, disk::write_answer::no},
+        {ELOOP, disk::kind::unknown, disk::write_answer::unknown},
+        {ENOMEM, disk::kind::unknown, disk::write_answer::unknown},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::strerror(r.error));
+        disk::set_lookup_fault(name, 1, r.error);
+        EXPECT_EQ(disk::kind_of(name), r.kind);
+        EXPECT_EQ(disk::write_access(name), r.write);
+        std::uint64_t size = 0;
+        EXPECT_FALSE(disk::size_of(name, size));
+        EXPECT_EQ(disk::lookup_faults_made(), 3);
+        disk::set_lookup_fault({});
+        EXPECT_EQ(disk::kind_of(name), disk::kind::regular);
+    }
+    // From the third look-up on.
+    disk::set_lookup_fault(name, 3, EIO);
+    EXPECT_EQ(disk::kind_of(name), disk::kind::regular);
+    EXPECT_EQ(disk::kind_of(name), disk::kind::regular);
+    EXPECT_EQ(disk::kind_of(name), disk::kind::unknown);
+    disk::set_lookup_fault({});
+}
+
+// A rename that must not replace is made of a second name and the removal of the first. Where
+// the file system has no second names it renames after a look; any other failure of the link
+// is the answer, and nothing changes.
+TEST(RenameNoReplace, RenamesInsteadOnlyWhereTheFileSystemHasNoHardLinks) {
+    struct row {
+        int error;
+        bool renamed;
+    };
+    const row rows[] = {{EPERM, true},  {EOPNOTSUPP, true}, {EMLINK, true},  {EIO, false},
+                        {ENOSPC, false}, {EACCES, false},    {EEXIST, false}, {EROFS, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::strerror(r.error));
+        test::temp_dir dir;
+        const std::string from = (dir / "from").string();
+        const std::string to = (dir / "to").string();
+        test::write_file(from, "moved\n");
+        disk::set_fault(1, false, r.error);
+        const bool done = disk::rename_no_replace(from, to);
+        disk::set_fault(0, false);
+        EXPECT_EQ(done, r.renamed);
+        EXPECT_EQ(fs::exists(from), !r.renamed);
+        EXPECT_EQ(fs::exists(to), r.renamed);
+        if (!r.renamed) {
+            EXPECT_EQ(test::read_file(from), "moved\n");
+        }
+    }
+    // Without hard links, a name taken is never replaced.
+    test::temp_dir dir;
+    test::write_file(dir / "from", "moved\n");
+    test::write_file(dir / "to", "kept\n");
+    disk::set_fault(1, false, EPERM);
+    EXPECT_FALSE(disk::rename_no_replace((dir / "from").string(), (dir / "to").string()));
+    disk::set_fault(0, false);
+    EXPECT_EQ(test::read_file(dir / "to"), "kept\n");
+    EXPECT_EQ(test::read_file(dir / "from"), "moved\n");
+}
+
+} // namespace
+
+namespace {
+
+// Only file systems that write out everything at one syncfs may defer a batch's syncs to it: a
+// file system reached through FUSE, the network or an overlay may answer without syncing.
+TEST(SyncBatch, OnlyFileSystemsThatSyncWholeAreSyncedAtOnce) {
+    const std::pair<std::uint64_t, bool> rows[] = {
+        {0xEF53, true},          // ext2/3/4
+        {0x58465342, true},      // XFS
+        {0x9123683E, true},      // Btrfs
+        {0x01021994, true},      // tmpfs
+        {0x6969, false},         // NFS
+        {0x65735546, false},     // FUSE
+        {0x794C7630, false},     // overlayfs
+        {0xFF534D42, false},     // CIFS
+        {0x01021997, false},     // 9p
+        {0, false},
+    };
+    for (const auto& [type, whole] : rows) {
+        EXPECT_EQ(disk::syncs_whole_file_system(type), whole) << std::hex << type;
+    }
 }
 
 } // namespace

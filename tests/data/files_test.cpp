@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/console.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/month_files.hpp"
@@ -214,6 +215,14 @@ TEST(MonthFiles, BothFoldersOpenWhereTheRealFileWould) {
             staged_folder month;
             month_files& folder = staged ? static_cast<month_files&>(month) : test::on_disk();
             text_writer out;
+            if (what == "unlookable") {
+                // No "cannot open": the run stops before anything is written.
+                const auto before = test::folder_contents(dir.path());
+                EXPECT_THROW(out.open(folder, name, r.append), run_stop);
+                disk::set_lookup_fault("");
+                EXPECT_EQ(test::folder_contents(dir.path()), before);
+                continue;
+            }
             EXPECT_EQ(out.open(folder, name, r.append), r.opens);
             out.write("new\n");
             const auto before = test::folder_contents(dir.path());

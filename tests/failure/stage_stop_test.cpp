@@ -202,7 +202,11 @@ TEST(StageStop, TheNewLadiesFileCannotBeCreated) {
             disk::set_lookup_fault("");
         }
         EXPECT_EQ(status, -1);
-        EXPECT_EQ(guard.out.str(), "ERROR writing updated ladies.tqf\n");
+        // A name that cannot be looked at stops the stage before it writes, in our own words.
+        EXPECT_EQ(guard.out.str(), creation_fails ? "ERROR writing updated ladies.tqf\n" : "");
+        EXPECT_EQ(guard.err.str().rfind(creation_fails ? "" : "ERROR cannot look at ladies.tqf", 0),
+                  0u)
+            << guard.err.str();
         const failure::snapshot after = failure::take(folders.dir.path());
         EXPECT_EQ(failure::names(after),
                   (std::vector<std::string>{"CTRL.TQF", "char1.res", "char1.tqf", "char1.upd",

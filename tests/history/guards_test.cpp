@@ -78,3 +78,38 @@ TEST(Guards, NoProgramWorksOutsideACampaignOrInAKeptMonth) {
 }
 
 } // namespace
+
+namespace {
+
+// A name directly in history/ made a symbolic link to the same thing moved elsewhere: every
+// program refuses before it reads or writes anything, and neither folder changes.
+TEST(Guards, NoProgramWorksThroughALinkInHistory) {
+    std::vector<program> all = programs();
+    all.push_back({"turn-cast", TURN_CAST_EXE, {"list"}});
+    for (const char* name : {"months.txt", "month.txt", "1632-MAR"}) {
+        test::temp_dir dir;
+        const fs::path game = dir / "game";
+        const fs::path elsewhere = dir / "elsewhere";
+        fs::create_directory(game);
+        fs::create_directory(elsewhere);
+        test::copy_campaign(game);
+        const test::run_result month = test::run_program(game);
+        ASSERT_EQ(month.status, 0) << month.err;
+        // The next month set, so that turn would play it.
+        ASSERT_EQ(test::run_program(game, TURN_MONTH_EXE).status, 0);
+        test::write_file(game / "letter.txt", "character: 1\nweek 1: CAR\n");
+        fs::rename(game / "history" / name, elsewhere / name);
+        fs::create_symlink(elsewhere / name, game / "history" / name);
+        for (const program& p : all) {
+            SCOPED_TRACE(std::string(p.name) + " with history/" + name + " a link");
+            const auto before = test::whole_folder(dir.path());
+            const test::run_result run = test::run_with_input(game, p.exe, p.args, "");
+            EXPECT_NE(run.status, 0) << run.out << run.err;
+            EXPECT_NE(run.err.find("symbolic link"), std::string::npos) << run.out << run.err;
+            EXPECT_EQ(test::differences(before, test::whole_folder(dir.path())),
+                      std::vector<std::string>{});
+        }
+    }
+}
+
+} // namespace

@@ -1,8 +1,8 @@
-// The kept month's copies: a sheet or an archive is kept as a second name of its file (no second
-// write, no sync of its own), while the files the game master edits in place (next month's
-// files, the control file, the log) are kept as files of their own, so that no edit after the
-// month changes history. Where a link cannot be made, the kept copy is a copy, and the month
-// ends the same.
+// The kept month's copies: every file kept under history/ is a file of its own, made durable
+// before the record names it, so that no edit made in place after the month (an appended sheet,
+// an archive, the list, next month's orders) changes history. The one second name left, the
+// record of the month before kept while a month is put in place, is a copy where no link can be
+// made, and the month ends the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,7 +89,7 @@ bool batch_defers(const fs::path& dir) {
     return batch.begin(dir.string()) && batch.deferred();
 }
 
-TEST(KeptCopies, SheetsAndArchivesAreSecondNamesNextMonthsFilesCopiesOfTheirOwn) {
+TEST(KeptCopies, EveryKeptCopyIsAFileOfItsOwnMadeDurable) {
     for (const bool batched : {false, true}) {
         SCOPED_TRACE(batched ? "synced at once" : "synced file by file");
         test::temp_dir dir;
@@ -101,15 +101,15 @@ TEST(KeptCopies, SheetsAndArchivesAreSecondNamesNextMonthsFilesCopiesOfTheirOwn)
         const auto traced = [&](const std::string& call) {
             return std::find(trace.begin(), trace.end(), call) != trace.end();
         };
-        const auto synced = [&](const std::string& name) {
-            return traced("sync history/work/keep/" + name);
-        };
         // Synced on its own, or with all of history/work at once (and then no file on its own).
         const auto made_durable = [&](const std::string& path) {
             return at_once ? traced("syncfs history/work") && !traced("sync " + path)
                            : traced("sync " + path);
         };
-        // The sheets, the gossip sheet and the list: one file under two names, synced once.
+        EXPECT_FALSE(std::any_of(trace.begin(), trace.end(), [](const std::string& call) {
+            return call.starts_with("hardlink ");
+        }));
+        // The sheets, the gossip sheet and the list: the same bytes in two files.
         int sheets = 0;
         for (const auto& entry : fs::directory_iterator(kept)) {
             const std::string name = entry.path().filename().string();
@@ -119,18 +119,21 @@ TEST(KeptCopies, SheetsAndArchivesAreSecondNamesNextMonthsFilesCopiesOfTheirOwn)
                 continue;
             }
             SCOPED_TRACE(name);
-            EXPECT_TRUE(disk::same_file((dir / name).string(), entry.path().string()));
-            EXPECT_FALSE(synced(name));
+            EXPECT_FALSE(disk::same_file((dir / name).string(), entry.path().string()));
+            EXPECT_EQ(test::read_file(dir / name), test::read_file(entry.path()));
+            EXPECT_TRUE(made_durable("history/work/keep/" + name));
             EXPECT_TRUE(made_durable("history/work/new/" + name));
             ++sheets;
         }
         EXPECT_GE(sheets, 3);
-        // This month's files, now the archives: the file the month read, under a second name.
+        // This month's files, now the archives, beside the copies of what the month read.
         const auto pairs = archives(dir.path(), mon);
         ASSERT_FALSE(pairs.empty());
         for (const auto& [input, archive] : pairs) {
             SCOPED_TRACE(archive);
-            EXPECT_TRUE(disk::same_file((dir / archive).string(), (kept / input).string()));
+            EXPECT_FALSE(disk::same_file((dir / archive).string(), (kept / input).string()));
+            EXPECT_EQ(test::read_file(dir / archive), test::read_file(kept / input));
+            EXPECT_TRUE(made_durable("history/work/keep/" + input));
             // Next month's file is a file of its own beside its kept copy, which was synced.
             EXPECT_FALSE(disk::same_file((dir / input).string(), (kept / "next" / input).string()));
             EXPECT_EQ(test::read_file(dir / input), test::read_file(kept / "next" / input));
@@ -153,6 +156,11 @@ TEST(KeptCopies, AnEditMadeInPlaceAfterTheMonthLeavesTheKeptMonthAsItWas) {
         {"CTRL.TQF", "edited control file\n", false},
         {"ladies.tqf", "edited ladies\n", false},
         {"duels.tqf", "a duel added by hand\n", true},
+        {"char1.res", "a note on the sheet\n", true},
+        {"char1.MAR", "a note on the archive\n", true},
+        {"ladies.MAR", "edited archive\n", false},
+        {"gossip.MAR", "more gossip\n", true},
+        {"MAR.LIS", "a line of the list\n", true},
     };
     for (const edit& e : edits) {
         SCOPED_TRACE(e.name);
@@ -175,26 +183,37 @@ TEST(KeptCopies, AnEditMadeInPlaceAfterTheMonthLeavesTheKeptMonthAsItWas) {
     }
 }
 
+// The example campaign with its first month played and the second set.
+void second_month(const fs::path& dir) {
+    test::copy_campaign(dir);
+    play_traced(dir);
+    ASSERT_EQ(test::run_program(dir, TURN_MONTH_EXE).status, 0);
+}
+
 TEST(KeptCopies, WhereALinkCannotBeMadeTheCopyEndsTheMonthTheSame) {
+    test::temp_dir base;
+    second_month(base.path());
     for (const bool batched : {false, true}) {
         SCOPED_TRACE(batched ? "synced at once" : "synced file by file");
         test::temp_dir played;
-        test::copy_campaign(played.path());
+        fs::copy(base.path(), played.path(), fs::copy_options::recursive);
         const bool at_once = batched && batch_defers(played.path());
         const std::vector<std::string> trace = play_traced(played.path(), 0, batched);
         const folder_files complete = test::whole_folder(played.path());
-        // Each kind of link the month makes: a sheet's, an archived input's, the record's before.
+        // The one link the month makes: the record of the month before, kept while it works.
         std::vector<long> links;
         for (std::size_t k = 0; k < trace.size(); ++k) {
             if (trace[k].starts_with("hardlink ")) {
                 links.push_back(static_cast<long>(k) + 1);
             }
         }
-        ASSERT_GE(links.size(), 2u);
-        for (const long at : {links.front(), links.back()}) {
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(trace[static_cast<std::size_t>(links.front() - 1)],
+                  "hardlink history/month.txt history/work/month.txt");
+        for (const long at : links) {
             SCOPED_TRACE(trace[static_cast<std::size_t>(at - 1)]);
             test::temp_dir dir;
-            test::copy_campaign(dir.path());
+            fs::copy(base.path(), dir.path(), fs::copy_options::recursive);
             const std::vector<std::string> faulted = play_traced(dir.path(), at, batched);
             EXPECT_EQ(test::whole_folder(dir.path()), complete);
             // The name whose link failed holds a copy of its own, written and synced (on its own,

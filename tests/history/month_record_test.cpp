@@ -425,6 +425,12 @@ TEST(MonthRecord, LinksFifosAndDevicesAreRefusedBeforeAnythingIsWritten) {
             fs::create_symlink(to, dir / name);
         };
     };
+    const auto moved_out = [](const std::string& name) {
+        return [name](const fs::path& dir, const fs::path& outside) {
+            fs::rename(dir / name, outside / name);
+            fs::create_symlink(outside / name, dir / name);
+        };
+    };
     const auto fifo_at = [](const std::string& name) {
         return [name](const fs::path& dir, const fs::path&) {
             fs::remove(dir / name);
@@ -448,7 +454,12 @@ TEST(MonthRecord, LinksFifosAndDevicesAreRefusedBeforeAnythingIsWritten) {
         {"char2.tqf a FIFO", fifo_at("char2.tqf"), "ERROR cannot read char2.tqf: it is a FIFO",
          246},
         {"char3.tqf a link to /dev/zero", link_to("char3.tqf", "/dev/zero"),
-         "ERROR cannot read char3.tqf: it is a device", 246},
+         "ERROR char3.tqf is a symbolic link", 255},
+        // An input renamed into its archive: the archive would be the link.
+        {"char2.tqf a link to itself moved out", moved_out("char2.tqf"),
+         "ERROR char2.tqf is a symbolic link", 255},
+        {"ladies.tqf a link to itself moved out", moved_out("ladies.tqf"),
+         "ERROR ladies.tqf is a symbolic link", 255},
         {"history a link", link_to("history", ""), "ERROR history is a symbolic link", 255},
     };
     busy_month month;
@@ -536,6 +547,41 @@ TEST(MonthRecord, TheCheckSaysThatTurnWillPutBackAMonthCutShort) {
     EXPECT_EQ(played.status, 0) << played.err;
     EXPECT_EQ(played.err.rfind("NOTE the month APR 1632 was cut short", 0), 0u) << played.err;
     EXPECT_EQ(take(dir), month.complete);
+}
+
+} // namespace
+
+namespace {
+
+// One sync of the whole file system stands for the syncs of every file under history/work: its
+// failure is every file's failure, and the month stops with the folder as it was.
+TEST(MonthRecord, AFailedSyncOfTheFileSystemStopsTheMonth) {
+    test::temp_dir dir;
+    test::copy_campaign(dir.path());
+    if (!batch_defers(dir.path())) {
+        GTEST_SKIP() << "this file system is synced file by file";
+    }
+    const test::temp_dir traced;
+    test::copy_campaign(traced.path());
+    std::vector<std::string> trace;
+    {
+        test::state_guard guard;
+        set_dice(nullptr);
+        test::enter(traced.path());
+        disk::set_trace(&trace);
+        EXPECT_EQ(run_turn(), 0) << guard.err.str();
+        disk::set_trace(nullptr);
+    }
+    const auto found = std::find(trace.begin(), trace.end(), "syncfs history/work");
+    ASSERT_NE(found, trace.end());
+    const auto before = test::folder_contents(dir.path());
+    const test::child_run run =
+        test::turn_in_child(dir.path(), static_cast<long>(found - trace.begin()) + 1, false);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("ERROR cannot sync history/work"), std::string::npos) << run.err;
+    EXPECT_EQ(test::folder_contents(dir.path()), before);
+    // history/ holds its lock, and nothing of the month.
+    EXPECT_EQ(test::list_files(dir / "history"), std::vector<std::string>{"lock"});
 }
 
 } // namespace

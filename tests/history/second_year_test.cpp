@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include "base/dice.hpp"
 #include "data/disk.hpp"
 #include "history/month_record.hpp"
+#include "history/undo.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/child_run.hpp"
 #include "support/fixture.hpp"
@@ -49,7 +52,9 @@ void play_months(const fs::path& dir, int months, unsigned seed) {
 
 // A small busy campaign with MAR and APR 1632 played, then MAR 1633 set (the months between are
 // left out to keep the sweeps short; the program asks no more): last year's MAR archives stand
-// in the folder, kept in history/1632-MAR.
+// in the folder, kept in history/1632-MAR. Without ladies, ladies.tqf is the same file every
+// month: this month's input, last year's archive and next month's file hold the same bytes, so
+// only the record tells them apart.
 //
 // In memory when the system has one: the sweeps play the month over a thousand times, each run
 // syncing its files.
@@ -62,12 +67,12 @@ struct second_year {
     std::string console;
     long calls = 0;
 
-    second_year() {
+    explicit second_year(int ladies = 2) {
         fs::create_directory(base);
         test::campaign_options options;
         options.seed = 23;
         options.characters = 3;
-        options.ladies = 2;
+        options.ladies = ladies;
         test::generate_campaign(base, options);
         play_months(base, 2, 400);
         test::edit_value(base / "CTRL.TQF", 4, "MAR");
@@ -139,13 +144,14 @@ TEST(SecondYear, TheMonthSetsLastYearsArchivesAsideAndKeepsThem) {
 // campaign for itself.
 class SecondYearSweep : public testing::TestWithParam<int> {};
 
-TEST_P(SecondYearSweep, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
-    second_year year;
+// Every call of the month failed, or the process ended there, in one shard: the folder is as
+// before or as the month, and the next turn ends in the month. The counts are kept as `sweep`'s.
+void sweep_month(const second_year& year, int shard, const std::string& sweep) {
     int stopped = 0;
     int recovered = 0;
     int letters_remade = 0;
     long runs = 0;
-    for (const long at : test::shard_calls(year.calls, GetParam())) {
+    for (const long at : test::shard_calls(year.calls, shard)) {
         for (const bool crash : {false, true}) {
             SCOPED_TRACE((crash ? "process ended at call " : "failure of call ") +
                          std::to_string(at));
@@ -188,13 +194,42 @@ TEST_P(SecondYearSweep, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
             }
         }
     }
-    test::save_shard_counts("SecondYearSweep", GetParam(),
+    test::save_shard_counts(sweep, shard,
                             {{"calls", year.calls},
                              {"runs", runs},
                              {"stopped", stopped},
                              {"recovered", recovered},
                              {"letters_remade", letters_remade}});
 }
+
+TEST_P(SecondYearSweep, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
+    sweep_month(second_year{}, GetParam(), "SecondYearSweep");
+}
+
+// The ladies' file unchanged for a year: an archive that holds the same bytes as this month's
+// input is last year's or this month's only by where the record says the month had got to.
+class SecondYearSameLadiesSweep : public testing::TestWithParam<int> {};
+
+TEST_P(SecondYearSameLadiesSweep, EveryCallFailedOrCutShortEndsAsBeforeOrAsTheMonth) {
+    const second_year year(0);
+    ASSERT_EQ(year.before.at("ladies.tqf"), year.before.at("ladies.MAR"));
+    ASSERT_EQ(year.complete.at("ladies.tqf"), year.before.at("ladies.tqf"));
+    sweep_month(year, GetParam(), "SecondYearSameLadiesSweep");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, SecondYearSameLadiesSweep, testing::Range(0, test::sweep_shards));
+
+class SecondYearSameLadiesSweepTotals : public testing::TestWithParam<int> {};
+
+TEST_P(SecondYearSameLadiesSweepTotals, EveryKindOfOutcomeWasSeen) {
+    const std::vector<test::sweep_counts> shards = test::shard_counts("SecondYearSameLadiesSweep");
+    test::expect_every_call_swept(shards);
+    EXPECT_GT(test::total(shards, "stopped"), 50);
+    EXPECT_GT(test::total(shards, "recovered"), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheShards, SecondYearSameLadiesSweepTotals,
+                         testing::Values(test::sweep_shards));
 
 // The smallest case of the fault: the month cut short while it renamed its files.
 TEST(SecondYear, AMonthCutShortAtItsFourteenthUnlinkPlaysThisYearsFiles) {
@@ -539,6 +574,119 @@ TEST(SecondYear, NoProgramMakesHistoryOutsideACampaign) {
         const test::run_result run = test::run_program(dir.path(), program, args);
         EXPECT_NE(run.status, 0);
         EXPECT_FALSE(fs::exists(dir / "history"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The month played in this process with the look-ups of `name` failing from its `from`-th on,
+// with `error`; how many failed.
+struct faulted_month {
+    int status = 0;
+    std::string out;
+    std::string err;
+    long faults = 0;
+};
+faulted_month play_with_lookup_fault(const fs::path& dir, const std::string& name, long from,
+                                     int error) {
+    test::state_guard guard;
+    set_dice(nullptr);
+    test::enter(dir);
+    disk::set_lookup_fault(name, from, error);
+    faulted_month run;
+    run.status = run_turn();
+    run.faults = disk::lookup_faults_made();
+    disk::set_lookup_fault({});
+    run.out = guard.out.str();
+    run.err = guard.err.str();
+    return run;
+}
+
+// A look-up of the duel log or of the gossip sheet that fails, at any of its look-ups, is no
+// "cannot open": the month stops before anything is written, or, where the failed look-up was
+// not needed, is the month whole. Only a permission refused on the file itself is the game's
+// own "cannot open" (the gossip sheet's "ignoring error").
+TEST(SecondYear, AFailedLookUpOfTheDuelLogOrTheGossipSheetNeverDropsThem) {
+    second_year year;
+    ASSERT_NE(year.complete.at("duels.tqf"), year.before.at("duels.tqf"));
+    ASSERT_NE(year.before.count("gossip.MAR"), 0u); // last year's, set aside by the month
+    const fs::path dir = year.root / "faulted";
+    for (const std::string name : {"duels.tqf", "gossip.MAR"}) {
+        for (const int error : {EIO, EACCES, ELOOP}) {
+            int stops = 0;
+            for (long from = 1;; ++from) {
+                SCOPED_TRACE(name + ", look-up " + std::to_string(from) + " on failing with " +
+                             std::strerror(error));
+                ASSERT_LT(from, 100);
+                copy_tree(year.base, dir);
+                const faulted_month run = play_with_lookup_fault(dir, name, from, error);
+                const tree_files after = test::whole_folder(dir);
+                if (run.faults == 0) {
+                    EXPECT_EQ(run.status, 0) << run.err;
+                    EXPECT_TRUE(same_tree(after, year.complete));
+                    break;
+                }
+                if (run.status != 0) {
+                    ++stops;
+                    EXPECT_TRUE(same_tree(after, year.before)) << run.err;
+                    // Named, in our words or the game's own.
+                    EXPECT_NE((run.out + run.err).find(name), std::string::npos)
+                        << run.out << run.err;
+                } else if (after != year.complete) {
+                    // Only the write permission of the gossip sheet itself, refused.
+                    EXPECT_EQ(error, EACCES) << run.err;
+                    EXPECT_EQ(name, "gossip.MAR");
+                    EXPECT_NE(run.out.find("ERROR unable to open gossip file, ignoring error"),
+                              std::string::npos)
+                        << run.out;
+                }
+            }
+            EXPECT_GT(stops, 0) << name << " " << std::strerror(error);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// turn-undo takes back a month whose ladies' file holds last year's bytes, and, cut short at any
+// call, is finished by the next turn-undo: the archive name gets last year's file back, the
+// ladies' file this month's.
+TEST(SecondYear, AMonthWhoseLadiesFileIsLastYearsIsTakenBackByTurnUndoEvenCutShort) {
+    const second_year year(0);
+    const fs::path played = year.root / "played";
+    copy_tree(year.base, played);
+    ASSERT_EQ(test::turn_in_child(played, 0, false).status, 0);
+    const fs::path traced = year.root / "traced";
+    copy_tree(played, traced);
+    long calls = 0;
+    {
+        test::state_guard guard;
+        test::enter(traced);
+        disk::set_fault(1L << 40, false);
+        EXPECT_EQ(run_undo({}), 0) << guard.err.str();
+        calls = disk::calls_counted();
+        disk::set_fault(0, false);
+    }
+    EXPECT_TRUE(same_tree(given_back(test::whole_folder(traced)), given_back(year.before)));
+    const fs::path dir = year.root / "undo";
+    for (long at = 1; at <= calls; ++at) {
+        for (const bool crash : {false, true}) {
+            SCOPED_TRACE((crash ? "ended at call " : "failure of call ") + std::to_string(at));
+            copy_tree(played, dir);
+            test::undo_in_child(dir, at, crash);
+            if (given_back(test::whole_folder(dir)) == given_back(year.before)) {
+                continue; // a failure after the month was taken back
+            }
+            // Taken back by the second run, never half.
+            const test::run_result again = test::run_program(dir, TURN_UNDO_EXE);
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_TRUE(same_tree(given_back(test::whole_folder(dir)), given_back(year.before)))
+                << again.err;
+        }
     }
 }
 

@@ -582,12 +582,12 @@ TEST(Undo, NothingInHistoryIsFollowedThroughALink) {
              test::write_file(outside / "orders.txt", "# the game master's own\n");
              fs::create_symlink(outside / "orders.txt", dir / typed);
          },
-         typed + " is a symbolic link, not a file"},
+         typed + " is a symbolic link"},
         {"the record of orders a folder",
          [&](const fs::path& dir, const fs::path&) { fs::create_directory(dir / typed); },
          typed + " is a folder, not a file"},
         {"the kept month a link", linked_out("history/1633-MAR"),
-         "history/1633-MAR is a symbolic link, not a folder"},
+         "history/1633-MAR is a symbolic link"},
         {"its next/ a link", linked_out("history/1633-MAR/next"),
          "history/1633-MAR/next is a symbolic link, not a folder"},
         {"its replaced/ a link", linked_out("history/1633-MAR/replaced"),
@@ -597,7 +597,7 @@ TEST(Undo, NothingInHistoryIsFollowedThroughALink) {
         {"the record of months a link", linked_out("history/months.txt"),
          "history/months.txt is a symbolic link"},
         {"the page a link", linked_out("history/index.html"),
-         "history/index.html is a symbolic link, not a file"},
+         "history/index.html is a symbolic link"},
         {"the month's letters a link", linked_out("history/1633-MAR/letters"), ""},
     };
     for (const auto& c : cases) {
@@ -623,7 +623,7 @@ TEST(Undo, NothingInHistoryIsFollowedThroughALink) {
     }
 }
 
-TEST(Undo, AKeptMonthThatBecameALinkIsRemovedItselfNeverFollowed) {
+TEST(Undo, AKeptMonthThatBecameALinkIsRefusedNeverFollowed) {
     test::temp_dir root;
     const played_folder f(root.path(), a_year_apart);
     // Cut short once the month is forgotten, before its folder goes.
@@ -643,11 +643,20 @@ TEST(Undo, AKeptMonthThatBecameALinkIsRemovedItselfNeverFollowed) {
     fs::create_symlink(outside, cut / "history/1633-MAR");
     const folder_files kept = scan_contents(outside);
     ASSERT_GT(kept.size(), 20u);
+    // Refused while it is a link, and finished once the folder is back in its place.
+    const folder_files linked = whole(cut);
+    const test::console_run refused = undo(cut);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("ERROR turn-undo: history/1633-MAR is a symbolic link", 0), 0u)
+        << refused.err;
+    EXPECT_EQ(test::differences(whole(cut), linked), std::vector<std::string>{});
+    EXPECT_EQ(scan_contents(outside), kept);
+    fs::remove(cut / "history/1633-MAR");
+    fs::rename(outside, cut / "history/1633-MAR");
     const test::console_run run = undo(cut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(fs::exists(cut / "history/1633-MAR"));
     EXPECT_FALSE(fs::is_symlink(cut / "history/1633-MAR"));
-    EXPECT_EQ(scan_contents(outside), kept);
     EXPECT_EQ(test::differences(whole(cut), f.before[1]), std::vector<std::string>{});
 }
 

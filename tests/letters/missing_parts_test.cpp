@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <sys/stat.h>
@@ -115,6 +116,31 @@ TEST_F(KeptMarch, APartThatIsGoneOrUnreadableIsAnError) {
             EXPECT_EQ(run.err.rfind("ERROR 1632-MAR: " + reason + "\n", 0), 0u) << run.err;
             EXPECT_EQ(run.out.find("letters in"), std::string::npos) << run.out;
         }
+    }
+}
+
+// A kept file changed since the month (appended to in place, as any file of a campaign whose
+// copies were second names of the folder's files could be) tells no letter: its fingerprint in
+// the record of months says so, and turn-report names it.
+TEST_F(KeptMarch, AKeptFileChangedSinceTheMonthIsNamedAndTellsNoLetter) {
+    for (const char* part : {"char2.res", "gossip.MAR", "MAR.LIS", "char2.tqf", "ladies.tqf"}) {
+        SCOPED_TRACE(part);
+        test::temp_dir dir;
+        copy_to(dir.path());
+        const std::string letter = test::read_file(dir / kept / "letters/char2.txt");
+        {
+            std::ofstream out(dir / kept / part, std::ios::binary | std::ios::app);
+            out << "added by hand\n";
+        }
+        const report_result run = report_here(dir.path(), {"1632-MAR"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("ERROR 1632-MAR: " + std::string(kept) + part +
+                                    " is not the file the month kept (its fingerprint in "
+                                    "history/months.txt differs)",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_EQ(test::read_file(dir / kept / "letters/char2.txt"), letter);
     }
 }
 
