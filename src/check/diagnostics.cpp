@@ -79,23 +79,14 @@ void judge_archives(std::vector<problem>& problems) {
 }
 
 // The month of CTRL.TQF against the record of months: the month after the last one played is
-// expected. A record that cannot be read is the commit's to judge.
-std::vector<problem> calendar_of_folder() {
-    std::vector<month_entry> months;
-    if (!is_month(game_month) || game_year < first_year || game_year > last_year ||
-        !read_months(months)) {
-        return {};
-    }
-    return calendar_problems(month_key{game_month, game_year}, months);
-}
-
-// The same for turn-check, which names a record it cannot read as an error (the archives are
-// not judged then: they cannot be told apart without it).
-std::vector<problem> calendar_of_check() {
+// expected. A record that cannot be read is named as an error when `name_unread` is set (for
+// turn-check: the archives are not judged then, they cannot be told apart without it), and left
+// to the commit otherwise. A month or year of CTRL.TQF that is none is its own fault, told once.
+std::vector<problem> calendar_of_folder(bool name_unread) {
     std::vector<month_entry> months;
     std::string why;
     if (!read_months(months, why)) {
-        return {unreadable_record(why)};
+        return name_unread ? std::vector<problem>{unreadable_record(why)} : std::vector<problem>{};
     }
     if (!is_month(game_month) || game_year < first_year || game_year > last_year) {
         return {};
@@ -140,13 +131,9 @@ std::vector<problem> character_problems(const month_inputs& inputs, int number) 
     for (problem& warning : character_warnings(inputs, i)) {
         found.push_back(std::move(warning));
     }
-    // In the order of the lines; the other files a warning names come last.
-    std::stable_sort(found.begin(), found.end(), [&file](const problem& a, const problem& b) {
-        if ((a.file == file) != (b.file == file)) {
-            return a.file == file;
-        }
-        return a.line < b.line;
-    });
+    // In the order of the lines (every problem here is of his file).
+    std::stable_sort(found.begin(), found.end(),
+                     [](const problem& a, const problem& b) { return a.line < b.line; });
     return found;
 }
 
@@ -181,7 +168,7 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     }
     // The guard needs a month to name the archives by. A month turn refuses as out of order is
     // named once, by the calendar; a month played already, once, by the archives.
-    const std::vector<problem> calendar = calendar_of_check();
+    const std::vector<problem> calendar = calendar_of_folder(true);
     const bool out_of_order =
         std::any_of(calendar.begin(), calendar.end(), [](const problem& p) { return is_error(p); });
     const std::size_t before_archives = problems.size();
@@ -268,7 +255,7 @@ std::vector<problem> month_warnings(const month_inputs& inputs) {
     if (control != inputs.bytes.end()) {
         warnings = read_control(split_lines(text_as_read(control->second))).warnings;
     }
-    for (const problem& found : calendar_of_folder()) {
+    for (const problem& found : calendar_of_folder(false)) {
         warnings.push_back(found);
     }
     for (int k = 1; k <= totnum; ++k) {

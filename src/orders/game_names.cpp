@@ -85,10 +85,9 @@ way_verdict walk_to(const std::string& path) {
         if (end < path.size() && path[end] != '/' && path[end] != '\\') {
             continue;
         }
+        // "" (a path from the root) and "a/" (of "a//b") are looked at too: they are no link
+        // and no game folder.
         const std::string prefix = path.substr(0, end);
-        if (prefix.empty() || prefix.back() == '/' || prefix.back() == '\\') {
-            continue;
-        }
         if (disk::kind_of(prefix) == disk::kind::link) {
             verdict.link = prefix;
             return verdict;
@@ -172,7 +171,7 @@ bool reply_name_usable(const std::string& reply, const std::optional<std::string
     }
     // The file the letter is read from, a link to it followed: replaced by the reply, the letter
     // would be lost.
-    if (k == disk::kind::regular && letter && disk::same_file_behind(reply, *letter)) {
+    if (letter.has_value() && disk::same_file_behind(reply, letter.value())) {
         complain(strf("ERROR the reply file %s is the letter itself; choose another name",
                       reply.c_str()));
         return false;

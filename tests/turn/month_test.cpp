@@ -229,6 +229,22 @@ TEST(TurnMonth, RefusalsChangeNothing) {
     }
 }
 
+// A record of months that names no month (its comments alone): nothing to move on from.
+TEST(TurnMonth, ARecordOfMonthsWithoutAMonthIsRefused) {
+    test::temp_dir dir;
+    play(dir.path(), {{"MAR", 1632}});
+    const std::string months = test::read_file(dir / "history" / "months.txt");
+    test::write_file(dir / "history" / "months.txt", months.substr(0, months.find("month ")));
+    const auto before = tree(dir.path());
+    const test::run_result refused = run(dir.path(), TURN_MONTH_EXE);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "ERROR turn-month: no month has been played in this folder (history/months.txt lists "
+              "none): set the first month in lines 4 and 5 of CTRL.TQF by hand; CTRL.TQF was not "
+              "changed\n");
+    EXPECT_EQ(changed(tree(dir.path()), before), std::vector<std::string>{});
+}
+
 struct order_case {
     const char* what;
     std::vector<std::pair<std::string, int>> played;
