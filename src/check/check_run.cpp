@@ -133,7 +133,14 @@ int run_check(const std::vector<std::string>& args) {
     // A month cut short is put back by the next turn before it reads anything; what is checked
     // here is the folder as it stands now.
     const std::string cut_month = interrupted_month();
-    if (!cut_month.empty()) {
+    // The record of a run under way that cannot be read: turn refuses to start on it, so the
+    // report counts it as an error.
+    const bool record_unread = cut_month == "(unreadable record)";
+    if (record_unread) {
+        complain(std::string("ERROR ") + month_record_file +
+                 ", the record of the run under way, cannot be read or is not whole "
+                 "(unreadable record); turn refuses to start until it can be read");
+    } else if (!cut_month.empty()) {
         complain("NOTE the month " + cut_month +
                  " was cut short while its files were put in place; turn will first put the "
                  "folder back as it was before that month (history/month.txt), then play the "
@@ -153,6 +160,12 @@ int run_check(const std::vector<std::string>& args) {
 
     month_inputs inputs;
     folder_check result = check_folder(inputs, only);
+    if (record_unread) {
+        result.problems.insert(result.problems.begin(),
+                               {month_record_file, 0,
+                                "cannot be read or is not whole; turn refuses to start until "
+                                "it can be read"});
+    }
     // Whose orders are in, once turn-orders keeps the record (or when asked for).
     std::optional<orders_in> received;
     if (result.cut_short.empty() && (orders_only || orders_record_exists())) {

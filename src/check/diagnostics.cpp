@@ -25,9 +25,24 @@
 
 namespace {
 
+// A file that stands but cannot be read: turn stops on it as on a missing one.
+std::string unread_text(const read_outcome& read) {
+    return "cannot be read: " + read.reason;
+}
+
 bool counts_usable() {
     const auto usable = [](int count) { return count >= 0 && count <= max_entries; };
     return usable(pcnum) && usable(npcnum) && usable(ladynum) && usable(totnum);
+}
+
+// The record of months that cannot be read: without it neither this month's archive names nor
+// the month's place after the last one played can be told, and turn refuses the month.
+problem unreadable_record(const std::string& why) {
+    return {months_file, 0,
+            "the record of months cannot be used (" + why + "), so it cannot be told whether " +
+                game_month + " " + std::to_string(game_year) +
+                " was played already; turn refuses the month until it can be read (if it is "
+                "damaged, restore it from a backup)"};
 }
 
 // The archives whose existence makes turn's month guard stop.
@@ -46,6 +61,11 @@ void judge_archives(std::vector<problem>& problems) {
                                 " (for a new month, change this line)"});
         return;
     }
+    // Read once already, the record may still fail the guard's own reading of it.
+    if (verdict.what == archive_verdict::unreadable || verdict.names.empty()) {
+        problems.push_back(unreadable_record(verdict.earlier));
+        return;
+    }
     const std::vector<std::string>& existing = verdict.names;
     std::string message = strf("month %s has already been processed in this folder: %s",
                                game_month.c_str(), existing.front().c_str());
@@ -59,11 +79,16 @@ void judge_archives(std::vector<problem>& problems) {
 }
 
 // The month of CTRL.TQF against the record of months: the month after the last one played is
-// expected. A record that cannot be read is the commit's to judge.
-std::vector<problem> calendar_of_folder() {
+// expected. A record that cannot be read is named as an error when `name_unread` is set (for
+// turn-check: the archives are not judged then, they cannot be told apart without it), and left
+// to the commit otherwise. A month or year of CTRL.TQF that is none is its own fault, told once.
+std::vector<problem> calendar_of_folder(bool name_unread) {
     std::vector<month_entry> months;
-    if (!is_month(game_month) || game_year < first_year || game_year > last_year ||
-        !read_months(months)) {
+    std::string why;
+    if (!read_months(months, why)) {
+        return name_unread ? std::vector<problem>{unreadable_record(why)} : std::vector<problem>{};
+    }
+    if (!is_month(game_month) || game_year < first_year || game_year > last_year) {
         return {};
     }
     return calendar_problems(month_key{game_month, game_year}, months);
@@ -106,13 +131,9 @@ std::vector<problem> character_problems(const month_inputs& inputs, int number) 
     for (problem& warning : character_warnings(inputs, i)) {
         found.push_back(std::move(warning));
     }
-    // In the order of the lines; the other files a warning names come last.
-    std::stable_sort(found.begin(), found.end(), [&file](const problem& a, const problem& b) {
-        if ((a.file == file) != (b.file == file)) {
-            return a.file == file;
-        }
-        return a.line < b.line;
-    });
+    // In the order of the lines (every problem here is of his file).
+    std::stable_sort(found.begin(), found.end(),
+                     [](const problem& a, const problem& b) { return a.line < b.line; });
     return found;
 }
 
@@ -121,8 +142,12 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     std::vector<problem>& problems = result.problems;
 
     if (!inputs.control_file_read) {
-        if (!read_text_lines("CTRL.TQF", inputs.control_lines, &inputs.bytes)) {
-            problems.push_back({"CTRL.TQF", 0, "not found; run turn-check in the game's folder"});
+        const read_outcome read = read_text_lines("CTRL.TQF", inputs.control_lines, &inputs.bytes);
+        if (!read) {
+            problems.push_back({"CTRL.TQF", 0,
+                                read.what == read_outcome::missing
+                                    ? "not found; run turn-check in the game's folder"
+                                    : unread_text(read)});
             result.cut_short = "nothing else can be checked without CTRL.TQF";
             return result;
         }
@@ -143,7 +168,7 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     }
     // The guard needs a month to name the archives by. A month turn refuses as out of order is
     // named once, by the calendar; a month played already, once, by the archives.
-    const std::vector<problem> calendar = calendar_of_folder();
+    const std::vector<problem> calendar = calendar_of_folder(true);
     const bool out_of_order =
         std::any_of(calendar.begin(), calendar.end(), [](const problem& p) { return is_error(p); });
     const std::size_t before_archives = problems.size();
@@ -155,8 +180,9 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     }
 
     std::string ladies;
-    if (!read_text_file("ladies.tqf", ladies, &inputs.bytes)) {
-        problems.push_back({"ladies.tqf", 0, "not found"});
+    if (const read_outcome read = read_text_file("ladies.tqf", ladies, &inputs.bytes); !read) {
+        problems.push_back({"ladies.tqf", 0,
+                            read.what == read_outcome::missing ? "not found" : unread_text(read)});
         result.cut_short = "the character files can be checked once ladies.tqf is mended";
         return result;
     }
@@ -185,15 +211,20 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     }
 
     // Every file is read, as chget reads them, before any is judged: orders name the others.
+    // A file that stands but cannot be read is told as such (a caller that read the files
+    // itself has refused those).
+    std::vector<read_outcome> reads(static_cast<std::size_t>(totnum));
     if (!inputs.characters_read) {
         for (int k = 1; k <= totnum; ++k) {
-            read_char_file(k, inputs);
+            reads[static_cast<std::size_t>(k - 1)] = read_char_file(k, inputs);
         }
         inputs.characters_read = true;
     }
     for (int k = 1; k <= totnum; ++k) {
         const auto index = static_cast<std::size_t>(k - 1);
-        if (!inputs.characters[index].read) {
+        if (!inputs.characters[index].read && reads[index].what == read_outcome::refused) {
+            problems.push_back({char_file_name(k), 0, unread_text(reads[index])});
+        } else if (!inputs.characters[index].read) {
             // turn stops on any missing file, so it is named whichever files were asked for.
             const std::string files_named = totnum == 1
                                                 ? std::string("1 character, char1.tqf")
@@ -224,7 +255,7 @@ std::vector<problem> month_warnings(const month_inputs& inputs) {
     if (control != inputs.bytes.end()) {
         warnings = read_control(split_lines(text_as_read(control->second))).warnings;
     }
-    for (const problem& found : calendar_of_folder()) {
+    for (const problem& found : calendar_of_folder(false)) {
         warnings.push_back(found);
     }
     for (int k = 1; k <= totnum; ++k) {

@@ -87,6 +87,8 @@ bool size_of(const std::string& path, std::uint64_t& size);
 // The permission bits of a regular file, -1 when there is none.
 int mode_of(const std::string& path);
 bool same_file(const std::string& a, const std::string& b);
+// The same with links followed: whether what a reader of each name finds is one file.
+bool same_file_behind(const std::string& a, const std::string& b);
 bool can_write(const std::string& path);
 // Whether a name may be written: `no` where the system says so (no permission, a read-only
 // file or file system, no such name), `unknown` where asking it failed (last_error() says why).

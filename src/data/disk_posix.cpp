@@ -440,6 +440,13 @@ bool same_file(const std::string& a, const std::string& b) {
            x.st_ino == y.st_ino;
 }
 
+bool same_file_behind(const std::string& a, const std::string& b) {
+    struct stat x {};
+    struct stat y {};
+    return look(a, x, true) == 0 && look(b, y, true) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
+}
+
 bool can_write(const std::string& path) {
     return write_access(path) == write_answer::yes;
 }

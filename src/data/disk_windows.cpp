@@ -398,6 +398,28 @@ bool same_file(const std::string& a, const std::string& b) {
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
+// The same, links followed (no FILE_FLAG_OPEN_REPARSE_POINT).
+bool same_file_behind(const std::string& a, const std::string& b) {
+    auto id = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE h =
+            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        const bool ok = GetFileInformationByHandle(h, &info) != 0;
+        CloseHandle(h);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION x{};
+    BY_HANDLE_FILE_INFORMATION y{};
+    if (lookup_faulted(a) || lookup_faulted(b)) {
+        return false;
+    }
+    return id(a, x) && id(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+}
+
 bool syncs_whole_file_system(std::uint64_t) {
     return false;
 }

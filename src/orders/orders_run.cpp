@@ -123,72 +123,6 @@ int refused() {
     return orders_refused;
 }
 
-// The first link on the way to the name, the name itself included, or the first folder on the
-// way that is the record's own; empty when there is none.
-struct way_verdict {
-    std::string link;
-    bool history = false;
-};
-
-way_verdict walk_to(const std::string& path) {
-    way_verdict verdict;
-    const bool history_here = disk::kind_of(history_folder) == disk::kind::folder;
-    for (std::size_t end = 0; end <= path.size(); ++end) {
-        if (end < path.size() && path[end] != '/' && path[end] != '\\') {
-            continue;
-        }
-        const std::string prefix = path.substr(0, end);
-        if (prefix.empty() || prefix.back() == '/' || prefix.back() == '\\') {
-            continue;
-        }
-        if (disk::kind_of(prefix) == disk::kind::link) {
-            verdict.link = prefix;
-            return verdict;
-        }
-        // "/games/paris/history/x" or "../paris/history/x" from within paris.
-        if (history_here && disk::same_file(prefix, history_folder)) {
-            verdict.history = true;
-            return verdict;
-        }
-    }
-    return verdict;
-}
-
-// The reply goes beside the game's files, never over one of them, into history/, through a link
-// or over the letter.
-bool reply_name_usable(const arguments& args) {
-    const std::string& reply = *args.reply;
-    const way_verdict way = walk_to(reply);
-    if (is_game_name(reply) || way.history) {
-        complain(strf("ERROR the reply file %s is a name the game keeps for its own files (its "
-                      "game files, sheets and lists, or history/); choose another name",
-                      reply.c_str()));
-        return false;
-    }
-    if (!way.link.empty()) {
-        complain(way.link == reply
-                     ? strf("ERROR the reply file %s is a symbolic link; the reply is written to "
-                            "a plain name, never through a link",
-                            reply.c_str())
-                     : strf("ERROR the reply file %s is reached through the symbolic link %s; the "
-                            "reply is written to a plain name, never through a link",
-                            reply.c_str(), way.link.c_str()));
-        return false;
-    }
-    const disk::kind k = disk::kind_behind(reply);
-    if (k != disk::kind::none && k != disk::kind::regular) {
-        complain(strf("ERROR the reply file %s is %s; the reply is written to a regular file",
-                      reply.c_str(), disk::kind_words(k)));
-        return false;
-    }
-    if (k == disk::kind::regular && args.letter && disk::same_file(reply, *args.letter)) {
-        complain(strf("ERROR the reply file %s is the letter itself; choose another name",
-                      reply.c_str()));
-        return false;
-    }
-    return true;
-}
-
 // A letter is a few lines; anything much larger is the wrong file, and is never read whole.
 constexpr std::size_t letter_limit = 1048576;
 
@@ -247,6 +181,9 @@ struct character_verdict {
     std::vector<reply_problem> problems;
     std::size_t elsewhere = 0; // problems of the other files of the folder
     std::string cut_short;
+    // The record of months, read before the writing, failed the check's reading of it: the
+    // check could not tell the month, so it is no check.
+    bool record_unread = false;
 };
 
 character_verdict check_character(month_inputs& inputs, int number) {
@@ -260,7 +197,11 @@ character_verdict check_character(month_inputs& inputs, int number) {
         std::find(result.checked.begin(), result.checked.end(), number) != result.checked.end();
     verdict.cut_short = result.cut_short;
     for (const diagnostic& found : result.problems) {
-        verdict.elsewhere += found.file != file ? 1 : 0;
+        if (found.file == months_file) {
+            verdict.record_unread = true;
+        } else {
+            verdict.elsewhere += found.file != file ? 1 : 0;
+        }
     }
     if (verdict.checked) {
         for (const problem& found : character_problems(inputs, number)) {
@@ -307,11 +248,7 @@ int refuse_letter(const arguments& args, const letter_refusal& refusal) {
 }
 
 // Whether the record of months lists the month.
-bool played_already(const month_key& month) {
-    std::vector<month_entry> months;
-    if (!read_months(months)) {
-        return false;
-    }
+bool played_already(const month_key& month, const std::vector<month_entry>& months) {
     return std::any_of(months.begin(), months.end(),
                        [&](const month_entry& m) { return m.id == month.id(); });
 }
@@ -324,7 +261,7 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         console_err() << orders_usage;
         return orders_refused;
     }
-    if (parsed.reply && !reply_name_usable(parsed)) {
+    if (parsed.reply && !reply_name_usable(*parsed.reply, parsed.letter)) {
         return refused();
     }
     std::string text;
@@ -350,6 +287,13 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         return refused();
     }
     const std::string cut_short = interrupted_month();
+    if (cut_short == "(unreadable record)") {
+        complain(strf("ERROR %s, the record of the run under way, cannot be read or is not whole "
+                      "(unreadable record); run turn-check, which says more, then apply the "
+                      "letter",
+                      month_record_file));
+        return refused();
+    }
     if (!cut_short.empty()) {
         complain(strf("ERROR %s says the month %s was cut short in this folder; run turn "
                       "first, which puts the folder back, then apply the letter",
@@ -364,6 +308,15 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
 
     if (const std::string unfit = unfit_record(); !unfit.empty()) {
         complain(std::string("ERROR ") + orders_record_file + " " + unfit);
+        return refused();
+    }
+    // The letter's month is told from the record of months: one that cannot be read is refused
+    // before anything is written.
+    std::vector<month_entry> months;
+    if (!read_months(months, why)) {
+        complain(std::string("ERROR ") + months_file + " cannot be used (" + why +
+                 "), so the letter's month cannot be told; mend it (turn-check says how), then "
+                 "apply the letter");
         return refused();
     }
 
@@ -389,6 +342,7 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     // Each character file is read once: the check after the writing judges these.
     std::vector<roster_entry> roster;
     std::vector<std::string> unread;
+    std::string unreadable; // the first file that stands but cannot be read
     for (int k = 1; k <= characters; ++k) {
         const std::string file = char_file_name(k);
         const read_outcome read = read_char_file(k, inputs);
@@ -396,6 +350,9 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
             unread.push_back(file + (read.what == read_outcome::missing
                                          ? " (not found)"
                                          : " (" + read.reason + ")"));
+            if (read.what != read_outcome::missing && unreadable.empty()) {
+                unreadable = file + ": " + read.reason;
+            }
             continue;
         }
         const char_rec& rec = charlist[static_cast<std::size_t>(k - 1)];
@@ -409,6 +366,14 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         named_character(letter, letter_name, roster, unread, characters, refusal, name_note);
     if (number == 0) {
         return refuse_letter(parsed, refusal);
+    }
+    // His orders name the others and the reply words them with the others' names: a file that
+    // cannot be read would make the check, and the reply, wrong.
+    if (!unreadable.empty()) {
+        complain("ERROR cannot read " + unreadable +
+                 "; the letter's orders are checked against every character file, so mend it "
+                 "(turn-check says how), then apply the letter");
+        return refused();
     }
     const std::string file = char_file_name(number);
     const disk::kind kind = disk::kind_of(file);
@@ -433,7 +398,7 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     month_key named_again;
     const bool month_known =
         is_month(counts.month) && counts.year > 0 && month_key::from_id(in_play.id(), named_again);
-    if (month_known && played_already(in_play)) {
+    if (month_known && played_already(in_play, months)) {
         complain(strf("ERROR CTRL.TQF is at %s, which has been played in this folder already (%s "
                       "lists it), so the letter's month cannot be told; set CTRL.TQF to the month "
                       "to be played next, then apply the letter",
@@ -544,7 +509,11 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     const std::size_t errors =
         static_cast<std::size_t>(std::count_if(facts.problems.begin(), facts.problems.end(),
                                                [](const reply_problem& p) { return !p.warning; }));
-    if (!verdict.checked) {
+    if (verdict.record_unread) {
+        complain(strf("NOTE %s is written with the letter's orders, but the check after it could "
+                      "not read %s; run turn-check",
+                      file.c_str(), months_file));
+    } else if (!verdict.checked) {
         complain(strf("NOTE %s is written, but the folder cannot be checked now (%s); run "
                       "turn-check",
                       file.c_str(), verdict.cut_short.c_str()));
@@ -561,5 +530,6 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
     if (!reply_out) {
         return orders_reply_lost;
     }
-    return errors > 0 || !verdict.checked || !recorded ? orders_wrong : orders_written;
+    return errors > 0 || !verdict.checked || !recorded || verdict.record_unread ? orders_wrong
+                                                                                : orders_written;
 }

@@ -38,6 +38,14 @@ TEST(LetterMonth, AMonthLineOrTheSubjectNamesTheMonth) {
          "\"soon\" names no month; write it as \"month: APR 1630\""},
         {"two month lines", "month: APR 1630\n" + orders + "month: MAY 1630\n", "APR 1630",
          "the letter names two months: MAY 1630 here and APR 1630 on line 1; keep one of them"},
+        // A month is three letters of its name at least: a shorter word is another word.
+        {"a two-letter word before a year", "month: DE 1634\n" + orders, "",
+         "\"DE 1634\" names no month; write it as \"month: APR 1630\""},
+        {"a one-letter word before a year", "month: M 1634\n" + orders, "",
+         "\"M 1634\" names no month; write it as \"month: APR 1630\""},
+        {"a two-letter word before a year in the subject",
+         "Subject: mes ordres de 1634\n\n" + orders, "", ""},
+        {"three letters of the month's name", "month: DEC 1634\n" + orders, "DEC 1634", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,6 +140,44 @@ TEST(LetterMonth, ALetterForALaterMonthIsKeptAndWrittenInWhenTheMonthBeforeEnds)
     // The letter counts as APR's.
     const test::run_result listing = test::run_program(early.path(), TURN_CHECK_EXE, {"--orders"});
     EXPECT_NE(listing.out.find("  char3.tqf CHAR_3: letter of "), std::string::npos) << listing.out;
+}
+
+// A letter is kept for a month at most a year after the one in play; a later month is a year
+// mistyped, refused with nothing kept.
+TEST(LetterMonth, ALetterAYearAheadIsKeptAndOneAMonthLaterIsRefused) {
+    const struct {
+        const char* month;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"FEB 1633", 0, ""},
+        {"MAR 1633", 0, ""},
+        {"APR 1633", 2,
+         "ERROR standard input:1: the letter is for APR 1633, more than a year after MAR 1632 in "
+         "CTRL.TQF; is the year mistyped?\nNOTE nothing was changed\n"},
+        {"MAR 1640", 2,
+         "ERROR standard input:1: the letter is for MAR 1640, more than a year after MAR 1632 in "
+         "CTRL.TQF; is the year mistyped?\nNOTE nothing was changed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.month);
+        test::temp_dir dir;
+        write_folder(dir.path());
+        const game::snapshot before = game::take(dir.path());
+        const test::run_result run = test::run_with_input(dir.path(), TURN_ORDERS_EXE, {},
+                                                          std::string("month: ") + c.month +
+                                                              "\ncharacter: 3\nweek 1: CAR\n");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(game::take(dir.path()), before);
+        const bool kept = fs::exists(dir / "history" / "orders.txt");
+        EXPECT_EQ(kept, c.status == 0);
+        if (c.status == 0) {
+            EXPECT_NE(run.err.find("are kept in history/orders.txt"), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, c.err);
+        }
+    }
 }
 
 // Show off and spend are kept with the weeks: the file after the month before is the same as

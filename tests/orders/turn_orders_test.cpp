@@ -383,7 +383,7 @@ std::vector<refused_case> refused_cases() {
         {"a reply over a game file",
          "character: 1\nweek 1: DUT\n",
          "ERROR the reply file ladies.tqf is a name the game keeps for its own files (its game "
-         "files, sheets and lists, or history/); choose another name\n" +
+         "files, settings, roster, sheets and lists, outbox/ or history/); choose another name\n" +
              unchanged,
          {"--reply", "ladies.tqf"}},
     };
@@ -490,8 +490,8 @@ std::map<std::string, std::string> tree(const fs::path& dir) {
 
 std::string not_the_games(const std::string& reply) {
     return "ERROR the reply file " + reply +
-           " is a name the game keeps for its own files (its game files, sheets and lists, or "
-           "history/); choose another name\n" +
+           " is a name the game keeps for its own files (its game files, settings, roster, sheets "
+           "and lists, outbox/ or history/); choose another name\n" +
            unchanged;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,23 @@ int undo_in_child(const std::filesystem::path& dir, long fault_at, bool crash,
 // turn-cast with these arguments the same way.
 int cast_in_child(const std::filesystem::path& dir, const std::vector<std::string>& args,
                   long fault_at, bool crash);
+
+// Any program's run (its main's work: the settings refused when malformed, then the run) the
+// same way, with its console kept: `run` returns the exit status.
+child_run program_in_child(const std::filesystem::path& dir, const std::function<int()>& run,
+                           long fault_at, bool crash, const std::string& lookup_fault = {});
+
+// turn-check, turn-month and turn-orders (the letter on its standard input) with these
+// arguments the same way.
+child_run check_in_child(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                         long fault_at, bool crash, const std::string& lookup_fault = {});
+child_run month_in_child(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                         long fault_at, bool crash, const std::string& lookup_fault = {});
+child_run orders_in_child(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                          const std::string& letter, long fault_at, bool crash,
+                          const std::string& lookup_fault = {});
+
+// The calls a program's run makes when nothing fails (counted in a child as above).
+long calls_of(const std::filesystem::path& dir, const std::function<int()>& run);
 
 } // namespace test

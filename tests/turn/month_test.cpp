@@ -101,6 +101,18 @@ TEST(TurnMonth, SetsTheMonthAfterTheLastOnePlayed) {
          control("JUN", 1632, "\r\n") + "notes\r\n",
          "CTRL.TQF set from MAY 1632 to JUN 1632 (the month after MAY 1632, the last one "
          "played)\n"},
+        {"the next month's name a year early",
+         {{"MAR", 1632}},
+         control("APR", 1631),
+         control("APR", 1632),
+         "CTRL.TQF set from APR 1631 to APR 1632 (the month after MAR 1632, the last one "
+         "played)\n"},
+        {"the next month's name a year late",
+         {{"MAR", 1632}},
+         control("APR", 1633),
+         control("APR", 1632),
+         "CTRL.TQF set from APR 1633 to APR 1632 (the month after MAR 1632, the last one "
+         "played)\n"},
         {"already the next month",
          {{"MAR", 1632}},
          control("APR", 1632),
@@ -215,6 +227,22 @@ TEST(TurnMonth, RefusalsChangeNothing) {
         EXPECT_EQ(refused.err, c.err);
         EXPECT_EQ(changed(tree(dir.path()), before), std::vector<std::string>{});
     }
+}
+
+// A record of months that names no month (its comments alone): nothing to move on from.
+TEST(TurnMonth, ARecordOfMonthsWithoutAMonthIsRefused) {
+    test::temp_dir dir;
+    play(dir.path(), {{"MAR", 1632}});
+    const std::string months = test::read_file(dir / "history" / "months.txt");
+    test::write_file(dir / "history" / "months.txt", months.substr(0, months.find("month ")));
+    const auto before = tree(dir.path());
+    const test::run_result refused = run(dir.path(), TURN_MONTH_EXE);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "ERROR turn-month: no month has been played in this folder (history/months.txt lists "
+              "none): set the first month in lines 4 and 5 of CTRL.TQF by hand; CTRL.TQF was not "
+              "changed\n");
+    EXPECT_EQ(changed(tree(dir.path()), before), std::vector<std::string>{});
 }
 
 struct order_case {
