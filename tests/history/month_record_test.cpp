@@ -490,6 +490,13 @@ TEST(MonthRecord, LinksFifosAndDevicesAreRefusedBeforeAnythingIsWritten) {
         if (c.status != 255) {
             EXPECT_EQ(check.status, 1) << check.out << check.err; // an input it cannot read
         }
+        // An input turn refuses as a link is an error of the check too.
+        if (c.what.find("moved out") != std::string::npos) {
+            EXPECT_EQ(check.status, 1) << check.out << check.err;
+            EXPECT_NE(check.out.find(c.what.substr(0, c.what.find(' ')) + ": is a symbolic link"),
+                      std::string::npos)
+                << check.out;
+        }
         (void)before;
     }
 }
