@@ -386,3 +386,28 @@ TEST(SyncBatch, OnlyKernelsThatReportLostWritesAtSyncfsSyncAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// A file never opened, or closed already, closes again without a call and without a failure.
+TEST(File, AFileNotOpenClosesWithoutACall) {
+    test::temp_dir dir;
+    std::vector<std::string> trace;
+    disk::set_trace(&trace);
+    disk::file never;
+    EXPECT_TRUE(never.close());
+    disk::file failed;
+    EXPECT_FALSE(failed.create_new((dir / "missing" / "name").string()));
+    const std::size_t opening = trace.size();
+    EXPECT_TRUE(failed.close());
+    disk::file written;
+    ASSERT_TRUE(written.create_new((dir / "name").string()));
+    EXPECT_TRUE(written.close());
+    const std::size_t closed = trace.size();
+    EXPECT_TRUE(written.close());
+    disk::set_trace(nullptr);
+    EXPECT_EQ(opening, 1u); // the failed open alone
+    EXPECT_EQ(trace.size(), closed);
+}
+
+} // namespace
