@@ -345,19 +345,17 @@ void queue_reminders(run_state& run) {
         if (line.number > players || line.addresses.empty()) {
             continue;
         }
-        bool arrived = false;
         bool reminded = false;
         for (const log_entry& e : run.record.entries()) {
-            arrived = arrived || (e.direction == "in" && e.character == line.number &&
-                                  e.month == month && e.verdict == "applied");
             // The period is the month's: a reminder of another month stops none of this one.
             reminded =
                 reminded || (e.direction == "out" && e.character == line.number &&
                              e.month == month && e.verdict == "queued reminder" && e.time >= since);
         }
-        // Orders in by any way (a letter the game master applied by hand too) or standing
+        // Orders in by any way (a letter applied by mail, which the record of orders lists as
+        // turn-orders does every letter it applies, or by the game master's hand) or standing
         // orders: no reminder.
-        arrived = arrived || standing(line.number) || received_for(record, month, line.number);
+        const bool arrived = standing(line.number) || received_for(record, month, line.number);
         if (arrived || reminded) {
             continue;
         }
