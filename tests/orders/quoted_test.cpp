@@ -61,6 +61,9 @@ const form_case form_cases[] = {
     // The letter's own lines, close to the forms.
     {"On Monday I ride out: wish me luck", "", none},
     {"On Monday I wrote to you", "", none},
+    // The verb within another word, whatever stands around it.
+    {"On Monday, I rewrote my orders:", "", none},
+    {"On Monday, Jean wrotes:", "", none},
     {"week 1: CAR", "", none},
     {"I wrote:", "", none},
     {"Original Message", "", none},
