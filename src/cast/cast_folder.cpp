@@ -5,6 +5,7 @@
 #include "data/disk.hpp"
 #include "data/months.hpp"
 #include "data/tables.hpp"
+#include "history/proof.hpp"
 
 namespace cast {
 
@@ -147,7 +148,8 @@ std::vector<std::string> files_of_number(int number) {
     }
     std::vector<std::string> there;
     for (const std::string& name : names) {
-        if (disk::kind_of(name) != disk::kind::none) {
+        // A failed look-up is no missing file: it stops (proof::cannot_prove).
+        if (proof::kind_at(name, proof::cast_voice) != disk::kind::none) {
             there.push_back(name);
         }
     }

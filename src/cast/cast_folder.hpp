@@ -34,7 +34,7 @@ std::vector<std::string> typed_orders(const folder_view& view);
 std::vector<std::string> lover_problems(const folder_view& view);
 
 // The files of character number `number` in the folder: charK.tqf, charK.res and his archives
-// charK.<MON> (only those that are there).
+// charK.<MON> (only those that are there; a look-up that fails throws proof::cannot_prove).
 std::vector<std::string> files_of_number(int number);
 // The same name for another number: "char5.MAY" for 2 gives "char2.MAY".
 std::string renumbered(const std::string& file, int from, int to);

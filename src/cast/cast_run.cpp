@@ -11,6 +11,7 @@
 #include "data/months.hpp"
 #include "history/cast_steps.hpp"
 #include "history/lock.hpp"
+#include "history/proof.hpp"
 #include "history/recovery.hpp"
 
 namespace {
@@ -41,9 +42,25 @@ struct plan {
     std::vector<std::string> unread; // files to move that could not be read for their prints
 };
 
+// A file turn-cast moves or writes is the file itself: a link would be moved or replaced as a
+// name, and the file it points to left behind. A failed look-up stops (proof::cannot_prove).
+bool is_link_or_worse(plan& p, const std::string& file) {
+    const disk::kind k = proof::kind_at(file, proof::cast_voice);
+    if (k == disk::kind::none || k == disk::kind::regular) {
+        return false;
+    }
+    p.unread.push_back(file + " is " + disk::kind_words(k) +
+                       "; turn-cast moves and writes only the characters' files themselves and "
+                       "follows no link: put the file it points to in its place");
+    return true;
+}
+
 // A file's fingerprint as it is moved, so that taking the move back can prove it unchanged.
 std::string print_for_move(plan& p, const std::string& file) {
     std::string bytes;
+    if (is_link_or_worse(p, file)) {
+        return {};
+    }
     if (!disk::read_bytes(file, bytes)) {
         p.unread.push_back(file + " cannot be read: " + disk::last_error());
     }
@@ -393,6 +410,10 @@ int run_cast(const std::vector<std::string>& args) {
             complain("ERROR turn-cast: " + why + "; nothing was changed");
             return exit_cast_refused;
         }
+        // Nothing under history/cast/ is read or written through a link.
+        if (!cast_record_sound(why)) {
+            return refuse({why}, command);
+        }
         recover_folder(); // a month or a change of the cast cut short goes back first
         cast::folder_view view;
         std::vector<std::string> refusals;
@@ -434,6 +455,9 @@ int run_cast(const std::vector<std::string>& args) {
                              : command == "rename"
                                  ? plan_rename(view, number, words[2], step_id, p, refusals)
                                  : plan_add(view, words[1], npc, step_id, p, refusals);
+        for (const cast_rewrite& w : p.step.rewrites) {
+            is_link_or_worse(p, w.path);
+        }
         if (!planned || !p.unread.empty()) {
             refusals.insert(refusals.end(), p.unread.begin(), p.unread.end());
             return refuse(refusals, command);
@@ -456,6 +480,9 @@ int run_cast(const std::vector<std::string>& args) {
         say(strf("recorded as step %d in %s; turn-cast undo takes it back\n", step_id, cast_file));
         remake_page(view);
         return exit_ok;
+    } catch (const proof::cannot_prove& unproven) {
+        // Only the plan's look-ups throw: nothing was changed yet.
+        return refuse({unproven.why}, command);
     } catch (const run_stop&) {
         console_out().flush();
         return exit_cast_refused;

@@ -10,6 +10,7 @@
 #include "check/diagnostics.hpp"
 #include "check/orders_in.hpp"
 #include "data/charfile.hpp"
+#include "data/disk.hpp"
 #include "data/month_inputs.hpp"
 #include "data/records.hpp"
 #include "history/cast_steps.hpp"
@@ -160,6 +161,17 @@ int run_check(const std::vector<std::string>& args) {
 
     month_inputs inputs;
     folder_check result = check_folder(inputs, only);
+    // turn refuses these before it reads anything (history/month_record): the check says so.
+    for (int k = 0; k <= totnum; ++k) {
+        const std::string name = k == 0 ? std::string("ladies.tqf") : char_file_name(k);
+        if (disk::kind_of(name) == disk::kind::link) {
+            result.problems.push_back(
+                {name, 0,
+                 "is a symbolic link; turn renames this file into its archive and refuses a "
+                 "link (the archive would change with the file it names): put the file itself "
+                 "in its place"});
+        }
+    }
     if (record_unread) {
         result.problems.insert(result.problems.begin(),
                                {month_record_file, 0,

@@ -113,14 +113,20 @@ bool read_cast(std::vector<cast_step>& steps, std::string& why) {
 bool read_cast_file(const std::string& path, std::vector<cast_step>& steps, std::string& why) {
     const char* const cast_file = path.c_str();
     steps.clear();
-    switch (disk::kind_of(cast_file)) {
+    const disk::kind k = disk::kind_of(cast_file);
+    switch (k) {
     case disk::kind::none:
         return true;
     case disk::kind::unknown:
         why = std::string("cannot look at ") + cast_file + ": " + disk::last_error();
         return false;
-    default:
+    case disk::kind::regular:
         break;
+    default:
+        // Nothing under history/ is read through a link.
+        why = std::string(cast_file) + " is " + disk::kind_words(k) +
+              ", not the file turn-cast writes; put the file itself there";
+        return false;
     }
     std::string text;
     if (read_outcome outcome = read_text_file(cast_file, text); !outcome) {

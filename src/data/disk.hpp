@@ -114,6 +114,9 @@ bool same_bytes(const std::string& a, const std::string& b);
 // Whether a file system of this type (as Linux's statfs names it) writes out everything it
 // holds at one syncfs: only those let a batch be deferred.
 bool syncs_whole_file_system(std::uint64_t type);
+// Whether a Linux kernel of this release ("6.1.0-18-amd64") reports at a syncfs every write-back
+// error since the file system was opened (never on Windows, which has no such sync).
+bool syncfs_reports_errors(const char* release);
 class sync_batch {
   public:
     sync_batch() = default;
@@ -121,9 +124,9 @@ class sync_batch {
     sync_batch& operator=(const sync_batch&) = delete;
     ~sync_batch();
 
-    // Before the first file of the batch is written. False, with last_error(), when the folder
-    // cannot be opened.
-    bool begin(const std::string& folder);
+    // Before the first file of the batch is written. Where the folder cannot be opened the
+    // batch is not deferred: its files are synced one by one.
+    void begin(const std::string& folder);
     bool deferred() const;
     bool finish();
 

@@ -33,18 +33,22 @@ std::intptr_t open_folder(const std::string& path) {
 }
 } // namespace
 
-namespace {
 // Before Linux 5.8 syncfs could succeed over a write-back error; those kernels sync file by file.
-bool syncfs_reports_errors() {
+bool syncfs_reports_errors(const char* release) {
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (std::sscanf(release, "%u.%u", &major, &minor) != 2) {
+        return false;
+    }
+    return major > 5 || (major == 5 && minor >= 8);
+}
+
+namespace {
+bool kernel_reports_errors() {
 #ifdef __linux__
     static const bool reports = [] {
         struct utsname name {};
-        unsigned major = 0;
-        unsigned minor = 0;
-        if (::uname(&name) != 0 || std::sscanf(name.release, "%u.%u", &major, &minor) != 2) {
-            return false;
-        }
-        return major > 5 || (major == 5 && minor >= 8);
+        return ::uname(&name) == 0 && syncfs_reports_errors(name.release);
     }();
     return reports;
 #else
@@ -76,23 +80,21 @@ sync_batch::~sync_batch() {
     }
 }
 
-bool sync_batch::begin(const std::string& folder) {
+void sync_batch::begin(const std::string& folder) {
     if (handle_ != -1) {
         ::close(static_cast<int>(handle_));
         handle_ = -1;
     }
     path_ = folder;
-    if (!batched_sync_allowed() || !syncfs_reports_errors()) {
-        return true;
+    if (!batched_sync_allowed() || !kernel_reports_errors()) {
+        return;
     }
     // Opened before anything of the batch is written, so that its sync sees every write-back
-    // error from here on.
-    if (fault("open", folder)) {
-        return false;
-    }
-    handle_ = open_folder(folder);
+    // error from here on. A folder that cannot be opened is synced file by file: each file's own
+    // sync then tells what was lost.
+    handle_ = fault("open", folder) ? -1 : open_folder(folder);
     if (handle_ < 0) {
-        return false;
+        return;
     }
     // Only where the file system itself writes out everything at a syncfs: one reached
     // through FUSE or the network may answer it without syncing, so those sync file by file.
@@ -100,7 +102,6 @@ bool sync_batch::begin(const std::string& folder) {
         ::close(static_cast<int>(handle_));
         handle_ = -1;
     }
-    return true;
 }
 
 bool sync_batch::deferred() const {

@@ -339,9 +339,8 @@ bool truncate_file(const std::string& path, std::uint64_t size) {
 // No sync of a whole volume that reports what it lost: each file is synced as it is written.
 sync_batch::~sync_batch() = default;
 
-bool sync_batch::begin(const std::string& folder) {
+void sync_batch::begin(const std::string& folder) {
     path_ = folder;
-    return true;
 }
 
 bool sync_batch::deferred() const {
@@ -423,6 +422,10 @@ bool same_file_behind(const std::string& a, const std::string& b) {
 
 bool syncs_whole_file_system(std::uint64_t) {
     return false;
+}
+
+bool syncfs_reports_errors(const char*) {
+    return false; // no syncfs: every file is synced on its own
 }
 
 bool can_write(const std::string& path) {

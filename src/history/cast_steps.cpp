@@ -2,306 +2,305 @@
 
 #include "data/disk.hpp"
 #include "data/months.hpp"
+#include "history/cast_put_back.hpp"
+#include "history/proof.hpp"
+
+using cast_put_back::drop_temporaries;
+using cast_put_back::file_at;
+using cast_put_back::guard_record;
+using cast_put_back::guard_step_folder;
+using cast_put_back::look;
+using cast_put_back::moved_mark_of;
+using cast_put_back::must;
+using cast_put_back::plan_of;
+using cast_put_back::print_at;
+using cast_put_back::prove_taking_back;
+using cast_put_back::put_back;
+using cast_put_back::there;
 
 namespace {
-
-std::string plan_of(int id) {
-    return cast_step_folder(id) + "/plan.txt";
-}
-
-bool print_of(const std::string& path, std::string& print) {
-    std::string bytes;
-    if (!disk::read_bytes(path, bytes)) {
-        return false;
-    }
-    print = fingerprint(bytes);
-    return true;
-}
-
-bool is_file(const std::string& path) {
-    return disk::kind_of(path) == disk::kind::regular;
-}
-
-bool is_missing(const std::string& path) {
-    return disk::kind_of(path) == disk::kind::none;
-}
-
-// A step's folder, and the folder of the steps when it holds no other.
-void drop_step_folder(const std::string& folder) {
-    disk::remove_tree(folder);
-    if (disk::names_in(cast_folder).empty()) {
-        disk::remove_folder(cast_folder);
-    }
-}
-
-// The temporary names of the durable writes of a step cut short (the name with ".new").
-void drop_temporaries(const cast_step& step) {
-    std::vector<std::string> names{std::string(cast_file) + ".new", plan_of(step.id) + ".new"};
-    for (const cast_rewrite& w : step.rewrites) {
-        names.push_back(w.path + ".new");
-        if (w.kept != "-") {
-            names.push_back(w.kept + ".new");
-        }
-    }
-    for (const std::string& name : names) {
-        if (is_file(name)) {
-            disk::remove_file(name);
-        }
-    }
-}
-
-// Puts back what of a planned step was done, last first: a move whose file stands at its target
-// alone goes back, a file that holds the step's bytes gets its old bytes again. Then the step's
-// folder goes. A file that is neither as the step found it nor as it left it stops the work.
-bool reverse_plan(const cast_step& step, std::string& why) {
-    for (auto w = step.rewrites.rbegin(); w != step.rewrites.rend(); ++w) {
-        std::string now;
-        const bool there = is_file(w->path) && print_of(w->path, now);
-        if (w->kept == "-") {
-            if (there && now == w->print && !disk::remove_file(w->path)) {
-                why = "cannot remove " + w->path + ": " + disk::last_error();
-                return false;
-            }
-            if (there && now != w->print) {
-                why = w->path + " is no longer as turn-cast wrote it";
-                return false;
-            }
-            continue;
-        }
-        std::string old;
-        if (!disk::read_bytes(w->kept, old)) {
-            if (there && now == w->print) {
-                why = "the old " + w->path + " kept as " + w->kept + " cannot be read";
-                return false;
-            }
-            continue; // never written: the step stopped before it kept the old bytes
-        }
-        if (there && now == fingerprint(old)) {
-            continue;
-        }
-        if (there && now != w->print) {
-            why = w->path + " is neither as turn-cast found it nor as it wrote it";
-            return false;
-        }
-        if (!disk::write_file_durably(w->path, old)) {
-            why = "cannot write " + w->path + " back: " + disk::last_error();
-            return false;
-        }
-    }
-    for (auto m = step.moves.rbegin(); m != step.moves.rend(); ++m) {
-        // A move cut short between its two names leaves one file under both: the old name stays.
-        if (is_file(m->to) && is_file(m->from) && disk::same_file(m->from, m->to) &&
-            !disk::remove_file(m->to)) {
-            why = "cannot remove " + m->to + ", a second name of " + m->from + ": " +
-                  disk::last_error();
-            return false;
-        }
-        if (is_file(m->to) && is_missing(m->from) && !disk::rename_no_replace(m->to, m->from)) {
-            why = "cannot move " + m->to + " back to " + m->from + ": " + disk::last_error();
-            return false;
-        }
-    }
-    drop_temporaries(step);
-    if (!disk::sync_folder(".")) {
-        why = "cannot sync the folder: " + disk::last_error();
-        return false;
-    }
-    const std::string folder = cast_step_folder(step.id);
-    for (const std::string& name : disk::names_in(folder)) {
-        if (name != "plan.txt" && !disk::remove_file(folder + "/" + name)) {
-            why = "cannot remove " + folder + "/" + name + ": " + disk::last_error();
-            return false;
-        }
-    }
-    if (!disk::remove_file(plan_of(step.id)) || !disk::remove_folder(folder)) {
-        why = "cannot remove " + folder + ": " + disk::last_error();
-        return false;
-    }
-    // The folder of the steps goes with the last of them.
-    if (disk::names_in(cast_folder).empty()) {
-        disk::remove_folder(cast_folder);
-    }
-    return true;
-}
 
 int next_id(const std::vector<cast_step>& steps) {
     return static_cast<int>(steps.size()) + 1;
 }
 
-bool read_plan(int id, cast_step& step, std::string& why) {
+std::vector<cast_step> steps_or_stop() {
+    std::vector<cast_step> steps;
+    std::string why;
+    if (!read_cast(steps, why)) {
+        proof::stop(why);
+    }
+    return steps;
+}
+
+cast_step read_plan(int id) {
     std::vector<cast_step> planned;
+    std::string why;
     if (!read_cast_file(plan_of(id), planned, why) || planned.size() != 1 ||
         planned.front().id != id) {
-        why = plan_of(id) + " is not whole as turn-cast writes it" +
-              (why.empty() ? std::string() : " (" + why + ")");
-        return false;
+        proof::stop(plan_of(id) + " is not whole as turn-cast writes it" +
+                    (why.empty() ? std::string() : " (" + why + ")"));
     }
-    step = planned.front();
-    return true;
+    return planned.front();
 }
 
 } // namespace
 
+bool cast_record_sound(std::string& why) {
+    try {
+        guard_record();
+        const std::vector<cast_step> steps = steps_or_stop();
+        // What is in them is proven where a step is taken back or put back.
+        for (const int id : {steps.empty() ? 0 : steps.back().id, next_id(steps)}) {
+            const std::string folder = cast_step_folder(id);
+            const disk::kind k = id == 0 ? disk::kind::none : look(folder);
+            if (k != disk::kind::none && k != disk::kind::folder) {
+                proof::stop(folder + " is " + disk::kind_words(k) +
+                            ", not the folder turn-cast keeps; turn-cast follows no link in "
+                            "history/: put the folder itself there");
+            }
+        }
+        return true;
+    } catch (const proof::cannot_prove& unproven) {
+        why = unproven.why;
+        return false;
+    }
+}
+
 bool cast_step_pending() {
-    std::vector<cast_step> steps;
-    std::string why;
-    return read_cast(steps, why) && is_file(plan_of(next_id(steps)));
+    try {
+        guard_record();
+        std::vector<cast_step> steps;
+        std::string why;
+        if (!read_cast(steps, why)) {
+            return false;
+        }
+        guard_step_folder(next_id(steps));
+        return there(plan_of(next_id(steps)));
+    } catch (const proof::cannot_prove&) {
+        return true; // put_back_pending_step names what cannot be proven
+    }
 }
 
 void tidy_cast_folder() {
-    std::vector<cast_step> steps;
-    std::string why;
-    if (disk::kind_of(cast_folder) != disk::kind::folder || !read_cast(steps, why)) {
-        return;
-    }
-    // A step done whose plan was left behind: the plan is no longer needed, nor what its
-    // writes left under temporary names.
-    if (!steps.empty()) {
-        if (is_file(plan_of(steps.back().id))) {
-            disk::remove_file(plan_of(steps.back().id));
+    try {
+        guard_record();
+        std::vector<cast_step> steps;
+        std::string why;
+        if (look(cast_folder) != disk::kind::folder || !read_cast(steps, why)) {
+            return;
         }
-        drop_temporaries(steps.back());
-    }
-    // A folder of the next step without a plan is what a step put back left.
-    const std::string next = cast_step_folder(next_id(steps));
-    if (!is_missing(next) && !is_file(plan_of(next_id(steps)))) {
-        drop_step_folder(next);
-    } else if (disk::names_in(cast_folder).empty()) {
-        disk::remove_folder(cast_folder);
+        // A step done whose plan was left behind: the plan is no longer needed, nor what its
+        // writes left under temporary names.
+        if (!steps.empty()) {
+            const cast_step& last = steps.back();
+            guard_step_folder(last.id);
+            for (const std::string& left : {plan_of(last.id), moved_mark_of(last.id)}) {
+                if (there(left)) {
+                    must(disk::remove_file(left), "cannot remove " + left);
+                }
+            }
+            drop_temporaries(last);
+        }
+        // A folder of the next step without a plan is what a step put back left.
+        const std::string next = cast_step_folder(next_id(steps));
+        guard_step_folder(next_id(steps));
+        if (there(next) && !there(plan_of(next_id(steps)))) {
+            proof::remove_kept_tree(next);
+        }
+        if (disk::names_in(cast_folder).empty()) {
+            must(disk::remove_folder(cast_folder), std::string("cannot remove ") + cast_folder);
+        }
+    } catch (const proof::cannot_prove&) {
+        // Left for the next run of turn-cast, which names it.
     }
 }
 
 bool put_back_pending_step(std::string& why) {
-    std::vector<cast_step> steps;
-    if (!read_cast(steps, why)) {
+    try {
+        guard_record();
+        const std::vector<cast_step> steps = steps_or_stop();
+        const int id = next_id(steps);
+        guard_step_folder(id);
+        if (!there(plan_of(id))) {
+            return true;
+        }
+        put_back(read_plan(id));
+        return true;
+    } catch (const proof::cannot_prove& unproven) {
+        why = unproven.why;
         return false;
     }
-    const int id = next_id(steps);
-    if (!is_file(plan_of(id))) {
-        return true;
-    }
-    cast_step step;
-    return read_plan(id, step, why) && reverse_plan(step, why);
 }
+
+namespace {
+
+// The step's folder made, its old bytes kept and its plan written: nothing is moved before.
+void prepare(const cast_step& step, const std::map<std::string, std::string>& written) {
+    const std::string folder = cast_step_folder(step.id);
+    const bool new_folder = look(cast_folder) == disk::kind::none;
+    if (new_folder) {
+        must(disk::make_folder(cast_folder), std::string("cannot make ") + cast_folder);
+    }
+    // A folder of this number without a plan is left over from a step put back.
+    proof::remove_kept_tree(folder);
+    must(disk::make_folder(folder), "cannot make " + folder);
+    // The step's folder is durable before a file is moved into it.
+    must(disk::sync_folder(cast_folder), std::string("cannot sync ") + cast_folder);
+    if (new_folder) {
+        must(disk::sync_folder("history"), "cannot sync history");
+    }
+    for (const cast_rewrite& w : step.rewrites) {
+        if (written.count(w.path) == 0) {
+            proof::stop("no bytes for " + w.path);
+        }
+        if (w.kept != "-") {
+            const std::optional<std::string> old = file_at(w.path);
+            must(old && disk::write_file_durably(w.kept, *old),
+                 "cannot keep " + w.path + " as " + w.kept);
+        }
+    }
+    must(disk::write_file_durably(plan_of(step.id), cast_text({step})),
+         "cannot write " + plan_of(step.id));
+}
+
+// The mark that the moves are done, durable before the first file is written.
+void mark_moved(const cast_step& step) {
+    must(disk::write_file_durably(moved_mark_of(step.id),
+                                  "the moves of step " + std::to_string(step.id) +
+                                      " are done; the files it writes follow\n"),
+         "cannot write " + moved_mark_of(step.id));
+}
+
+// The folder as before after a stop part way: false when putting it back stopped too.
+bool undo_part_way(const cast_step& step, std::string& why) {
+    try {
+        if (there(plan_of(step.id))) {
+            put_back(step);
+        } else {
+            proof::remove_kept_tree(cast_step_folder(step.id));
+            if (disk::names_in(cast_folder).empty()) {
+                disk::remove_folder(cast_folder);
+            }
+        }
+        return true;
+    } catch (const proof::cannot_prove& back) {
+        why += "; putting the folder back stopped too (" + back.why +
+               "), and the next run of turn-cast finishes it";
+        return false;
+    }
+}
+
+} // namespace
 
 bool carry_out_step(const std::vector<cast_step>& earlier, cast_step step,
                     const std::map<std::string, std::string>& written, std::string& why) {
     step.id = next_id(earlier);
-    const std::string folder = cast_step_folder(step.id);
-    if (disk::kind_of(cast_folder) == disk::kind::none && !disk::make_folder(cast_folder)) {
-        why = std::string("cannot make ") + cast_folder + ": " + disk::last_error();
-        return false;
-    }
-    // A folder of this number without a plan is left over from a step put back.
-    if (!is_missing(folder) && !disk::remove_tree(folder)) {
-        why = "cannot clear " + folder + ": " + disk::last_error();
-        return false;
-    }
-    if (!disk::make_folder(folder)) {
-        why = "cannot make " + folder + ": " + disk::last_error();
-        drop_step_folder(folder);
-        return false;
-    }
     for (cast_rewrite& w : step.rewrites) {
         const auto bytes = written.find(w.path);
         if (bytes == written.end()) {
             why = "no bytes for " + w.path;
-            drop_step_folder(folder);
             return false;
         }
         w.print = fingerprint(bytes->second);
     }
-    for (const cast_rewrite& w : step.rewrites) {
-        std::string old;
-        if (w.kept != "-" &&
-            (!disk::read_bytes(w.path, old) || !disk::write_file_durably(w.kept, old))) {
-            why = "cannot keep " + w.path + " as " + w.kept + ": " + disk::last_error();
-            drop_step_folder(folder);
-            return false;
-        }
-    }
-    if (!disk::write_file_durably(plan_of(step.id), cast_text({step}))) {
-        why = "cannot write " + plan_of(step.id) + ": " + disk::last_error();
-        drop_step_folder(folder);
+    try {
+        // Nothing is made through a link.
+        guard_record();
+        guard_step_folder(step.id);
+    } catch (const proof::cannot_prove& stopped) {
+        why = stopped.why;
         return false;
     }
-    auto fail = [&](const std::string& what) {
-        why = what + ": " + disk::last_error();
-        std::string back;
-        if (!reverse_plan(step, back)) {
-            why += "; putting the folder back stopped too (" + back +
-                   "), and the next run of turn-cast finishes it";
+    try {
+        prepare(step, written);
+        for (const cast_move& m : step.moves) {
+            must(disk::rename_no_replace(m.from, m.to), "cannot move " + m.from + " to " + m.to);
         }
+        // The game folder's new names and the step folder's are durable before anything is
+        // written or recorded.
+        must(disk::sync_folder(".") && disk::sync_folder(cast_step_folder(step.id)),
+             "cannot sync the folder");
+        mark_moved(step);
+        for (const cast_rewrite& w : step.rewrites) {
+            must(disk::write_file_durably(w.path, written.at(w.path)), "cannot write " + w.path);
+        }
+    } catch (const proof::cannot_prove& stopped) {
+        why = stopped.why;
+        undo_part_way(step, why);
         return false;
-    };
-    for (const cast_move& m : step.moves) {
-        if (!disk::rename_no_replace(m.from, m.to)) {
-            return fail("cannot move " + m.from + " to " + m.to);
-        }
-    }
-    if (!disk::sync_folder(".") || !disk::sync_folder(folder)) {
-        return fail("cannot sync the folder");
-    }
-    for (const cast_rewrite& w : step.rewrites) {
-        if (!disk::write_file_durably(w.path, written.at(w.path))) {
-            return fail("cannot write " + w.path);
-        }
     }
     std::vector<cast_step> all = earlier;
     all.push_back(step);
     if (!disk::write_file_durably(cast_file, cast_text(all))) {
         // The record may stand written though its folder was not synced: it goes back too.
         const std::string cause = disk::last_error();
+        why = std::string("cannot write ") + cast_file + ": " + cause;
         const bool restored =
             earlier.empty()
                 ? disk::remove_file(cast_file) || disk::kind_of(cast_file) == disk::kind::none
                 : disk::write_file_durably(cast_file, cast_text(earlier));
         if (!restored) {
-            why = std::string("cannot write ") + cast_file + ": " + cause +
-                  ", nor put it back; the next run of turn-cast puts the folder back";
+            why += ", nor put it back; the next run of turn-cast puts the folder back";
             return false;
         }
-        why = std::string("cannot write ") + cast_file + ": " + cause;
-        std::string back;
-        if (!reverse_plan(step, back)) {
-            why += "; putting the folder back stopped too (" + back +
-                   "), and the next run of turn-cast finishes it";
-        }
+        undo_part_way(step, why);
         return false;
     }
-    disk::remove_file(plan_of(step.id)); // done: a plan left behind is removed by the next run
+    // Done: a plan or mark left behind is removed by the next run.
+    if (disk::remove_file(plan_of(step.id))) {
+        disk::remove_file(moved_mark_of(step.id));
+    }
     return true;
 }
 
 std::vector<std::string> step_obstacles(const cast_step& step) {
     std::vector<std::string> found;
-    for (const cast_move& m : step.moves) {
-        std::string now;
-        if (!is_file(m.to) || !print_of(m.to, now)) {
-            found.push_back(m.to + " is missing (turn-cast moved " + m.from + " there)");
-        } else if (now != m.print) {
-            found.push_back(m.to + " has changed since turn-cast moved it there from " + m.from);
-        }
-        if (!is_missing(m.from) && m.from != m.to) {
-            bool vacated = true; // no later move of the step fills the name again
-            for (const cast_move& later : step.moves) {
-                vacated = vacated && later.to != m.from;
+    try {
+        guard_record();
+        guard_step_folder(step.id);
+        for (const cast_move& m : step.moves) {
+            const std::optional<std::string> now = print_at(m.to);
+            if (!now) {
+                found.push_back(m.to + " is missing (turn-cast moved " + m.from + " there)");
+            } else if (*now != m.print) {
+                found.push_back(m.to + " has changed since turn-cast moved it there from " +
+                                m.from);
             }
-            if (vacated) {
-                found.push_back(m.from + " is there again (turn-cast moved it to " + m.to + ")");
+            if (there(m.from) && m.from != m.to) {
+                bool vacated = true; // no later move of the step fills the name again
+                for (const cast_move& later : step.moves) {
+                    vacated = vacated && later.to != m.from;
+                }
+                bool written = false; // nor does a file the step wrote
+                for (const cast_rewrite& w : step.rewrites) {
+                    written = written || w.path == m.from;
+                }
+                if (vacated && !written) {
+                    found.push_back(m.from + " is there again (turn-cast moved it to " + m.to +
+                                    ")");
+                }
             }
         }
-    }
-    for (const cast_rewrite& w : step.rewrites) {
-        std::string now;
-        if (!is_file(w.path) || !print_of(w.path, now)) {
-            found.push_back(w.path + " is missing (turn-cast wrote it)");
-        } else if (now != w.print) {
-            found.push_back(w.path + " has changed since turn-cast wrote it");
+        for (const cast_rewrite& w : step.rewrites) {
+            const std::optional<std::string> now = print_at(w.path);
+            if (!now) {
+                found.push_back(w.path + " is missing (turn-cast wrote it)");
+            } else if (*now != w.print) {
+                found.push_back(w.path + " has changed since turn-cast wrote it");
+            }
+            if (w.kept != "-" && !there(w.kept)) {
+                found.push_back("the old " + w.path + " kept as " + w.kept +
+                                " is missing: put it back from a backup of the folder; without "
+                                "it turn-cast cannot take the step back");
+            }
         }
-        if (w.kept != "-" && !is_file(w.kept)) {
-            found.push_back("the old " + w.path + " kept as " + w.kept + " is missing");
+        if (found.empty()) {
+            // Everything the put-back will change, proven before the plan is written.
+            prove_taking_back(step);
         }
+    } catch (const proof::cannot_prove& unproven) {
+        found.push_back(unproven.why);
     }
     return found;
 }
@@ -312,20 +311,21 @@ bool take_back_step(const std::vector<cast_step>& steps, std::string& why) {
         return false;
     }
     const cast_step& last = steps.back();
-    // The step becomes a plan cut short again, then is put back as one.
-    if (!disk::write_file_durably(plan_of(last.id), cast_text({last}))) {
-        why = "cannot write " + plan_of(last.id) + ": " + disk::last_error();
-        return false;
-    }
-    const std::vector<cast_step> before(steps.begin(), steps.end() - 1);
-    const bool written = before.empty()
-                             ? disk::remove_file(cast_file) && disk::sync_folder("history")
-                             : disk::write_file_durably(cast_file, cast_text(before));
-    if (!written) {
+    try {
+        // The step becomes a plan cut short again, its moves done, then is put back as one.
+        must(disk::write_file_durably(plan_of(last.id), cast_text({last})),
+             "cannot write " + plan_of(last.id));
+        mark_moved(last);
+        const std::vector<cast_step> before(steps.begin(), steps.end() - 1);
         // The record may stand written though not synced: the plan stays, and the next program
         // puts the step back if the record no longer lists it, or drops the plan if it does.
-        why = std::string("cannot write ") + cast_file + ": " + disk::last_error();
+        must(before.empty() ? disk::remove_file(cast_file) && disk::sync_folder("history")
+                            : disk::write_file_durably(cast_file, cast_text(before)),
+             std::string("cannot write ") + cast_file);
+        put_back(last);
+        return true;
+    } catch (const proof::cannot_prove& stopped) {
+        why = stopped.why;
         return false;
     }
-    return reverse_plan(last, why);
 }

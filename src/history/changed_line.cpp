@@ -34,6 +34,45 @@ std::vector<bool> typed_lines(const std::vector<text_line>& then) {
 
 } // namespace
 
+bool only_next_months_orders(const std::string& now, const std::string& then) {
+    const std::vector<text_line> a = split_lines(now);
+    const std::vector<text_line> b = split_lines(then);
+    if (a.size() != b.size() || value_line_positions(a) != value_line_positions(b)) {
+        return false;
+    }
+    const std::vector<bool> typed = typed_lines(b);
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (!typed[k] && a[k] != b[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string changed_file_text(const std::string& name, const std::string& kept, kept_copy copy,
+                              const std::string& played) {
+    switch (copy) {
+    case kept_copy::same_file:
+        return name + played + ": it was changed in place, and its copy kept in " + kept +
+               " is the same file, so it carries the change too; take the change out of " + name +
+               " by hand";
+    case kept_copy::print_differs:
+        return name + played + ", and its copy kept in " + kept +
+               " no longer matches its fingerprint in history/months.txt either, so it cannot "
+               "put it back; take the change out of " +
+               name + " and of that copy by hand";
+    case kept_copy::copy_changed:
+        return "the copy of " + name + " kept in " + kept + played +
+               " (it no longer matches its fingerprint in history/months.txt, but " + name +
+               " does); put the copy back as " + name + " is now";
+    case kept_copy::missing:
+        return kept + " is missing, so nothing tells whether " + name + " is the one the month " +
+               "left";
+    default:
+        return name + played;
+    }
+}
+
 std::string changed_line_text(const std::string& name, const std::string& now,
                               const std::string& then, bool orders_free,
                               const std::string& played) {

@@ -34,7 +34,13 @@ bool take_folder_lock(std::string& why) {
     }
     // The record and its lock are made in a campaign's folder only, never in just any folder,
     // nor in one where history/ is left but the game is gone.
-    if (disk::kind_behind("CTRL.TQF") != disk::kind::regular) {
+    const disk::kind control = disk::kind_behind("CTRL.TQF");
+    if (control == disk::kind::unknown) {
+        why = "cannot look at CTRL.TQF: " + disk::last_error() +
+              "; nothing can tell whether this folder is a campaign";
+        return false;
+    }
+    if (control != disk::kind::regular) {
         why = std::string("this folder is no campaign (it has no CTRL.TQF), and the programs "
                           "make its ") +
               history_folder + "/ and its lock only in a campaign's folder";

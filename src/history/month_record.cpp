@@ -123,9 +123,7 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         }
         work_made = true;
     }
-    if (!batch.begin(history_work::folder)) {
-        give_up("cannot open " + history_work::folder);
-    }
+    batch.begin(history_work::folder);
     // A file of the folder the month renames into an archive (next month's file then takes
     // its name).
     auto renamed = [&](const std::string& name) {

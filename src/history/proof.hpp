@@ -30,6 +30,7 @@ struct voice {
 };
 inline constexpr voice undo_voice{"cannot tell what is at ", "turn-undo"};
 inline constexpr voice commit_voice{"cannot look at ", nullptr};
+inline constexpr voice cast_voice{"cannot look at ", "turn-cast"};
 
 using bytes = std::optional<std::string>;
 bool same(const bytes& a, const bytes& b);

@@ -1,38 +1,22 @@
 #include "history/undo.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <exception>
-#include <optional>
 
 #include "base/console.hpp"
-#include "base/month_key.hpp"
-#include "data/charfile.hpp"
 #include "data/disk.hpp"
-#include "data/files.hpp"
 #include "data/months.hpp"
 #include "data/orders_record.hpp"
-#include "data/problem.hpp"
-#include "data/tables.hpp"
 #include "history/changed_line.hpp"
 #include "history/proof.hpp"
 #include "history/reversal.hpp"
+#include "history/undo_orders.hpp"
 #include "letters/reports.hpp"
 
 using namespace proof;
 
 namespace {
-
-// (this month's file, its archive) for every file the month renamed.
-std::vector<std::pair<std::string, std::string>> moved_pairs(const month_entry& entry) {
-    const std::vector<std::string> words = entry.names("moved");
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (std::size_t k = 0; k + 1 < words.size(); k += 2) {
-        pairs.emplace_back(words[k], words[k + 1]);
-    }
-    return pairs;
-}
 
 bool digits_only(const std::string& word) {
     return !word.empty() && word.size() <= 18 &&
@@ -75,164 +59,46 @@ bool as_kept(const month_entry& entry, const bytes& found, const std::string& na
            print_holds(entry, name, found);
 }
 
-// Whether a character file differs from the one the month wrote only on the lines the game
-// master fills in for the next month (conspicuous consumption, the four orders, purchases).
-bool only_next_months_orders(const std::string& now, const std::string& then) {
-    const std::vector<text_line> a = split_lines(now);
-    const std::vector<text_line> b = split_lines(then);
-    if (a.size() != b.size()) {
-        return false;
+// What turn-undo says of a file of the folder, `shown`, that is not the one the month kept as
+// `name`, and whether the copy kept can still put it back: not when it is the same file (an edit
+// in place reached it too) or no longer matches its fingerprint.
+struct changed_file {
+    std::string text;
+    bool lost = false; // no kept copy holds the month's file
+};
+changed_file changed_since(const month_entry& entry, const std::string& shown,
+                           const std::string& name) {
+    const std::string kept = month_folder_of(entry.id) + "/" + name;
+    const std::string played = " has changed since " + entry.id + " was played";
+    const std::string print = kept_print(entry, name);
+    kept_copy copy = kept_copy::holds;
+    const bytes held = kept_bytes(kept);
+    if (!held) {
+        copy = kept_copy::missing;
+    } else if (there(shown) && disk::same_file(shown, kept)) {
+        copy = kept_copy::same_file;
+    } else if (!print.empty() && fingerprint(*held) != print) {
+        copy = print_holds(entry, name, file_bytes(shown)) ? kept_copy::copy_changed
+                                                           : kept_copy::print_differs;
     }
-    const std::vector<int> at = value_line_positions(b);
-    if (at != value_line_positions(a)) {
-        return false;
-    }
-    std::vector<bool> typed(b.size(), false);
-    for (const value_line_row& row : char_schema) {
-        const int place = at[static_cast<std::size_t>(row.line)];
-        if (filled_in_each_month(row.line) && place >= 0 &&
-            static_cast<std::size_t>(place) < typed.size()) {
-            typed[static_cast<std::size_t>(place)] = true;
+    return {changed_file_text(shown, kept, copy, played),
+            copy != kept_copy::holds && copy != kept_copy::copy_changed};
+}
+
+// What stands in the way of taking a month back: each file named, and those of them that no
+// kept copy holds as the month left them (the game master takes his change out by hand).
+struct obstacles {
+    std::vector<std::string> texts;
+    std::vector<std::string> lost;
+
+    void add(const std::string& text) { texts.push_back(text); }
+    void add(const changed_file& changed, const std::string& shown) {
+        texts.push_back(changed.text);
+        if (changed.lost) {
+            lost.push_back(shown);
         }
     }
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        if (!typed[k] && a[k] != b[k]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The month after a kept month: "1633-APR" after "1633-MAR", "1634-JAN" after "1633-DEC".
-std::string next_month_id(const std::string& id) {
-    month_key key;
-    return month_key::from_id(id, key) ? key.next().id() : id + "-next";
-}
-
-// The month after an undone month, whose orders typed into next month's files are kept.
-month_key typed_month(const month_entry& entry) {
-    month_key key;
-    return month_key::from_id(entry.id, key) ? key.next() : key;
-}
-
-// Character files, not yet taken back, that hold orders typed for the next month: the undo
-// keeps them aside before it removes them.
-std::vector<std::pair<std::string, std::string>> typed_orders(const month_entry& entry) {
-    const std::string kept = month_folder_of(entry.id);
-    std::vector<std::pair<std::string, std::string>> typed;
-    for (const auto& [now, archive] : moved_pairs(entry)) {
-        if (now == "ladies.tqf" || !there(archive) || disk::same_file(now, archive)) {
-            continue;
-        }
-        const bytes content = file_bytes(now);
-        const bytes written = kept_bytes(kept + "/next/" + now);
-        if (content && written && *content != *written &&
-            only_next_months_orders(*content, *written)) {
-            typed.emplace_back(now, *content);
-        }
-    }
-    return typed;
-}
-
-// The number of a character file "charN.tqf"; 0 for another name.
-int character_of(const std::string& name) {
-    if (!name.starts_with("char") || !name.ends_with(".tqf") || name.size() > 11) {
-        return 0;
-    }
-    int number = 0;
-    for (std::size_t k = 4; k + 4 < name.size(); ++k) {
-        if (name[k] < '0' || name[k] > '9') {
-            return 0;
-        }
-        number = number * 10 + (name[k] - '0');
-    }
-    return number;
-}
-
-// The record of orders as the undo may add to it: every line an entry.
-orders_record usable_orders_record() {
-    const orders_record record = read_orders_record();
-    if (!record.problems.empty()) {
-        stop(problem_text(record.problems.front()) + "; mend that line first");
-    }
-    return record;
-}
-
-// The lines of the typed files that differ from the files the month wrote, as kept lines of the
-// record, less those the record keeps already (an undo run again).
-std::vector<orders_entry>
-typed_entries(const month_entry& entry,
-              const std::vector<std::pair<std::string, std::string>>& typed) {
-    std::vector<orders_entry> entries;
-    if (typed.empty()) {
-        return entries;
-    }
-    const month_key month = typed_month(entry);
-    const orders_record record = usable_orders_record();
-    const kept_lines already = kept_for(record, month);
-    for (const auto& [name, content] : typed) {
-        const bytes written = kept_bytes(month_folder_of(entry.id) + "/next/" + name);
-        const int number = character_of(name);
-        if (!written || number == 0) {
-            continue;
-        }
-        const std::vector<text_line> a = split_lines(content);
-        const std::vector<text_line> b = split_lines(*written);
-        const std::vector<int> at = value_line_positions(a);
-        for (const value_line_row& row : char_schema) {
-            const int place = at[static_cast<std::size_t>(row.line)];
-            if (!filled_in_each_month(row.line) || place < 0 ||
-                static_cast<std::size_t>(place) >= a.size() ||
-                static_cast<std::size_t>(place) >= b.size()) {
-                continue;
-            }
-            const std::string& text = a[static_cast<std::size_t>(place)].text;
-            const int line = value_line_number(row.line);
-            const auto mine = already.find(number);
-            const bool kept_already = mine != already.end() && mine->second.count(line) > 0 &&
-                                      mine->second.at(line)->text == text;
-            if (text == b[static_cast<std::size_t>(place)].text || kept_already) {
-                continue;
-            }
-            orders_entry kept;
-            kept.what = orders_entry::kind::kept;
-            kept.month = month;
-            kept.character = number;
-            kept.by_undo = true;
-            kept.value_line = line;
-            kept.text = text;
-            entries.push_back(kept);
-        }
-    }
-    return entries;
-}
-
-// Whether a next month's file is the one the month wrote with the lines the record keeps for
-// it (kept by an earlier run of the undo that was cut short).
-bool written_with_kept_lines(const month_entry& entry, const std::string& now, const bytes& found) {
-    const bytes written = kept_bytes(month_folder_of(entry.id) + "/next/" + now);
-    const int number = character_of(now);
-    if (!found || !written || number == 0) {
-        return false;
-    }
-    const orders_record record = read_orders_record();
-    const kept_lines kept = kept_for(record, typed_month(entry));
-    const auto mine = kept.find(number);
-    if (mine == kept.end()) {
-        return false;
-    }
-    std::vector<text_line> lines = split_lines(*written);
-    std::string why;
-    return with_kept_lines(lines, mine->second, why) && split_lines(*found) == lines;
-}
-
-// The record of orders can take the typed orders.
-void check_typed_place(const std::vector<std::pair<std::string, std::string>>& typed) {
-    if (!typed.empty()) {
-        check_writable(orders_record_file);
-        usable_orders_record();
-    }
-}
+};
 
 // The kept month's folders that the undo reads: folders, never links.
 void check_kept_folders(const month_entry& entry) {
@@ -249,11 +115,77 @@ void check_kept_folders(const month_entry& entry) {
     }
 }
 
-// What stands in the way of taking the month back; empty when nothing does.
-std::vector<std::string> undo_obstacles(const month_entry& entry) {
+// The phases of taking a month back, in their order.
+enum phase_number { sheets = 1, next_months = 2, set_aside = 3, the_log = 4 };
+
+bool archive_again(const month_entry& entry, const std::string& name) {
+    const auto pairs = moved_pairs(entry);
+    return std::any_of(pairs.begin(), pairs.end(),
+                       [&](const auto& pair) { return pair.second == name; });
+}
+
+// What stands in the way of a phase not yet begun: every file it takes back must be as the month
+// left it (a phase begun may have taken some back already, which its own steps tell).
+void phase_obstacles(const month_entry& entry, int phase, obstacles& found) {
     const std::string kept = month_folder_of(entry.id);
     const std::string played = " has changed since " + entry.id + " was played";
-    std::vector<std::string> obstacles;
+    switch (phase) {
+    case sheets:
+        for (const auto& name : entry.names("created")) {
+            if (there(name) && !as_kept(entry, file_bytes(name), name)) {
+                found.add(changed_since(entry, name, name), name);
+            }
+        }
+        for (const auto& name : entry.names("replaced")) {
+            if (!as_kept(entry, file_bytes(name), name)) {
+                found.add(changed_since(entry, name, name), name);
+            }
+            if (!kept_file_there(kept + "/replaced/" + name)) {
+                found.add(kept + "/replaced/" + name + " is missing");
+            }
+        }
+        break;
+    case next_months:
+        for (const auto& [now, archive] : moved_pairs(entry)) {
+            if (!as_kept(entry, file_bytes(archive), now)) {
+                found.add(changed_since(entry, archive, now), archive);
+            }
+            const bytes next = file_bytes(now);
+            const bytes written = kept_bytes(kept + "/next/" + now);
+            if (!same(next, written) && (now == "ladies.tqf" || !next || !written ||
+                                         !only_next_months_orders(*next, *written))) {
+                found.add(next && written
+                              ? changed_line_text(now, *next, *written, now != "ladies.tqf", played)
+                              : now + played + " (beyond the orders of the next month)");
+            }
+        }
+        check_typed_place(typed_orders(entry));
+        break;
+    case set_aside:
+        for (const auto& name : entry.names("aside")) {
+            // Last year's archive names are this month's archives again, checked with them.
+            if (!archive_again(entry, name) && there(name)) {
+                found.add(name + " is back in the folder since " + entry.id + " set it aside");
+            }
+            if (!kept_file_there(kept + "/replaced/" + name)) {
+                found.add(kept + "/replaced/" + name + " is missing");
+            }
+        }
+        break;
+    case the_log:
+        if (const bytes log = file_bytes("duels.tqf");
+            !log_is(log, entry, "log-after") && (log || length_field(entry, "log-after") != 0)) {
+            found.add("duels.tqf" + played + " (it is not the log as that month left it)");
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// What stands in the way of taking the month back from its first phase on.
+obstacles undo_obstacles(const month_entry& entry) {
+    obstacles found;
     try {
         if (!kept_file_there(months_file)) {
             stop(std::string(months_file) + " is missing");
@@ -262,56 +194,27 @@ std::vector<std::string> undo_obstacles(const month_entry& entry) {
         check_writable(month_record_file);
         check_writable(letters::page_file);
         check_kept_folders(entry);
-        for (const auto& name : entry.names("created")) {
-            if (there(name) && !as_kept(entry, file_bytes(name), name)) {
-                obstacles.push_back(name + played);
-            }
-        }
-        for (const auto& name : entry.names("replaced")) {
-            if (!as_kept(entry, file_bytes(name), name)) {
-                obstacles.push_back(name + played);
-            }
-            if (!kept_file_there(kept + "/replaced/" + name)) {
-                obstacles.push_back(kept + "/replaced/" + name + " is missing");
-            }
-        }
-        const auto pairs = moved_pairs(entry);
-        for (const auto& name : entry.names("aside")) {
-            // Last year's archive names are this month's archives again, checked below.
-            const bool archive_again = std::any_of(
-                pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.second == name; });
-            if (!archive_again && there(name)) {
-                obstacles.push_back(name + " is back in the folder since " + entry.id +
-                                    " set it aside");
-            }
-            if (!kept_file_there(kept + "/replaced/" + name)) {
-                obstacles.push_back(kept + "/replaced/" + name + " is missing");
-            }
-        }
-        for (const auto& [now, archive] : pairs) {
-            if (!as_kept(entry, file_bytes(archive), now)) {
-                obstacles.push_back(archive + played);
-            }
-            const bytes next = file_bytes(now);
-            const bytes written = kept_bytes(kept + "/next/" + now);
-            if (!same(next, written) && (now == "ladies.tqf" || !next || !written ||
-                                         !only_next_months_orders(*next, *written))) {
-                obstacles.push_back(
-                    next && written
-                        ? changed_line_text(now, *next, *written, now != "ladies.tqf", played)
-                        : now + played + " (beyond the orders of the next month)");
-            }
-        }
-        check_typed_place(typed_orders(entry));
-        const bytes log = file_bytes("duels.tqf");
-        if (!log_is(log, entry, "log-after") && (log || length_field(entry, "log-after") != 0)) {
-            obstacles.push_back("duels.tqf" + played +
-                                " (it is not the log as that month left it)");
+        for (int phase = sheets; phase <= the_log; ++phase) {
+            phase_obstacles(entry, phase, found);
         }
     } catch (const cannot_prove& unproven) {
-        obstacles.push_back(unproven.why);
+        found.add(unproven.why);
     }
-    return obstacles;
+    return found;
+}
+
+// How the game master mends what stands in the way: "back as the month left them (its files
+// are kept in ...)", pointing to kept copies only where they hold the month's files.
+std::string mend_text(const month_entry& entry, const obstacles& found) {
+    std::string but;
+    for (std::size_t k = 0; k < found.lost.size(); ++k) {
+        but += (k == 0 ? "" : k + 1 == found.lost.size() ? " and " : ", ") + found.lost[k];
+    }
+    return "back as the month left them (its files are kept in " + month_folder_of(entry.id) +
+           (but.empty() ? std::string()
+                        : ", but no copy kept there holds " + but + " as the month left " +
+                              (found.lost.size() == 1 ? "it" : "them")) +
+           ")";
 }
 
 bool find_entry(const std::string& id, month_entry& entry, const std::vector<month_entry>& months) {
@@ -328,20 +231,36 @@ bool find_entry(const std::string& id, month_entry& entry, const std::vector<mon
 // in history/<year>-<MON>/, each phase whole before it changes anything.
 class kept_month_reversal final : public step_reversal {
   public:
-    kept_month_reversal(const month_entry& entry,
-                        const std::vector<std::pair<std::string, std::string>>& typed)
+    kept_month_reversal(const month_entry& entry, const typed_files& typed)
         : step_reversal(month_folder_of(entry.id), "", undo_voice), entry_(entry), typed_(typed),
           played_(" has changed since " + entry.id + " was played") {}
 
+    // The files it found changed that no kept copy holds as the month left them.
+    const std::vector<std::string>& lost() const { return lost_; }
+
   private:
     const month_entry& entry_;
-    const std::vector<std::pair<std::string, std::string>>& typed_;
+    const typed_files& typed_;
     const std::string played_;
+    mutable std::vector<std::string> lost_;
+
+    // A file of the folder that is not the one the month kept as `name`.
+    std::string changed(const std::string& shown, const std::string& name,
+                        const std::string& plain) const {
+        const changed_file words = changed_since(entry_, shown, name);
+        if (!words.lost) {
+            return plain;
+        }
+        lost_.push_back(shown);
+        return words.text;
+    }
 
     bool print_holds(const std::string& name, const std::string& found) const override {
         return ::print_holds(entry_, name, found);
     }
-    std::string not_written(const std::string& name) const override { return name + played_; }
+    std::string not_written(const std::string& name) const override {
+        return changed(name, name, name + played_);
+    }
     void both_missing(const std::string& name, const std::string& earlier,
                       bool replaced) const override {
         stop(replaced ? name + " and the earlier one kept in " + earlier + " are both missing"
@@ -354,10 +273,17 @@ class kept_month_reversal final : public step_reversal {
     void archive_gone(const std::string& now, const std::string& archive,
                       const std::string& input) const override {
         const bytes found = file_bytes(now);
-        if (!same(found, input) || !::print_holds(entry_, now, found)) {
-            stop(archive + " is missing, and " + now + " is not the " + now + " " + entry_.id +
-                 " read (kept in " + copy_of(now) + ")");
+        if (same(found, input) && ::print_holds(entry_, now, found)) {
+            return;
         }
+        const std::string missing =
+            archive + " is missing, and " + now + " is not the " + now + " " + entry_.id + " read";
+        if (!::print_holds(entry_, now, input)) {
+            lost_.push_back(now);
+            stop(missing + ", nor is its copy kept in " + copy_of(now) +
+                 ", which no longer matches its fingerprint in history/months.txt");
+        }
+        stop(missing + " (kept in " + copy_of(now) + ")");
     }
     // Once the month is kept, last year's archives come back only after this month's files.
     bool last_years_archive_stands(const std::string&, const std::string&, bool) const override {
@@ -365,7 +291,8 @@ class kept_month_reversal final : public step_reversal {
     }
     std::string archive_not_read(const std::string& now,
                                  const std::string& archive) const override {
-        return archive + played_ + " (it is not the " + now + " kept in " + kept() + ")";
+        return changed(archive, now,
+                       archive + played_ + " (it is not the " + now + " kept in " + kept() + ")");
     }
     // Next month's file as the month wrote it, or with orders typed for the next month (kept
     // aside by this phase, or by an earlier run of it).
@@ -402,72 +329,92 @@ class kept_month_reversal final : public step_reversal {
     std::string cannot_cut_log(std::uint64_t) const override { return "cannot cut duels.tqf back"; }
 };
 
-// One phase of taking the month back. Each first looks at what is there and proves every step
-// it will take, stopping before it changes anything at whatever is not as the month (or the
-// undo so far) left it; only then does it act. So it can be run again after it was cut short.
-void undo_phase(int phase, const month_entry& entry) {
+// One phase of taking the month back, proven step by step before anything is changed: a step
+// stops (cannot_prove) at whatever is not as the month, or the undo so far, left it. `ahead`:
+// the phase before it is still to come, so last year's archive names are still this month's.
+void plan_phase(int phase, const month_entry& entry, bool ahead, typed_files& typed,
+                reversal_plan& steps, std::vector<std::string>& lost) {
     const std::string kept = month_folder_of(entry.id);
-    std::vector<std::pair<std::string, std::string>> typed;
-    reversal_plan steps;
-    switch (phase) {
-    case 1: { // the month's sheets, gossip sheet and list: removed, or the earlier ones back
-        const kept_month_reversal back(entry, typed);
-        for (const auto& name : entry.names("created")) {
-            back.created(name, steps);
-        }
-        for (const auto& name : entry.names("replaced")) {
-            back.replaced(name, steps);
-        }
-        break;
-    }
-    case 2: { // this month's files back under their names
-        // Orders typed for the next month are kept, durably, before their file goes.
-        typed = typed_orders(entry);
-        check_typed_place(typed);
-        const std::vector<orders_entry> kept = typed_entries(entry, typed);
-        if (!kept.empty()) {
-            steps.push_back([kept] {
-                std::string why;
-                must(add_to_orders_record(kept, why), why);
-            });
-        }
-        const kept_month_reversal back(entry, typed);
-        for (const auto& [now, archive] : moved_pairs(entry)) {
-            back.moved(now, archive, steps);
-        }
-        break;
-    }
-    case 3: { // last year's archives that the month set aside
-        const auto aside = entry.names("aside");
-        if (aside.empty()) {
+    const kept_month_reversal back(entry, typed);
+    try {
+        switch (phase) {
+        case sheets: // the month's sheets, gossip sheet and list: removed, or the earlier ones back
+            for (const auto& name : entry.names("created")) {
+                back.created(name, steps);
+            }
+            for (const auto& name : entry.names("replaced")) {
+                // The undo puts an earlier file back over the month's in one rename: a name
+                // found free was freed by someone else.
+                if (!there(name) && kept_file_there(kept + "/replaced/" + name)) {
+                    stop(name + " has changed since " + entry.id + " was played (it is missing)");
+                }
+                back.replaced(name, steps);
+            }
+            break;
+        case next_months: { // this month's files back under their names
+            // Orders typed for the next month are kept, durably, before their file goes.
+            typed = typed_orders(entry);
+            check_typed_place(typed);
+            const std::vector<orders_entry> orders = typed_entries(entry, typed);
+            if (!orders.empty()) {
+                steps.push_back([orders] {
+                    std::string why;
+                    must(add_to_orders_record(orders, why), why);
+                });
+            }
+            for (const auto& [now, archive] : moved_pairs(entry)) {
+                back.moved(now, archive, steps);
+            }
             break;
         }
-        // Only when every file of the month is back under its name are the archive names free
-        // of this month's archives.
-        for (const auto& [now, archive] : moved_pairs(entry)) {
-            needed(kept + "/" + now);
-            if (!as_kept(entry, file_bytes(now), now) ||
-                (there(archive) && disk::same_file(now, archive))) {
-                stop(now + " is not back as " + entry.id +
-                     " read it, so the archives of an earlier year cannot be put back yet");
+        case set_aside: // last year's archives that the month set aside
+            if (ahead) {
+                // Their names are free once this month's files are back (the phase before
+                // proves those); the files set aside are proven there by phase_obstacles.
+                for (const auto& name : entry.names("aside")) {
+                    const std::string earlier = kept + "/replaced/" + name;
+                    steps.push_back([name, earlier] {
+                        must(disk::rename_no_replace(earlier, name), "cannot put back " + name);
+                    });
+                }
+                break;
             }
+            // Only when every file of the month is back under its name are the archive names
+            // free of this month's archives.
+            for (const auto& [now, archive] : moved_pairs(entry)) {
+                needed(kept + "/" + now);
+                if (!as_kept(entry, file_bytes(now), now) ||
+                    (there(archive) && disk::same_file(now, archive))) {
+                    stop(now + " is not back as " + entry.id +
+                         " read it, so the archives of an earlier year cannot be put back yet");
+                }
+            }
+            for (const auto& name : entry.names("aside")) {
+                back.set_aside(name, steps);
+            }
+            break;
+        case the_log: // cut back to its length before the month
+            back.log(entry.value("log-existed") != "no", length_field(entry, "log-before"), steps);
+            break;
+        default:
+            break;
         }
-        const kept_month_reversal back(entry, typed);
-        for (const auto& name : aside) {
-            back.set_aside(name, steps);
-        }
-        break;
+    } catch (const cannot_prove&) {
+        lost.insert(lost.end(), back.lost().begin(), back.lost().end());
+        throw;
     }
-    case 4: { // the log cut back to its length before the month
-        const kept_month_reversal back(entry, typed);
-        back.log(entry.value("log-existed") != "no", length_field(entry, "log-before"), steps);
-        break;
-    }
-    default:
-        break;
-    }
-    carry_out(steps);
+}
+
+// Makes a phase's changes durable before the record moves past it: the game folder, and the
+// folder of the files it moved out of the kept month.
+void sync_phase(int phase, const month_entry& entry) {
     must(disk::sync_folder("."), "cannot sync the game folder");
+    const std::string replaced = month_folder_of(entry.id) + "/replaced";
+    const bool moved_out = (phase == sheets && !entry.names("replaced").empty()) ||
+                           (phase == set_aside && !entry.names("aside").empty());
+    if (moved_out && kept_folder(replaced)) {
+        must(disk::sync_folder(replaced), "cannot sync " + replaced);
+    }
 }
 
 // Forgets the month in the record of months; the record then no longer lists it.
@@ -487,6 +434,8 @@ void forget_month(const std::string& id) {
 // taken for done while the page still shows the month.
 void finish_forgotten(const month_record& r, bool page_required) {
     remove_kept_tree(month_folder_of(r.keep));
+    // Gone for good before the record that would finish removing it goes.
+    must(disk::sync_folder(history_folder), std::string("cannot sync ") + history_folder);
     std::string why;
     bool page_made = false;
     try {
@@ -503,29 +452,78 @@ void finish_forgotten(const month_record& r, bool page_required) {
                  "; run turn-report to make it");
     }
     must(disk::remove_file(month_record_file), std::string("cannot remove ") + month_record_file);
+    // Nothing is lost when this sync fails: a record back after a power cut names a month the
+    // record of months no longer lists, and the next run removes it again.
     disk::sync_folder(history_folder);
+}
+
+// Every step of every phase from `from` on, proven before any is taken, so that a refusal leaves
+// the folder as it found it. The phases after the one under way were not begun: their files
+// are all as the month left them. Stops naming every file that is not; `mend` then says how to
+// put them back.
+std::vector<reversal_plan> proven_phases(const month_entry& entry, int from, std::string* mend) {
+    obstacles found;
+    for (int phase = from + 1; phase <= the_log; ++phase) {
+        phase_obstacles(entry, phase, found);
+    }
+    typed_files typed;
+    std::vector<reversal_plan> plans(the_log + 1);
+    for (int phase = from; phase <= the_log && found.texts.empty(); ++phase) {
+        try {
+            plan_phase(phase, entry, phase > from, typed, plans[phase], found.lost);
+        } catch (const cannot_prove& unproven) {
+            found.add(unproven.why);
+        }
+    }
+    if (!found.texts.empty()) {
+        std::string all;
+        for (const std::string& text : found.texts) {
+            all += (all.empty() ? "" : "; ") + text;
+        }
+        if (mend != nullptr) {
+            *mend = mend_text(entry, found);
+        }
+        stop(all);
+    }
+    return plans;
+}
+
+// The proven phases taken one after the other, each on the disk before the record moves past
+// it; then the month is forgotten, its folder goes and the page is made without it.
+void carry_out_phases(month_record& r, const month_entry& entry, int from,
+                      std::vector<reversal_plan>& plans, bool page_required) {
+    for (int phase = from; phase <= the_log; ++phase) {
+        carry_out(plans[phase]);
+        sync_phase(phase, entry);
+        r.phase = phase + 1;
+        must(write_record(r), std::string("cannot write ") + month_record_file);
+    }
+    forget_month(entry.id);
+    finish_forgotten(r, page_required);
+}
+
+bool entry_of(const std::string& id, month_entry& entry) {
+    std::vector<month_entry> months;
+    if (!read_months(months)) {
+        stop(std::string(months_file) + " cannot be read: " + disk::last_error());
+    }
+    return find_entry(id, entry, months);
 }
 
 } // namespace
 
-bool finish_undo(month_record r, std::string& why, bool page_required) {
+bool finish_undo(month_record r, std::string& why, bool page_required, std::string* mend) {
     try {
-        std::vector<month_entry> months;
-        if (!read_months(months)) {
-            stop(std::string(months_file) + " cannot be read: " + disk::last_error());
-        }
         month_entry entry;
-        if (find_entry(r.keep, entry, months)) {
-            check_kept_folders(entry);
-            for (int phase = r.phase < 1 ? 1 : r.phase; phase <= 4; ++phase) {
-                undo_phase(phase, entry);
-                r.phase = phase + 1;
-                must(write_record(r), std::string("cannot write ") + month_record_file);
-            }
-            forget_month(entry.id);
+        if (!entry_of(r.keep, entry)) {
+            // Gone from the record of months: its folder, the page and the record remain.
+            finish_forgotten(r, page_required);
+            return true;
         }
-        // Gone from the record of months: its folder, the page and the record remain.
-        finish_forgotten(r, page_required);
+        check_kept_folders(entry);
+        const int from = r.phase < sheets ? sheets : r.phase;
+        std::vector<reversal_plan> plans = proven_phases(entry, from, mend);
+        carry_out_phases(r, entry, from, plans, page_required);
         return true;
     } catch (const cannot_prove& unproven) {
         why = unproven.why;
@@ -533,8 +531,33 @@ bool finish_undo(month_record r, std::string& why, bool page_required) {
     }
 }
 
-std::vector<std::string> undo_obstacles_of(const month_entry& last) {
-    return undo_obstacles(last);
+bool start_undo(month_record r, std::string& why, std::string& mend, bool& changed) {
+    changed = false;
+    try {
+        month_entry entry;
+        if (!entry_of(r.keep, entry)) {
+            stop(r.keep + " is no longer in " + months_file);
+        }
+        check_kept_folders(entry);
+        std::vector<reversal_plan> plans = proven_phases(entry, sheets, &mend);
+        if (!write_record(r)) {
+            const std::string cause = disk::last_error();
+            disk::remove_file(month_record_file);
+            stop(std::string("cannot write ") + month_record_file + ": " + cause);
+        }
+        changed = true;
+        carry_out_phases(r, entry, sheets, plans, true);
+        return true;
+    } catch (const cannot_prove& unproven) {
+        why = unproven.why;
+        return false;
+    }
+}
+
+std::vector<std::string> undo_obstacles_of(const month_entry& last, std::string& mend) {
+    const obstacles found = undo_obstacles(last);
+    mend = mend_text(last, found);
+    return found.texts;
 }
 
 std::vector<std::string> undo_steps(const month_entry& last) {
@@ -557,24 +580,4 @@ std::vector<std::string> undo_steps(const month_entry& last) {
     steps.push_back("forget " + last.id + " in " + months_file + ", remove " +
                     month_folder_of(last.id) + " and make the campaign page again");
     return steps;
-}
-
-std::vector<std::string> typed_orders_notes(const month_entry& last) {
-    std::vector<std::pair<std::string, std::string>> typed;
-    try {
-        typed = typed_orders(last);
-    } catch (const cannot_prove&) {
-        typed.clear(); // the obstacles have looked already; the undo itself stops on it
-    }
-    // One NOTE for all the files, however many letters were applied.
-    if (typed.empty()) {
-        return {};
-    }
-    std::string names;
-    for (std::size_t k = 0; k < typed.size(); ++k) {
-        names += (k == 0 ? "" : k + 1 == typed.size() ? " and " : ", ") + typed[k].first;
-    }
-    return {names + (typed.size() == 1 ? " holds" : " hold") + " orders typed for " +
-            next_month_id(last.id) + "; the undo keeps them in " + orders_record_file +
-            ", and turn writes them in again when " + last.id + " is played again"};
 }

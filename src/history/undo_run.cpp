@@ -9,6 +9,7 @@
 #include "history/lock.hpp"
 #include "history/record.hpp"
 #include "history/recovery.hpp"
+#include "history/undo_orders.hpp"
 
 int run_undo(const std::vector<std::string>& args) {
     bool dry_run = false;
@@ -45,10 +46,14 @@ int run_undo(const std::vector<std::string>& args) {
             return exit_ok;
         }
         if (readable && present && pending.state == record_state::undoing) {
-            if (!finish_undo(pending, why, true)) {
+            std::string mend;
+            if (!finish_undo(pending, why, true, &mend)) {
                 complain("ERROR taking back the month " + pending.month +
-                         " was cut short, and finishing it failed (" + why +
-                         "); run turn-undo again to finish it");
+                         " was cut short, and finishing it failed (" + why + "); " +
+                         (mend.empty()
+                              ? ""
+                              : "nothing more was changed. Put the files named " + mend + " and ") +
+                         "run turn-undo again to finish it");
                 return exit_undo_refused;
             }
             complain("NOTE taking back the month " + pending.month +
@@ -88,15 +93,15 @@ int run_undo(const std::vector<std::string>& args) {
                      "nothing was changed");
             return exit_undo_refused;
         }
-        const std::vector<std::string> obstacles = undo_obstacles_of(last);
+        std::string mend;
+        const std::vector<std::string> obstacles = undo_obstacles_of(last, mend);
         if (!obstacles.empty()) {
             for (const auto& obstacle : obstacles) {
                 complain("ERROR turn-undo: " + obstacle);
             }
             complain("ERROR turn-undo: " + last.id +
-                     " is not taken back; nothing was changed. Put the files named above back "
-                     "as the month left them (its files are kept in " +
-                     month_folder_of(last.id) + ") and run again");
+                     " is not taken back; nothing was changed. Put the files named above " + mend +
+                     " and run again");
             return exit_undo_refused;
         }
         if (dry_run) {
@@ -116,14 +121,14 @@ int run_undo(const std::vector<std::string>& args) {
         r.state = record_state::undoing;
         r.keep = last.id;
         r.phase = 1;
-        if (!write_record(r)) {
-            const std::string cause = disk::last_error();
-            disk::remove_file(month_record_file);
-            complain(std::string("ERROR turn-undo: cannot write ") + month_record_file + ": " +
-                     cause + "; nothing was changed");
-            return exit_undo_refused;
-        }
-        if (!finish_undo(r, why, true)) {
+        bool changed = false;
+        mend.clear();
+        if (!start_undo(r, why, mend, changed)) {
+            if (!changed) {
+                complain("ERROR turn-undo: " + why + "; nothing was changed" +
+                         (mend.empty() ? "" : ". Put the files named " + mend + " and run again"));
+                return exit_undo_refused;
+            }
             complain("ERROR turn-undo: " + why + "; run turn-undo again to finish taking back " +
                      last.id);
             return exit_undo_refused;

@@ -192,12 +192,18 @@ bool queued_before(const std::string& key) {
     return false;
 }
 
-std::vector<std::string> waiting_messages() {
+std::vector<std::string> waiting_messages(std::string& why) {
     std::vector<std::string> names;
     for (const std::string& name : disk::names_in(outbox_folder)) {
-        if (name.size() > 4 && name.ends_with(".eml") &&
-            disk::kind_of(std::string(outbox_folder) + "/" + name) == disk::kind::regular) {
+        if (name.size() <= 4 || !name.ends_with(".eml")) {
+            continue;
+        }
+        const std::string path = std::string(outbox_folder) + "/" + name;
+        const disk::kind k = disk::kind_of(path);
+        if (k == disk::kind::regular) {
             names.push_back(name);
+        } else if (k == disk::kind::unknown && why.empty()) {
+            why = "cannot look at " + path + ": " + disk::last_error();
         }
     }
     std::sort(names.begin(), names.end());

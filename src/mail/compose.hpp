@@ -44,7 +44,8 @@ bool queue_message(const mail_settings& s, const outgoing& m, std::int64_t now, 
 // Whether a message of this key waits in outbox/ or went to outbox/sent/ or outbox/refused/.
 bool queued_before(const std::string& key);
 
-// The outbox's messages waiting, oldest first (names below outbox/).
-std::vector<std::string> waiting_messages();
+// The outbox's messages waiting, oldest first (names below outbox/); `why` names the first that
+// cannot be looked at (it is left for the next run).
+std::vector<std::string> waiting_messages(std::string& why);
 
 } // namespace mail

@@ -24,8 +24,8 @@ struct connection {
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* into) {
     std::string* text = static_cast<std::string*>(into);
     const std::size_t n = size * count;
-    // A message past the limit is cut off: parse_message then refuses it.
-    if (text->size() < 64 * 1048576) {
+    // A message past the largest limit is cut off, past it: parse_message then refuses it.
+    if (text->size() <= 64 * 1048576) {
         text->append(data, n);
     }
     return n;
@@ -112,10 +112,7 @@ std::vector<inbox_item> imap_items(const mail_settings& s, std::string& why) {
         if (!request(*c, c->url + "/;UID=" + uid, "", item.bytes, why)) {
             return items; // what was read is handled; the rest waits for the next run
         }
-        item.too_large = item.bytes.size() > s.message_limit;
-        if (item.too_large) {
-            item.bytes.clear();
-        }
+        // Read whole already: parse_message refuses it when it is past the limit.
         const std::string store = "UID STORE " + uid + " +FLAGS (\\Seen " + imap_keyword + ")";
         item.done = [c, store](std::string& w) {
             std::string ignored;

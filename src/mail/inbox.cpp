@@ -91,12 +91,16 @@ struct folder_characters {
     std::vector<roster_entry> entries;
     int pcnum = 0;
     int totnum = 0;
+    std::string unread; // a file that is there but cannot be read, and why
 };
 
 folder_characters read_characters() {
     folder_characters found;
     std::vector<text_line> control_lines;
-    if (!read_text_lines("CTRL.TQF", control_lines)) {
+    if (const read_outcome read = read_text_lines("CTRL.TQF", control_lines); !read) {
+        if (read.what == read_outcome::refused) {
+            found.unread = "cannot read CTRL.TQF: " + read.reason;
+        }
         return found;
     }
     const control_values counts = read_control(control_lines).values;
@@ -107,9 +111,12 @@ folder_characters read_characters() {
     found.totnum = counts.totnum;
     month_inputs inputs;
     for (int k = 1; k <= counts.totnum; ++k) {
-        if (read_char_file(k, inputs)) {
+        if (const read_outcome read = read_char_file(k, inputs); read) {
             const char_rec& rec = charlist[static_cast<std::size_t>(k - 1)];
             found.entries.push_back({k, rec.name, rec.player});
+        } else if (read.what == read_outcome::refused) {
+            found.unread = "cannot read " + char_file_name(k) + ": " + read.reason;
+            break;
         }
     }
     return found;
@@ -188,17 +195,26 @@ std::string status_text(int number, const std::string& name) {
     return text;
 }
 
-// His letter of the last month played, or empty.
-std::string last_letter(int number, std::string& month) {
+// His letter of the last month played, empty when none is kept; false, with the reason, when
+// the record of months or the letter is there but cannot be read.
+bool last_letter(int number, std::string& text, std::string& why) {
+    text.clear();
     std::vector<month_entry> months;
-    if (!read_months(months) || months.empty()) {
-        return {};
+    if (!read_months(months, why)) {
+        why = std::string("cannot read ") + months_file + ": " + why;
+        return false;
     }
-    month = months.back().id;
-    std::string text;
+    if (months.empty()) {
+        return true;
+    }
     const std::string file =
-        month_folder_of(month) + "/letters/char" + std::to_string(number) + ".txt";
-    return disk::read_bytes(file, text) ? text : std::string();
+        month_folder_of(months.back().id) + "/letters/char" + std::to_string(number) + ".txt";
+    const disk::kind k = disk::kind_of(file);
+    if (k != disk::kind::none && (k != disk::kind::regular || !disk::read_bytes(file, text))) {
+        why = "cannot read " + file + ": " + reason_of(k);
+        return false;
+    }
+    return true;
 }
 
 enum class outcome { handled, later };
@@ -278,8 +294,15 @@ outcome handle(run_state& run, const incoming& in, const folder_characters& fold
         return outcome::handled;
     }
     if (parts.request == "resend") {
-        std::string kept;
-        const std::string text = last_letter(number, kept);
+        std::string text;
+        if (std::string unread; !last_letter(number, text, unread)) {
+            complain("ERROR " + unread);
+            run.failed = true;
+            log_in(number, "answered: resend, the letter cannot be read");
+            answer(run, in, to, number, name, "your letter again",
+                   "Your last letter cannot be read just now; the game master is told.\n");
+            return outcome::handled;
+        }
         log_in(number, text.empty() ? "answered: resend, no letter kept" : "answered: resend");
         answer(run, in, to, number, name, "your letter again",
                text.empty() ? std::string("No letter of yours is kept yet.\n") : text);
@@ -317,9 +340,9 @@ outcome handle(run_state& run, const incoming& in, const folder_characters& fold
     std::ostringstream out;
     std::ostringstream err;
     std::istringstream letter_in(letter_text);
-    // The record of orders keeps the message's id and sender with the letter, when they fit its
-    // line (one word of an id, no control character); a message whose id cannot be kept there is
-    // applied all the same.
+    // The record of orders keeps the message's id (in its angle brackets) and sender with the
+    // letter, when they fit its line (one word of an id, no control character, as turn-orders
+    // takes them); a message whose id cannot be kept there is applied all the same.
     auto fits_record = [](const std::string& value, bool blanks) {
         return !value.empty() && value.size() <= 250 &&
                std::none_of(value.begin(), value.end(), [&](char c) {
@@ -328,8 +351,8 @@ outcome handle(run_state& run, const incoming& in, const folder_characters& fold
                });
     };
     std::vector<std::string> args;
-    if (fits_record(in.message_id, false)) {
-        args.insert(args.end(), {"--message-id", "<" + in.message_id + ">"});
+    if (const std::string id = "<" + in.message_id + ">"; fits_record(id, false)) {
+        args.insert(args.end(), {"--message-id", id});
     }
     if (fits_record(in.from, true)) {
         args.insert(args.end(), {"--from", in.from});
@@ -443,6 +466,13 @@ void take_in(run_state& run, std::vector<inbox_item>& items) {
     std::stable_sort(parsed.begin(), parsed.end(),
                      [](const taken& a, const taken& b) { return a.in.date < b.in.date; });
     const folder_characters folder = read_characters();
+    // A character whose file cannot be read now is no stranger: his letter would be answered
+    // as naming no one, and lost.
+    if (!folder.unread.empty() && !parsed.empty()) {
+        complain("ERROR " + folder.unread + "; the mail waits for the next run");
+        run.failed = true;
+        return;
+    }
     for (taken& t : parsed) {
         const incoming& in = t.in;
         if (run.record.seen(in.message_id)) {
@@ -480,25 +510,45 @@ std::vector<inbox_item> maildir_items(const std::string& maildir, const mail_set
                                       std::string& why) {
     std::vector<inbox_item> items;
     const std::string fresh = maildir + "/new";
-    if (disk::kind_behind(fresh) != disk::kind::folder ||
-        disk::kind_behind(maildir + "/cur") != disk::kind::folder) {
-        why = "the Maildir " + maildir + " has no new/ and cur/ folders";
-        return items;
+    for (const std::string& folder : {fresh, maildir + "/cur"}) {
+        if (const disk::kind k = disk::kind_behind(folder); k == disk::kind::unknown) {
+            why = "cannot look at " + folder + ": " + disk::last_error();
+            return items;
+        } else if (k != disk::kind::folder) {
+            why = "the Maildir " + maildir + " has no new/ and cur/ folders";
+            return items;
+        }
     }
     std::vector<std::string> names = disk::names_in(fresh);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const std::string path = fresh + "/" + name;
-        if (name.starts_with(".") || disk::kind_of(path) != disk::kind::regular) {
+        if (name.starts_with(".")) {
+            continue;
+        }
+        // A message that cannot be looked at or read is never taken for one that is gone (nor
+        // for one too large): it and the rest wait for the next run, and the run says so.
+        const disk::kind k = disk::kind_of(path);
+        if (k == disk::kind::unknown) {
+            why = "cannot look at " + path + ": " + disk::last_error();
+            break;
+        }
+        if (k != disk::kind::regular) {
             continue;
         }
         inbox_item item;
         item.name = "new/" + name;
         std::uint64_t size = 0;
-        if (!disk::size_of(path, size) || size > s.message_limit) {
+        const bool sized = disk::size_of(path, size);
+        if (sized && size > s.message_limit) {
             item.too_large = true;
-        } else if (!disk::read_bytes(path, item.bytes)) {
-            continue; // it may have gone; the next run looks again
+        } else if (!sized || !disk::read_bytes(path, item.bytes)) {
+            const std::string error = disk::last_error();
+            if (disk::kind_of(path) == disk::kind::none) {
+                continue; // gone meanwhile
+            }
+            why = (sized ? "cannot read " : "cannot look at ") + path + ": " + error;
+            break;
         }
         // Handled: into cur/ with the flag Seen, as a mail program would.
         const std::string flagged = name.find(":2,") == std::string::npos ? name + ":2,S" : name;

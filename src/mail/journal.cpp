@@ -69,6 +69,18 @@ std::string field(const std::string& text) {
 
 } // namespace
 
+std::string reason_of(disk::kind k) {
+    switch (k) {
+    case disk::kind::none:
+    case disk::kind::regular:
+        return disk::last_error();
+    case disk::kind::unknown:
+        return "it cannot be looked at: " + disk::last_error();
+    default:
+        return std::string("it is ") + disk::kind_words(k);
+    }
+}
+
 std::string time_text(std::int64_t time) {
     const std::time_t t = static_cast<std::time_t>(time);
     std::tm parts{};
@@ -85,8 +97,10 @@ std::string log_line(const log_entry& e) {
 }
 
 bool make_mail_folder(std::string& why) {
-    if (disk::kind_of(history_folder) == disk::kind::none && !disk::make_folder(history_folder)) {
-        why = std::string("cannot make ") + history_folder + ": " + disk::last_error();
+    const disk::kind history = disk::kind_of(history_folder);
+    if (history == disk::kind::unknown ||
+        (history == disk::kind::none && !disk::make_folder(history_folder))) {
+        why = std::string("cannot make ") + history_folder + ": " + reason_of(history);
         return false;
     }
     const disk::kind k = disk::kind_of(mail_folder);
@@ -94,9 +108,7 @@ bool make_mail_folder(std::string& why) {
         return true;
     }
     if (k != disk::kind::none || !disk::make_folder(mail_folder)) {
-        why = std::string("cannot make ") + mail_folder + ": " +
-              (k != disk::kind::none ? std::string("it is ") + disk::kind_words(k)
-                                     : disk::last_error());
+        why = std::string("cannot make ") + mail_folder + ": " + reason_of(k);
         return false;
     }
     return true;
@@ -128,9 +140,7 @@ bool journal::open(std::string& why) {
         }
         std::string text;
         if (k != disk::kind::regular || !disk::read_bytes(file, text)) {
-            why = std::string("cannot read ") + file + ": " +
-                  (k != disk::kind::regular ? std::string("it is ") + disk::kind_words(k)
-                                            : disk::last_error());
+            why = std::string("cannot read ") + file + ": " + reason_of(k);
             return false;
         }
         for (const std::string& line : lines_of(text)) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "data/disk.hpp"
+
 namespace mail {
 
 extern const char* const mail_folder; // "history/mail"
@@ -27,6 +29,11 @@ struct log_entry {
     std::string month;
     std::string verdict;
 };
+
+// Why a file of this kind could not be had: the system's words for the failed call when it is
+// one that may be read or written (disk::last_error()), or for a look-up that failed, or what
+// else stands at its name.
+std::string reason_of(disk::kind k);
 
 std::string time_text(std::int64_t time);
 std::string log_line(const log_entry& e);

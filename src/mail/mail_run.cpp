@@ -10,6 +10,7 @@
 
 #include "base/console.hpp"
 #include "data/disk.hpp"
+#include "data/records.hpp"
 #include "history/record.hpp"
 #include "mail/compose.hpp"
 #include "mail/imap.hpp"
@@ -51,7 +52,7 @@ bool number_of(const std::string& text, int& number) {
         return false;
     }
     number = std::stoi(text);
-    return number >= 1 && number <= 50;
+    return number >= 1 && number <= max_entries;
 }
 
 int roster_command(const std::vector<std::string>& args) {
@@ -145,7 +146,10 @@ int run_mail(const std::vector<std::string>& given) {
             args.push_back(arg);
         }
     }
-    if (disk::kind_behind("CTRL.TQF") != disk::kind::regular) {
+    if (const disk::kind k = disk::kind_behind("CTRL.TQF"); k == disk::kind::unknown) {
+        complain("ERROR cannot look at CTRL.TQF: " + disk::last_error());
+        return mail_refused;
+    } else if (k != disk::kind::regular) {
         complain("ERROR CTRL.TQF not found; run turn-mail in the game's folder");
         return mail_refused;
     }

@@ -216,7 +216,10 @@ bool server_password(const mail_settings& s, const std::string& which, std::stri
               " or name a password file in [mail] " + which + "_password_file";
         return false;
     }
-    if (disk::kind_behind(file) != disk::kind::regular) {
+    if (const disk::kind k = disk::kind_behind(file); k == disk::kind::unknown) {
+        why = "cannot look at the password file " + file + ": " + disk::last_error();
+        return false;
+    } else if (k != disk::kind::regular) {
         why = "the password file " + file + " is no regular file";
         return false;
     }

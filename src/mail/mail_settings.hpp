@@ -26,10 +26,10 @@ struct mail_settings {
     bool attach_sheets = false; // the month's letter carries his sheets as text attachments
     std::string ca_file;        // certificates to trust besides the system's
     std::string sendmail = "/usr/sbin/sendmail";
-    std::string deadline;               // words for the reminders: "the 25th of each month"
-    long reminder_hours = 72;           // at most one reminder per player in this many hours
-    long replies_per_hour = 5;          // answers to one address in an hour
-    long wrong_passwords_per_hour = 5;  // per character; then his letters wait an hour
+    std::string deadline;              // words for the reminders: "the 25th of each month"
+    long reminder_hours = 72;          // at most one reminder a month per player in this many hours
+    long replies_per_hour = 5;         // answers to one address in an hour
+    long wrong_passwords_per_hour = 5; // per character; then his letters wait an hour
     std::size_t message_limit = 262144; // bytes of a message
     std::size_t part_limit = 65536;     // bytes of a decoded text part
     long parts_limit = 32;

@@ -39,12 +39,17 @@ std::string joined(const std::vector<std::string>& to) {
     return text;
 }
 
-// The lines "1633-MAR 3" of the letters already queued.
-std::vector<std::string> queued_letters() {
-    std::vector<std::string> lines;
+// The lines "1633-MAR 3" of the letters already queued; false, with the reason, when the record
+// is there but cannot be read (every letter would go again).
+bool queued_letters(std::vector<std::string>& lines, std::string& why) {
     std::string text;
-    if (disk::kind_of(queued_file) != disk::kind::regular || !disk::read_bytes(queued_file, text)) {
-        return lines;
+    const disk::kind k = disk::kind_of(queued_file);
+    if (k == disk::kind::none) {
+        return true;
+    }
+    if (k != disk::kind::regular || !disk::read_bytes(queued_file, text)) {
+        why = std::string("cannot read ") + queued_file + ": " + reason_of(k);
+        return false;
     }
     std::size_t start = 0;
     while (start < text.size()) {
@@ -55,7 +60,23 @@ std::vector<std::string> queued_letters() {
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return lines;
+    return true;
+}
+
+// A letter's text for the outbox: false when there is none yet (`missing`) or it cannot be read
+// (an ERROR, and the run fails: the next one sends it).
+bool letter_text(run_state& run, const std::string& file, std::string& text, bool& missing) {
+    const disk::kind k = disk::kind_of(file);
+    missing = k == disk::kind::none;
+    if (missing) {
+        return false;
+    }
+    if (k != disk::kind::regular || !disk::read_bytes(file, text)) {
+        complain("ERROR cannot read " + file + ": " + reason_of(k) + "; the next run sends it");
+        run.failed = true;
+        return false;
+    }
+    return true;
 }
 
 bool queue_one(run_state& run, const outgoing& m, int character, const std::string& month,
@@ -83,7 +104,12 @@ bool queue_one(run_state& run, const outgoing& m, int character, const std::stri
 } // namespace
 
 void send_outbox(run_state& run) {
-    const std::vector<std::string> names = waiting_messages();
+    std::string unseen;
+    const std::vector<std::string> names = waiting_messages(unseen);
+    if (!unseen.empty()) {
+        complain("ERROR " + unseen + "; it waits for the next run");
+        run.failed = true;
+    }
     if (names.empty()) {
         return;
     }
@@ -113,7 +139,15 @@ void send_outbox(run_state& run) {
         // Sent, and its move to sent/ cut short after the new name was made: only the old name
         // is left to remove, and nothing goes twice.
         const std::string done = std::string(sent_folder) + "/" + names[k];
-        if (disk::kind_of(done) == disk::kind::regular && disk::same_file(path, done)) {
+        const disk::kind sent_kind = disk::kind_of(done);
+        if (sent_kind == disk::kind::unknown) {
+            // It may be there, sent: it would go twice.
+            complain("ERROR cannot look at " + done + ": " + disk::last_error() + "; " + path +
+                     " waits for the next run");
+            run.failed = true;
+            continue;
+        }
+        if (sent_kind == disk::kind::regular && disk::same_file(path, done)) {
             if (!disk::remove_file(path)) {
                 complain("ERROR cannot remove " + path + ": " + disk::last_error());
                 run.failed = true;
@@ -171,13 +205,24 @@ void send_outbox(run_state& run) {
 
 void queue_month_letters(run_state& run) {
     std::vector<month_entry> months;
-    if (!read_months(months) || months.empty()) {
+    std::string why;
+    if (!read_months(months, why)) {
+        complain(std::string("ERROR cannot read ") + months_file + ": " + why +
+                 "; no letter of the month is queued");
+        run.failed = true;
+        return;
+    }
+    if (months.empty()) {
         return;
     }
     const std::string month = months.back().id;
-    const std::vector<std::string> done = queued_letters();
+    std::vector<std::string> done;
+    if (!queued_letters(done, why)) {
+        complain("ERROR " + why + "; no letter of the month is queued");
+        run.failed = true;
+        return;
+    }
     const int players = player_count();
-    std::string why;
     for (const roster_line& line : run.players.lines) {
         // Non-player characters have no player to write to.
         if (line.number > players || line.addresses.empty()) {
@@ -190,23 +235,34 @@ void queue_month_letters(run_state& run) {
         const std::string file =
             month_folder_of(month) + "/letters/char" + std::to_string(line.number) + ".txt";
         outgoing m;
-        if (!disk::read_bytes(file, m.body)) {
-            complain("NOTE " + file + " cannot be read (" + disk::last_error() +
-                     "); turn-report makes it again, and the next run sends it");
+        if (bool missing = false; !letter_text(run, file, m.body, missing)) {
+            if (missing) {
+                complain("NOTE " + file +
+                         " is missing; turn-report makes it again, and the next run sends it");
+            }
             continue;
         }
         m.to = line.addresses;
         m.subject =
             subject_of(run.settings, words_of(month), character_name(line.number), "your letter");
         if (run.settings.attach_sheets) {
-            // His results sheet, the gossip sheet and the summary list as the month kept them.
+            // His results sheet, the gossip sheet and the summary list as the month kept them;
+            // one the month has not (no gossip that month) is left out, one that cannot be read
+            // keeps the letter for the next run.
             const std::string mon = month.substr(month.find('-') + 1);
+            bool unreadable = false;
             for (const std::string& name :
                  {"char" + std::to_string(line.number) + ".res", "gossip." + mon, mon + ".LIS"}) {
                 std::string bytes;
-                if (disk::read_bytes(month_folder_of(month) + "/" + name, bytes)) {
+                bool missing = false;
+                if (letter_text(run, month_folder_of(month) + "/" + name, bytes, missing)) {
                     m.attachments.emplace_back(name, bytes);
+                } else if (!missing) {
+                    unreadable = true;
                 }
+            }
+            if (unreadable) {
+                continue;
             }
         }
         m.kind = "letter";
@@ -228,14 +284,10 @@ void queue_month_letters(run_state& run) {
         const std::string key = month + " " + std::to_string(line.number) + " welcome";
         const std::string file =
             month_folder_of(month) + "/letters/welcome" + std::to_string(line.number) + ".txt";
-        if (std::find(done.begin(), done.end(), key) != done.end() ||
-            disk::kind_of(file) == disk::kind::none) {
-            continue;
-        }
         outgoing m;
-        if (!disk::read_bytes(file, m.body)) {
-            complain("NOTE " + file + " cannot be read (" + disk::last_error() +
-                     "); turn-report --welcome makes it again, and the next run sends it");
+        // Only a newcomer's first month has one.
+        if (bool missing = false; std::find(done.begin(), done.end(), key) != done.end() ||
+                                  !letter_text(run, file, m.body, missing)) {
             continue;
         }
         m.to = line.addresses;
@@ -268,7 +320,20 @@ bool received_for(const orders_record& record, const std::string& month, int num
 
 void queue_reminders(run_state& run) {
     const std::string month = current_month();
+    if (month.empty()) {
+        complain("ERROR CTRL.TQF cannot be read or names no month; no reminder is queued");
+        run.failed = true;
+        return;
+    }
+    // A record of orders that cannot be read whole would send a reminder for orders that came.
     const orders_record record = read_orders_record();
+    for (const problem& p : record.problems) {
+        if (p.level == severity::error) {
+            complain("ERROR " + problem_text(p) + "; no reminder is queued");
+            run.failed = true;
+            return;
+        }
+    }
     const settings::read_result folder_settings = settings::read_settings();
     auto standing = [&](int number) {
         const std::vector<int>& list = folder_settings.values.standing;
@@ -285,8 +350,10 @@ void queue_reminders(run_state& run) {
         for (const log_entry& e : run.record.entries()) {
             arrived = arrived || (e.direction == "in" && e.character == line.number &&
                                   e.month == month && e.verdict == "applied");
-            reminded = reminded || (e.direction == "out" && e.character == line.number &&
-                                    e.verdict == "queued reminder" && e.time >= since);
+            // The period is the month's: a reminder of another month stops none of this one.
+            reminded =
+                reminded || (e.direction == "out" && e.character == line.number &&
+                             e.month == month && e.verdict == "queued reminder" && e.time >= since);
         }
         // Orders in by any way (a letter the game master applied by hand too) or standing
         // orders: no reminder.

@@ -15,7 +15,7 @@ void send_outbox(run_state& run);
 void queue_month_letters(run_state& run);
 
 // Queues a reminder to each player whose letter for the month being played has not come, at
-// most once per the settings' reminder period.
+// most once per the settings' reminder period for that month.
 void queue_reminders(run_state& run);
 
 } // namespace mail

@@ -6,6 +6,7 @@
 
 #include "base/console.hpp"
 #include "data/disk.hpp"
+#include "mail/journal.hpp"
 
 namespace mail {
 
@@ -85,9 +86,7 @@ bool read_roster(roster& r, std::string& why) {
     }
     std::string text;
     if (k != disk::kind::regular || !disk::read_bytes(roster_file, text)) {
-        why = std::string(roster_file) + ": cannot be read: " +
-              (k != disk::kind::regular ? std::string("it is ") + disk::kind_words(k)
-                                        : disk::last_error());
+        why = std::string(roster_file) + ": cannot be read: " + reason_of(k);
         return false;
     }
     int line_number = 0;

@@ -15,14 +15,20 @@ const char* const weeks_file = "history/mail/weeks.txt";
 
 bool week_dates::open(std::string& why) {
     std::vector<month_entry> months;
-    state_ = read_months(months) && !months.empty() ? months.back().id : "-";
+    // Each letter's weeks are kept under the month they are for: without the record of months
+    // the weeks would be kept under none and a later letter's lost.
+    if (std::string unread; !read_months(months, unread)) {
+        why = std::string("cannot read ") + months_file + ": " + unread;
+        return false;
+    }
+    state_ = months.empty() ? "-" : months.back().id;
     const disk::kind k = disk::kind_of(weeks_file);
     if (k == disk::kind::none) {
         return true;
     }
     std::string text;
     if (k != disk::kind::regular || !disk::read_bytes(weeks_file, text)) {
-        why = std::string("cannot read ") + weeks_file + ": " + disk::last_error();
+        why = std::string("cannot read ") + weeks_file + ": " + reason_of(k);
         return false;
     }
     std::istringstream lines(text);

@@ -101,8 +101,12 @@ TEST_F(CastFaults, EveryFailingCallLeavesTheFolderAsBeforeOrTheChangeWhole) {
                       std::vector<std::string>{})
                 << "call " << at << ", " << failed << " failed: " << guard.err.str();
         } else {
-            EXPECT_EQ(test::differences(after, cast_view(dir.path()), "history/cast/1/plan.txt"),
-                      std::vector<std::string>{})
+            // A step recorded may leave its plan and the mark of its moves, which the next run
+            // removes.
+            auto now = cast_view(dir.path());
+            now.erase("history/cast/1/plan.txt");
+            now.erase("history/cast/1/moved.txt");
+            EXPECT_EQ(test::differences(after, now), std::vector<std::string>{})
                 << "call " << at << ", " << failed << " failed: " << guard.err.str();
         }
     }

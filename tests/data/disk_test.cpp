@@ -297,7 +297,7 @@ TEST(RenameNoReplace, RenamesInsteadOnlyWhereTheFileSystemHasNoHardLinks) {
         int error;
         bool renamed;
     };
-    const row rows[] = {{EPERM, true},  {EOPNOTSUPP, true}, {EMLINK, true},  {EIO, false},
+    const row rows[] = {{EPERM, true},   {EOPNOTSUPP, true}, {EMLINK, true},  {EIO, false},
                         {ENOSPC, false}, {EACCES, false},    {EEXIST, false}, {EROFS, false}};
     for (const row& r : rows) {
         SCOPED_TRACE(std::strerror(r.error));
@@ -334,20 +334,80 @@ namespace {
 // file system reached through FUSE, the network or an overlay may answer without syncing.
 TEST(SyncBatch, OnlyFileSystemsThatSyncWholeAreSyncedAtOnce) {
     const std::pair<std::uint64_t, bool> rows[] = {
-        {0xEF53, true},          // ext2/3/4
-        {0x58465342, true},      // XFS
-        {0x9123683E, true},      // Btrfs
-        {0x01021994, true},      // tmpfs
-        {0x6969, false},         // NFS
-        {0x65735546, false},     // FUSE
-        {0x794C7630, false},     // overlayfs
-        {0xFF534D42, false},     // CIFS
-        {0x01021997, false},     // 9p
+        {0xEF53, true},      // ext2/3/4
+        {0x58465342, true},  // XFS
+        {0x9123683E, true},  // Btrfs
+        {0x01021994, true},  // tmpfs
+        {0x6969, false},     // NFS
+        {0x65735546, false}, // FUSE
+        {0x794C7630, false}, // overlayfs
+        {0xFF534D42, false}, // CIFS
+        {0x01021997, false}, // 9p
         {0, false},
     };
     for (const auto& [type, whole] : rows) {
         EXPECT_EQ(disk::syncs_whole_file_system(type), whole) << std::hex << type;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A batch synced file by file has nothing left for its end: finish() succeeds and makes no call.
+TEST(SyncBatch, ABatchNotDeferredFinishesWithoutACall) {
+    test::temp_dir dir;
+    disk::set_batched_sync(false);
+    disk::sync_batch batch;
+    batch.begin(dir.path().string());
+    std::vector<std::string> trace;
+    disk::set_trace(&trace);
+    EXPECT_FALSE(batch.deferred());
+    EXPECT_TRUE(batch.finish());
+    disk::set_trace(nullptr);
+    disk::set_batched_sync(true);
+    EXPECT_EQ(trace, std::vector<std::string>{});
+}
+
+} // namespace
+
+namespace {
+
+// Only kernels from 5.8 on report at syncfs what was lost since; older ones sync file by file.
+TEST(SyncBatch, OnlyKernelsThatReportLostWritesAtSyncfsSyncAtOnce) {
+    const std::pair<const char*, bool> rows[] = {
+        {"6.1.0-18-amd64", true}, {"5.8.0", true}, {"5.10.2", true}, {"5.7.19", false},
+        {"4.19.0", false},        {"10.0", true},  {"5", false},     {"", false},
+        {"x.y", false},
+    };
+    for (const auto& [release, reports] : rows) {
+        EXPECT_EQ(disk::syncfs_reports_errors(release), reports) << release;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A file never opened, or closed already, closes again without a call and without a failure.
+TEST(File, AFileNotOpenClosesWithoutACall) {
+    test::temp_dir dir;
+    std::vector<std::string> trace;
+    disk::set_trace(&trace);
+    disk::file never;
+    EXPECT_TRUE(never.close());
+    disk::file failed;
+    EXPECT_FALSE(failed.create_new((dir / "missing" / "name").string()));
+    const std::size_t opening = trace.size();
+    EXPECT_TRUE(failed.close());
+    disk::file written;
+    ASSERT_TRUE(written.create_new((dir / "name").string()));
+    EXPECT_TRUE(written.close());
+    const std::size_t closed = trace.size();
+    EXPECT_TRUE(written.close());
+    disk::set_trace(nullptr);
+    EXPECT_EQ(opening, 1u); // the failed open alone
+    EXPECT_EQ(trace.size(), closed);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The files of a month: the rename that never replaces, line reading, writes that are checked,
 // in the real folder and in the staged one.
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include "base/console.hpp"
@@ -304,6 +307,47 @@ TEST(MonthFiles, TheRealFolderDiscardsAFile) {
     test::on_disk().discard(at(dir, "char1.upd"));
     test::on_disk().discard(at(dir, "nothing"));
     EXPECT_TRUE(test::list_files(dir.path()).empty());
+}
+
+} // namespace
+
+namespace {
+
+// A new file's folder that cannot be looked at is no folder that is missing: the run stops.
+TEST(MonthFiles, ANewFileWhoseFolderCannotBeLookedAtStopsTheRun) {
+    test::temp_dir dir;
+    const std::string name = at(dir, "gossip.MAR");
+    const std::string folder = name.substr(0, name.find_last_of('/'));
+    real_folder real;
+    for (const bool append : {false, true}) {
+        disk::set_lookup_fault(folder);
+        text_writer out;
+        EXPECT_THROW(out.open(real, name, append), run_stop);
+        disk::set_lookup_fault("");
+        EXPECT_FALSE(fs::exists(name));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A file the system refuses to let be written (its permission, a read-only file system) cannot
+// be opened, as the superuser too is told by a file system mounted read-only.
+TEST(MonthFiles, AFileTheSystemRefusesToWriteCannotBeOpened) {
+    for (const int error : {EACCES, EROFS, EPERM}) {
+        SCOPED_TRACE(std::strerror(error));
+        test::temp_dir dir;
+        const std::string name = at(dir, "char1.res");
+        test::write_file(name, "before\n");
+        real_folder real;
+        text_writer out;
+        // Its kind is looked at first, then whether it may be written.
+        disk::set_lookup_fault(name, 2, error);
+        EXPECT_FALSE(out.open(real, name, true));
+        disk::set_lookup_fault("");
+        EXPECT_EQ(test::read_file(name), "before\n");
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/disk.hpp"
+#include "history/lock.hpp"
 #include "support/fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -110,6 +112,25 @@ TEST(Guards, NoProgramWorksThroughALinkInHistory) {
                       std::vector<std::string>{});
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A control file that cannot be looked at is no folder without one: the lock says so, and
+// makes nothing.
+TEST(Guards, AControlFileThatCannotBeLookedAtIsNamedNotTakenForNoCampaign) {
+    test::temp_dir dir;
+    test::copy_campaign(dir.path());
+    test::state_guard guard;
+    test::enter(dir.path());
+    disk::set_lookup_fault("CTRL.TQF");
+    std::string why;
+    EXPECT_FALSE(take_folder_lock(why));
+    disk::set_lookup_fault("");
+    EXPECT_EQ(why.rfind("cannot look at CTRL.TQF: Input/output error", 0), 0u) << why;
+    EXPECT_FALSE(fs::exists(dir / "history"));
 }
 
 } // namespace

@@ -86,7 +86,8 @@ std::vector<std::pair<std::string, std::string>> archives(const fs::path& dir,
 // Whether this system makes a batch of files durable at once (one sync of the file system).
 bool batch_defers(const fs::path& dir) {
     disk::sync_batch batch;
-    return batch.begin(dir.string()) && batch.deferred();
+    batch.begin(dir.string());
+    return batch.deferred();
 }
 
 TEST(KeptCopies, EveryKeptCopyIsAFileOfItsOwnMadeDurable) {

@@ -216,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(AfterTheShards, MonthRecordFileByFileSweepTotals,
 // Whether this system makes a batch of files durable at once (one sync of the file system).
 bool batch_defers(const fs::path& dir) {
     disk::sync_batch batch;
-    return batch.begin(dir.string()) && batch.deferred();
+    batch.begin(dir.string());
+    return batch.deferred();
 }
 
 TEST(MonthRecord, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
@@ -488,6 +489,13 @@ TEST(MonthRecord, LinksFifosAndDevicesAreRefusedBeforeAnythingIsWritten) {
         ::alarm(0);
         if (c.status != 255) {
             EXPECT_EQ(check.status, 1) << check.out << check.err; // an input it cannot read
+        }
+        // An input turn refuses as a link is an error of the check too.
+        if (c.what.find("moved out") != std::string::npos) {
+            EXPECT_EQ(check.status, 1) << check.out << check.err;
+            EXPECT_NE(check.out.find(c.what.substr(0, c.what.find(' ')) + ": is a symbolic link"),
+                      std::string::npos)
+                << check.out;
         }
         (void)before;
     }

@@ -691,3 +691,27 @@ TEST(SecondYear, AMonthWhoseLadiesFileIsLastYearsIsTakenBackByTurnUndoEvenCutSho
 }
 
 } // namespace
+
+namespace {
+
+// Last year's archives are taken out of the way only when each is the file the kept month
+// read, its own number's or another's (renumbered since): one the game master changed, or made
+// himself, is his own, and the month refuses to touch it.
+TEST(SecondYear, AnArchiveThatIsNotLastYearsFileIsRefusedAndLeftAlone) {
+    const second_year year;
+    for (const std::string name : {"char2.MAR", "ladies.MAR"}) {
+        SCOPED_TRACE(name);
+        const fs::path dir = year.root / "own";
+        copy_tree(year.base, dir);
+        test::write_file(dir / name, test::read_file(dir / name) + "the game master's line\n");
+        const tree_files before = test::whole_folder(dir);
+        const test::child_run run = test::turn_in_child(dir, 0, false);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.err.find(" already exists: MAR has already been processed"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(same_tree(test::whole_folder(dir), before));
+    }
+}
+
+} // namespace

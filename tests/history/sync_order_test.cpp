@@ -111,3 +111,59 @@ TEST(SyncOrder, TheRecordOfMonthsCutBackByTheRecoveryIsSyncedBeforeTheRecordGoes
 }
 
 } // namespace
+
+namespace {
+
+// The duel log a month made (there was none before) goes with the month put back, and a log
+// that was there before but is gone now stops the recovery, changing nothing more: the month
+// cannot tell what the game master's duels were.
+TEST(SyncOrder, TheDuelLogOfAMonthCutShortIsRemovedOrRefusedAsTheRecordSays) {
+    test::temp_dir root;
+    const fs::path first = root / "first";
+    fs::create_directory(first);
+    test::copy_campaign(first);
+    ASSERT_FALSE(fs::exists(first / "duels.tqf"));
+    // The same month with a log before it (empty: the duels of earlier months are no matter).
+    const fs::path second = root / "second";
+    fs::create_directory(second);
+    test::copy_campaign(second);
+    test::write_file(second / "duels.tqf", "");
+    for (const fs::path& base : {first, second}) {
+        SCOPED_TRACE(base.filename().string());
+        const fs::path played = root / "played";
+        fs::remove_all(played);
+        fs::copy(base, played, fs::copy_options::recursive);
+        const std::vector<std::string> month = traced_month(played);
+        // Ended right after the month's duels are in the log.
+        const long logged = calls{month}.first("sync duels.tqf");
+        ASSERT_GE(logged, 0);
+        const fs::path cut = root / "cut";
+        fs::remove_all(cut);
+        fs::copy(base, cut, fs::copy_options::recursive);
+        disk::set_batched_sync(false);
+        EXPECT_EQ(test::turn_in_child(cut, logged + 2, true).status, 86);
+        disk::set_batched_sync(true);
+        ASSERT_TRUE(fs::exists(cut / "duels.tqf"));
+        const fs::path gone = root / "gone";
+        fs::remove_all(gone);
+        fs::copy(cut, gone, fs::copy_options::recursive);
+        // Put back and played again: the log is the month's own, once.
+        traced_month(cut);
+        EXPECT_EQ(test::whole_folder(cut), test::whole_folder(played));
+        // The log deleted after the cut.
+        fs::remove(gone / "duels.tqf");
+        const auto before = test::whole_folder(gone);
+        const test::child_run again = test::turn_in_child(gone, 0, false);
+        if (base == first) {
+            // It was the month's own: gone already, and the month plays.
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_EQ(test::whole_folder(gone), test::whole_folder(played));
+        } else {
+            EXPECT_NE(again.status, 0);
+            EXPECT_NE(again.err.find("duels.tqf is missing"), std::string::npos) << again.err;
+            EXPECT_EQ(test::whole_folder(gone), before);
+        }
+    }
+}
+
+} // namespace

@@ -75,6 +75,28 @@ TEST(MailRequests, RemindersGoOncePerPeriodToPlayersWhoseOrdersHaveNotCome) {
     }
 }
 
+// A month's reminders do not stand for the next month's: once the month is played and the next
+// one set, its reminders go out at once, each again once.
+TEST(MailRequests, RemindersComeAgainForTheNextMonth) {
+    test::mail_game g(2, "");
+    ASSERT_EQ(test::mail_run(g.game, {"remind"}).status, 0);
+    ASSERT_EQ(queued(g.game).size(), 2u);
+    ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
+    std::string control = test::read_file(g.game / "CTRL.TQF");
+    control.replace(control.find("MAR "), 4, "APR ");
+    test::write_file(g.game / "CTRL.TQF", control);
+    fs::remove_all(g.game / "outbox");
+    const test::run_result remind = test::mail_run(g.game, {"remind"});
+    EXPECT_EQ(remind.status, 0) << remind.err;
+    const std::vector<test::got_mail> got = queued(g.game);
+    ASSERT_EQ(got.size(), 2u) << remind.out;
+    for (const test::got_mail& m : got) {
+        EXPECT_NE(m.body.find("Your orders for APR 1632 "), std::string::npos) << m.body;
+    }
+    EXPECT_EQ(test::mail_run(g.game, {"remind"}).status, 0);
+    EXPECT_EQ(queued(g.game).size(), 2u) << "a second reminder for the month within the period";
+}
+
 // The record of orders tells whose orders are in, however they came: a letter by mail (kept
 // there with its message id and sender), one the game master applied by hand, standing orders.
 TEST(MailRequests, RemindersGoOnlyToThoseTheRecordOfOrdersHasNothingFrom) {

@@ -61,6 +61,10 @@ TEST(MailRoster, WrongCommandsAndMalformedRostersAreRefused) {
         {{"roster", "add-address", "1", "a@b>,c@d"}, "is no mail address"},
         {{"roster", "password", "99"}, "N a character's file number"},
         {{"roster", "password", "42"}, "char42.tqf cannot be read"},
+        {{"roster", "password", "50"}, "char50.tqf cannot be read"},
+        {{"roster", "password", "51"}, "N a character's file number"},
+        {{"roster", "add-address", "1", std::string(243, 'a') + "@example.org"},
+         "is no mail address"},
         {{"roster", "password", "-1"}, "N a character's file number"},
         {{"roster", "forget", "1"}, "list, add-address N ADDRESS or password N"},
     };
@@ -71,6 +75,10 @@ TEST(MailRoster, WrongCommandsAndMalformedRostersAreRefused) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     }
     EXPECT_EQ(test::read_file(g.game / "roster.txt"), before);
+    // The longest address a mail server takes.
+    const std::string longest = std::string(242, 'a') + "@example.org";
+    EXPECT_EQ(test::mail_run(g.game, {"roster", "add-address", "1", longest}).status, 0);
+    EXPECT_NE(test::read_file(g.game / "roster.txt").find(" " + longest + "\n"), std::string::npos);
 
     const char* const malformed[] = {
         "x $argon2id$v=19 a@b.org\n",
