@@ -225,10 +225,10 @@ int run_check(const std::vector<std::string>& args) {
         const int i = number - 1;
         say(strf("%s %s\n", char_file_name(number).c_str(),
                  charlist[static_cast<std::size_t>(i)].name.c_str()));
-        if (received && number >= 1 &&
-            static_cast<std::size_t>(number) <= received->characters.size()) {
+        // The list of orders holds every character of CTRL.TQF, as the check does.
+        if (received.has_value()) {
             say("  orders: " +
-                orders_words(received->characters[static_cast<std::size_t>(number - 1)]) + "\n");
+                orders_words(received.value().characters.at(static_cast<std::size_t>(i))) + "\n");
         }
         for (int w = 1; w <= 4; ++w) {
             say(strf("  week %d: %s\n", w, week_forecast(i, w).c_str()));

@@ -155,7 +155,10 @@ bool read_letter_text(const arguments& args, std::istream& standard_input, std::
     }
     const read_outcome read = read_text_file(*args.letter, text);
     if (read.what == read_outcome::missing) {
-        complain(strf("ERROR the letter %s is not found", args.letter->c_str()));
+        complain(
+            disk::kind_behind(*args.letter) == disk::kind::folder
+                ? strf("ERROR the letter %s is a folder, not a file of text", args.letter->c_str())
+                : strf("ERROR the letter %s is not found", args.letter->c_str()));
         return false;
     }
     if (!read) {

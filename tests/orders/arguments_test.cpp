@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "orders/orders_run.hpp"
@@ -43,6 +44,12 @@ TEST(OrdersArguments, WrongArgumentsAreRefusedBeforeAnything) {
          "ERROR turn-orders: --from needs a text of at most 250 characters without control "
          "characters\n" +
              std::string(orders_usage)},
+        {"an empty message id",
+         {"--message-id", ""},
+         "ERROR turn-orders: --message-id " + one_word + orders_usage},
+        {"a message id past the record's line",
+         {"--message-id", std::string(251, 'x')},
+         "ERROR turn-orders: --message-id " + one_word + orders_usage},
         {"a message id without its value",
          {"--message-id"},
          "ERROR turn-orders: --message-id needs a value\n" + std::string(orders_usage)},
@@ -112,6 +119,50 @@ TEST(OrdersArguments, ALetterPastTheLimitThroughALinkIsRefused) {
                            "lines, so this is not one\n" +
                            unchanged);
     EXPECT_EQ(game::take(dir), before);
+}
+
+// A letter that is no file of text is refused for what it is.
+TEST(OrdersArguments, ALetterThatIsNoFileIsRefusedForWhatItIs) {
+    test::temp_dir root;
+    const fs::path dir = root / "paris";
+    fs::create_directory(dir);
+    game::write(dir, 3, 0, 2);
+    // Beside the folder: the snapshot of the folder reads every file, and a FIFO would wait.
+    fs::create_directory(root / "letters");
+    ASSERT_EQ(::mkfifo((root / "letter.fifo").c_str(), 0600), 0);
+    const game::snapshot before = game::take(dir);
+    const struct {
+        std::string letter;
+        std::string err;
+    } cases[] = {
+        {"../letter.fifo", "ERROR cannot read the letter ../letter.fifo: it is a FIFO, not a "
+                           "regular file\n"},
+        {"../letters", "ERROR the letter ../letters is a folder, not a file of text\n"},
+        {"../nowhere.txt", "ERROR the letter ../nowhere.txt is not found\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letter);
+        const test::run_result run = test::run_with_input(dir, TURN_ORDERS_EXE, {c.letter}, "");
+        EXPECT_EQ(run.status, orders_refused);
+        EXPECT_EQ(run.err, c.err + unchanged);
+        EXPECT_EQ(game::take(dir), before);
+    }
+}
+
+// Another character's file missing is the check's to name (turn refuses the month for it): the
+// letter is written, and the game master told.
+TEST(OrdersArguments, AnotherCharactersFileMissingIsNamedAndTheLetterWritten) {
+    test::temp_dir dir;
+    game::write(dir.path(), 3, 0, 2);
+    fs::remove(dir / "char3.tqf");
+    const test::run_result run = test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, letter);
+    EXPECT_EQ(run.status, orders_written) << run.err;
+    EXPECT_NE(test::read_file(dir / "char1.tqf").find("CAR                     : week#1 actions"),
+              std::string::npos);
+    EXPECT_NE(run.err.find("NOTE the check finds 1 problem in other files of the folder; run "
+                           "turn-check"),
+              std::string::npos)
+        << run.err;
 }
 
 // A record of the run under way that cannot be read is no month cut short that turn puts back.

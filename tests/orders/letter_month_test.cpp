@@ -240,31 +240,36 @@ namespace {
 // A control file whose month is no month: the letter is applied as ever, but recorded for no
 // month, and one that names its month is refused.
 TEST(LetterMonth, ABadMonthInCTRLRecordsNothing) {
-    test::temp_dir dir;
-    write_folder(dir.path(), "Mar");
-    const test::run_result plain =
-        test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, "character: 3\nweek 1: CAR\n");
-    EXPECT_EQ(plain.status, 0) << plain.err; // the wrong month is in another file
-    EXPECT_NE(plain.err.find("NOTE the letter is not recorded in history/orders.txt: CTRL.TQF "
-                             "names no month to record it for\n"),
-              std::string::npos)
-        << plain.err;
-    EXPECT_EQ(plain.out.rfind("Orders of CHAR_3 (char3.tqf, player PLAYER_CHAR_3), as they now "
-                              "stand:\n",
-                              0),
-              0u)
-        << plain.out;
-    EXPECT_FALSE(fs::exists(dir / "history" / "orders.txt"));
-    const game::snapshot before = game::take(dir.path());
-    const test::run_result named = test::run_with_input(
-        dir.path(), TURN_ORDERS_EXE, {}, "month: APR 1632\ncharacter: 3\nweek 1: CAR\n");
-    EXPECT_EQ(named.status, 2);
-    EXPECT_EQ(named.err.rfind("ERROR CTRL.TQF names no month and year the letter's APR 1632 can "
-                              "be compared with",
-                              0),
-              0u)
-        << named.err;
-    EXPECT_EQ(game::take(dir.path()), before);
+    // A month in the wrong case, and a year that is none.
+    for (const auto& [mon, year] : {std::pair<std::string, int>{"Mar", 1632}, {"MAR", 0}}) {
+        SCOPED_TRACE(mon + " " + std::to_string(year));
+        test::temp_dir dir;
+        write_folder(dir.path());
+        test::write_file(dir / "CTRL.TQF", game::control(3, 0, 2, mon, year));
+        const test::run_result plain =
+            test::run_with_input(dir.path(), TURN_ORDERS_EXE, {}, "character: 3\nweek 1: CAR\n");
+        EXPECT_EQ(plain.status, 0) << plain.err; // the wrong month is in another file
+        EXPECT_NE(plain.err.find("NOTE the letter is not recorded in history/orders.txt: CTRL.TQF "
+                                 "names no month to record it for\n"),
+                  std::string::npos)
+            << plain.err;
+        EXPECT_EQ(plain.out.rfind("Orders of CHAR_3 (char3.tqf, player PLAYER_CHAR_3), as they now "
+                                  "stand:\n",
+                                  0),
+                  0u)
+            << plain.out;
+        EXPECT_FALSE(fs::exists(dir / "history" / "orders.txt"));
+        const game::snapshot before = game::take(dir.path());
+        const test::run_result named = test::run_with_input(
+            dir.path(), TURN_ORDERS_EXE, {}, "month: APR 1632\ncharacter: 3\nweek 1: CAR\n");
+        EXPECT_EQ(named.status, 2);
+        EXPECT_EQ(named.err.rfind("ERROR CTRL.TQF names no month and year the letter's APR 1632 "
+                                  "can be compared with",
+                                  0),
+                  0u)
+            << named.err;
+        EXPECT_EQ(game::take(dir.path()), before);
+    }
 }
 
 } // namespace

@@ -131,18 +131,22 @@ TEST(ReplyNames, NeverWritesTheReplyOverTheLetter) {
                                " is the letter itself; choose another name\n" + unchanged);
         EXPECT_EQ(test::differences(tree(root.path()), before), std::vector<std::string>{});
     }
-    // A reply beside the letter is written.
+    // A reply beside the letter is written, also beside a link whose name begins the reply's.
+    fs::create_directory_symlink(mail, dir / "out");
     fs::remove_all(dir);
     fs::remove_all(mail);
     fs::create_directory(dir);
     fs::create_directory(mail);
     write_folder(dir);
     test::write_file(mail / "letter.txt", letter);
-    const test::run_result run = test::run_with_input(
-        dir, TURN_ORDERS_EXE, {"--reply", "../mail/reply.txt", "../mail/letter.txt"}, "");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(test::read_file(mail / "letter.txt"), letter);
-    EXPECT_NE(test::read_file(mail / "reply.txt").find("week 1  CAR"), std::string::npos);
+    for (const std::string reply : {"../mail/reply.txt", "out.txt", "outbox.txt"}) {
+        SCOPED_TRACE(reply);
+        const test::run_result run = test::run_with_input(
+            dir, TURN_ORDERS_EXE, {"--reply", reply, "../mail/letter.txt"}, "");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(test::read_file(mail / "letter.txt"), letter);
+        EXPECT_NE(test::read_file(dir / reply).find("week 1  CAR"), std::string::npos);
+    }
 }
 
 } // namespace

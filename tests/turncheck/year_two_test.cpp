@@ -379,6 +379,11 @@ TEST_P(YearTwoProgramsSweep, TurnOrdersWritesTheLetterWholeOrNothing) {
                 const std::string file = call_name(trace[static_cast<std::size_t>(at - 1)]);
                 EXPECT_EQ(first.run.err.find(file + " (not found)"), std::string::npos)
                     << first.run.err;
+                // The refusal passes on what the system said; the lock and the record of the
+                // run under way tell only that they could not be had.
+                EXPECT_TRUE(first.run.err.find("Input/output error") != std::string::npos ||
+                            file == "history/lock" || file == "history/month.txt")
+                    << first.run.err;
                 ++counts["refused"];
             } else if (first.run.status == orders_written) {
                 EXPECT_TRUE(same_tree(first.folder, whole.folder)) << first.run.err;
