@@ -49,14 +49,17 @@ class file {
     bool write_all(std::string_view data);
     bool sync();
     bool close();
-    // An exclusive lock that the system drops when the process ends; false when another holds it.
+    // An exclusive lock that the system drops when the process ends; false when another holds it
+    // (lock_held() then says so) or the lock could not be asked for (last_error() says why).
     bool try_lock();
+    bool lock_held() const { return lock_held_; }
     bool is_open() const;
 
   private:
     std::intptr_t handle_ = -1;
     std::string path_;
     bool writing_ = false;
+    bool lock_held_ = false;
     // The size the file had when opened for reading, so that read_all reads straight into its
     // text (POSIX).
     [[maybe_unused]] std::size_t opened_size_ = 0;

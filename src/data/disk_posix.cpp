@@ -189,14 +189,17 @@ bool file::open_existing(const std::string& path) {
 }
 
 bool file::try_lock() {
-    if (fault("lock", path_)) {
-        return false;
-    }
+    lock_held_ = false;
+    const bool injected = fault("lock", path_);
     struct flock request {};
     request.l_type = F_WRLCK;
     request.l_whence = SEEK_SET;
-    if (::fcntl(static_cast<int>(handle_), F_SETLK, &request) != 0) {
-        set_system_error();
+    if (injected || ::fcntl(static_cast<int>(handle_), F_SETLK, &request) != 0) {
+        // Another process holds it; any other failure is no answer of who does.
+        lock_held_ = errno == EACCES || errno == EAGAIN;
+        if (!injected) {
+            set_system_error();
+        }
         return false;
     }
     return true;

@@ -186,11 +186,14 @@ bool file::open_existing(const std::string& path) {
 }
 
 bool file::try_lock() {
+    lock_held_ = false;
     if (fault("lock", path_)) {
+        lock_held_ = errno == EACCES || errno == EAGAIN;
         return false;
     }
     if (held_elsewhere_) {
         held_elsewhere_ = false;
+        lock_held_ = true;
         set_error("held by another program");
         return false;
     }

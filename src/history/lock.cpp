@@ -71,9 +71,13 @@ bool take_folder_lock(std::string& why) {
         return false;
     }
     if (!folder_lock.try_lock()) {
+        const std::string error = disk::last_error();
+        const bool held = folder_lock.lock_held();
         folder_lock.close();
-        why = "another turn (or turn-orders or turn-undo) is working in this folder now (" +
-              lock_file + " is held); wait for it to finish and run again";
+        why = held ? "another turn (or turn-orders or turn-undo) is working in this folder now (" +
+                         lock_file + " is held); wait for it to finish and run again"
+                   : "cannot lock " + lock_file + ": " + error +
+                         " (no other program is known to hold it); nothing was read or written";
         return false;
     }
     why = history_link_refusal();

@@ -40,7 +40,10 @@ bool take_mail_lock(std::string& why) {
         return false;
     }
     if (!mail_lock.try_lock()) {
-        why = "another turn-mail is working in this folder now; it does what this one would";
+        why =
+            mail_lock.lock_held()
+                ? "another turn-mail is working in this folder now; it does what this one would"
+                : std::string("cannot lock ") + mail::mail_folder + "/lock: " + disk::last_error();
         return false;
     }
     return true;

@@ -3,7 +3,11 @@
 // there, and makes neither history/ nor its lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/disk.hpp"
@@ -131,6 +135,42 @@ TEST(Guards, AControlFileThatCannotBeLookedAtIsNamedNotTakenForNoCampaign) {
     disk::set_lookup_fault("");
     EXPECT_EQ(why.rfind("cannot look at CTRL.TQF: Input/output error", 0), 0u) << why;
     EXPECT_FALSE(fs::exists(dir / "history"));
+}
+
+} // namespace
+
+namespace {
+
+// The lock held by another program is a wait; a lock that cannot be asked for (a disk error,
+// no locks on this file system) is said as it is, never as another program at work.
+TEST(Guards, ALockThatCannotBeTakenIsToldFromOneHeldElsewhere) {
+    test::temp_dir dir;
+    test::copy_campaign(dir.path());
+    test::state_guard guard;
+    test::enter(dir.path());
+    std::string why;
+    ASSERT_TRUE(take_folder_lock(why)) << why; // history/ made
+    release_folder_lock();
+    std::vector<std::string> trace;
+    disk::set_trace(&trace);
+    ASSERT_TRUE(take_folder_lock(why)) << why;
+    release_folder_lock();
+    disk::set_trace(nullptr);
+    const auto lock = std::find(trace.begin(), trace.end(), "lock history/lock");
+    ASSERT_NE(lock, trace.end());
+    const long at = static_cast<long>(lock - trace.begin()) + 1;
+    for (const auto& [error, start] :
+         {std::pair<int, std::string>{EAGAIN, "another turn (or turn-orders or turn-undo) is "
+                                              "working in this folder now"},
+          {EACCES, "another turn"},
+          {EIO, "cannot lock history/lock: Input/output error"},
+          {ENOLCK, "cannot lock history/lock: No locks available"}}) {
+        SCOPED_TRACE(std::strerror(error));
+        disk::set_fault(at, false, error);
+        EXPECT_FALSE(take_folder_lock(why));
+        disk::set_fault(0, false);
+        EXPECT_EQ(why.rfind(start, 0), 0u) << why;
+    }
 }
 
 } // namespace
