@@ -61,6 +61,10 @@ void judge_archives(std::vector<problem>& problems) {
                                 " (for a new month, change this line)"});
         return;
     }
+    if (verdict.what == archive_verdict::unlookable) {
+        problems.push_back({"CTRL.TQF", 0, archive_verdict_text(verdict, game_month, game_year)});
+        return;
+    }
     // Read once already, the record may still fail the guard's own reading of it.
     if (verdict.what == archive_verdict::unreadable || verdict.names.empty()) {
         problems.push_back(unreadable_record(verdict.earlier));

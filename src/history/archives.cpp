@@ -1,5 +1,8 @@
 #include "history/archives.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include "base/console.hpp"
 #include "base/month_key.hpp"
 #include "data/disk.hpp"
@@ -7,10 +10,32 @@
 
 namespace {
 
+// A read that failed: nothing can be told of the archives, and the month does not guess.
+struct unreadable_archive {
+    std::string why;
+};
+
+// A whole file's bytes, or nothing when the name is free; a failed look-up or read throws.
+std::optional<std::string> bytes_at(const std::string& path) {
+    const disk::kind k = disk::kind_behind(path);
+    if (k == disk::kind::none) {
+        return std::nullopt;
+    }
+    std::string content;
+    if (k == disk::kind::unknown || !disk::read_bytes(path, content)) {
+        throw unreadable_archive{"cannot read " + path + ": " + disk::last_error()};
+    }
+    return content;
+}
+
 // Whether an archive is a file the kept month read: the copy of its own number, or, for a
 // character's archive renumbered by turn-cast since, the copy of the number he had then.
 bool kept_by(const std::string& name, const std::string& folder, const std::string& kept) {
-    if (disk::same_bytes(name, folder + "/" + kept)) {
+    const std::optional<std::string> archive = bytes_at(name);
+    if (!archive) {
+        return false;
+    }
+    if (bytes_at(folder + "/" + kept) == archive) {
         return true;
     }
     if (!name.starts_with("char")) {
@@ -18,7 +43,7 @@ bool kept_by(const std::string& name, const std::string& folder, const std::stri
     }
     for (const std::string& other : disk::names_in(folder)) {
         if (other.starts_with("char") && other.ends_with(".tqf") && other != kept &&
-            disk::same_bytes(name, folder + "/" + other)) {
+            bytes_at(folder + "/" + other) == archive) {
             return true;
         }
     }
@@ -47,7 +72,13 @@ archive_verdict judge_month_archives(const std::string& month_name, int year, in
         archives.push_back({strf("char%d.%s", k, month_name.c_str()), strf("char%d.tqf", k)});
     }
     for (const auto& [name, kept] : archives) {
-        if (disk::kind_of(name) != disk::kind::none) {
+        const disk::kind k = disk::kind_of(name);
+        if (k == disk::kind::unknown) {
+            verdict.what = archive_verdict::unlookable;
+            verdict.earlier = "cannot look at " + name + ": " + disk::last_error();
+            return verdict;
+        }
+        if (k != disk::kind::none) {
             verdict.names.push_back(name);
         }
     }
@@ -62,10 +93,18 @@ archive_verdict judge_month_archives(const std::string& month_name, int year, in
             continue;
         }
         const std::string folder = month_folder_of(entry->id);
-        for (const auto& [name, kept] : archives) {
-            if (disk::kind_of(name) != disk::kind::none && !kept_by(name, folder, kept)) {
-                return verdict; // not the kept files: the game master's own
+        try {
+            for (const auto& [name, kept] : archives) {
+                if (std::find(verdict.names.begin(), verdict.names.end(), name) !=
+                        verdict.names.end() &&
+                    !kept_by(name, folder, kept)) {
+                    return verdict; // not the kept files: the game master's own
+                }
             }
+        } catch (const unreadable_archive& failed) {
+            verdict.what = archive_verdict::unlookable;
+            verdict.earlier = failed.why;
+            return verdict;
         }
         verdict.what = archive_verdict::earlier_year;
         verdict.earlier = entry->id;
@@ -89,6 +128,9 @@ std::string archive_verdict_text(const archive_verdict& verdict, const std::stri
         return std::string(months_file) + " cannot be read or is not whole as turn writes it (" +
                verdict.earlier + "), so turn cannot tell whether " + month +
                " was played already; restore it from a backup";
+    case archive_verdict::unlookable:
+        return verdict.earlier + ", so turn cannot tell whether the archives of " + month_name +
+               " in this folder are last year's; mend what is named and run again";
     case archive_verdict::unknown:
         return verdict.names.front() + " already exists: " + month_name +
                " has already been processed in this folder, and " + months_file +

@@ -12,9 +12,11 @@ struct archive_verdict {
         earlier_year, // last year's same month, kept in history/: taken out of the way
         played,       // the record shows this month of this year as played already
         unknown,      // archives the record does not explain
-        unreadable    // the record of months cannot be read: nothing can be told
+        unreadable,   // the record of months cannot be read: nothing can be told
+        unlookable    // an archive or its kept copy cannot be looked at or read
     } what = free;
-    std::string earlier;            // earlier_year: the kept month ("1632-MAR"); unreadable: why
+    // earlier_year: the kept month ("1632-MAR"); unreadable, unlookable: why
+    std::string earlier;
     std::vector<std::string> names; // the archive names that exist
 };
 archive_verdict judge_month_archives(const std::string& month_name, int year, int characters);

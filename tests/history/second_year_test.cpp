@@ -715,3 +715,44 @@ TEST(SecondYear, AnArchiveThatIsNotLastYearsFileIsRefusedAndLeftAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// An archive, or the kept copy that tells it is last year's, that cannot be looked at or read
+// is no archive of the game master's own: turn and turn-check say what failed, and nothing is
+// written.
+TEST(SecondYear, AnArchiveThatCannotBeReadIsNamedNotTakenForTheGameMastersOwn) {
+    const second_year year;
+    const fs::path traced = year.root / "traced";
+    copy_tree(year.base, traced);
+    std::vector<std::string> trace;
+    {
+        test::state_guard guard;
+        set_dice(nullptr);
+        test::enter(traced);
+        disk::set_trace(&trace);
+        EXPECT_EQ(run_turn(), 0) << guard.err.str();
+        disk::set_trace(nullptr);
+    }
+    for (const std::string name : {"history/1632-MAR/char1.tqf", "char2.MAR"}) {
+        SCOPED_TRACE(name);
+        const auto read = std::find(trace.begin(), trace.end(), "open " + name);
+        ASSERT_NE(read, trace.end());
+        const fs::path dir = year.root / "unread";
+        copy_tree(year.base, dir);
+        const tree_files before = test::whole_folder(dir);
+        const test::child_run run =
+            test::turn_in_child(dir, static_cast<long>(read - trace.begin()) + 1, false);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.err.find("ERROR cannot read " + name + ": Input/output error"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("cannot tell whether the archives of MAR in this folder are last "
+                               "year's"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(same_tree(test::whole_folder(dir), before));
+    }
+}
+
+} // namespace
