@@ -136,7 +136,7 @@ int run_check(const std::vector<std::string>& args) {
     const std::string cut_month = interrupted_month();
     // The record of a run under way that cannot be read: turn refuses to start on it, so the
     // report counts it as an error.
-    const bool record_unread = cut_month == "(unreadable record)";
+    const bool record_unread = cut_month == unreadable_record_mark;
     if (record_unread) {
         complain(std::string("ERROR ") + month_record_file +
                  ", the record of the run under way, cannot be read or is not whole "

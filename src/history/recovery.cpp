@@ -191,7 +191,7 @@ std::string interrupted_month() {
     month_record r;
     bool present = false;
     if (!read_record(r, present)) {
-        return "(unreadable record)";
+        return unreadable_record_mark;
     }
     return present && (r.state == record_state::committing || r.state == record_state::undoing)
                ? r.month

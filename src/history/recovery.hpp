@@ -21,6 +21,8 @@ bool remake_reports(std::string& remade, std::string& why);
 // the reason, when they cannot be made.
 bool remake_reports_for_cast(std::string& why);
 
+// What interrupted_month() answers when the record of the run under way cannot be read.
+inline constexpr const char* unreadable_record_mark = "(unreadable record)";
 // For the programs that only look: the month a cut-short run left in the record ("MAR 1633"),
 // or an empty text when there is none.
 std::string interrupted_month();

@@ -290,7 +290,7 @@ int run_orders(const std::vector<std::string>& args, std::istream& standard_inpu
         return refused();
     }
     const std::string cut_short = interrupted_month();
-    if (cut_short == "(unreadable record)") {
+    if (cut_short == unreadable_record_mark) {
         complain(strf("ERROR %s, the record of the run under way, cannot be read or is not whole "
                       "(unreadable record); run turn-check, which says more, then apply the "
                       "letter",
