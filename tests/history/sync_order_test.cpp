@@ -127,7 +127,7 @@ TEST(SyncOrder, TheDuelLogOfAMonthCutShortIsRemovedOrRefusedAsTheRecordSays) {
     const fs::path second = root / "second";
     fs::create_directory(second);
     test::copy_campaign(second);
-    test::write_file(second / "duels.tqf", "");
+    test::write_file(second / "duels.tqf", "the duels of earlier months\n");
     for (const fs::path& base : {first, second}) {
         SCOPED_TRACE(base.filename().string());
         const fs::path played = root / "played";
@@ -162,6 +162,15 @@ TEST(SyncOrder, TheDuelLogOfAMonthCutShortIsRemovedOrRefusedAsTheRecordSays) {
             EXPECT_NE(again.status, 0);
             EXPECT_NE(again.err.find("duels.tqf is missing"), std::string::npos) << again.err;
             EXPECT_EQ(test::whole_folder(gone), before);
+            // Cut below its length before the month: neither the month's nor the game master's.
+            test::write_file(gone / "duels.tqf", "the duels\n");
+            const auto shorter = test::whole_folder(gone);
+            const test::child_run cut_back = test::turn_in_child(gone, 0, false);
+            EXPECT_NE(cut_back.status, 0);
+            EXPECT_NE(cut_back.err.find("duels.tqf is shorter (10 bytes) than before MAR 1632"),
+                      std::string::npos)
+                << cut_back.err;
+            EXPECT_EQ(test::whole_folder(gone), shorter);
         }
     }
 }

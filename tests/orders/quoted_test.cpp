@@ -69,6 +69,7 @@ const form_case form_cases[] = {
     {"Original Message", "", none},
     {"-- Original Message", "", none},
     {"-----", "", none},
+    {"----- my orders -----", "", none},
     {"From: Jean Martin", "", none},
     {"From: Jean Martin", "character: 3", none},
     {"Sent: Monday", "To: GM", none},
