@@ -308,6 +308,8 @@ std::size_t last_call(const std::vector<std::string>& trace, std::size_t before,
 // back, before its plan goes), and so is the step's own folder before files move into it.
 TEST_F(CastProof, TheFolderIsSyncedAfterTheMovesAndBeforeTheRecord) {
     const fs::path& dir = fresh();
+    // The first step makes history/cast: history, which gains it, is synced too.
+    ASSERT_FALSE(fs::exists(dir / "history" / "cast"));
     const std::vector<std::string> retire = traced(dir, {"retire", "2"});
     const std::size_t record = find_call(retire, 0, "rename history/cast.txt.new history/cast.txt");
     ASSERT_LT(record, retire.size());
@@ -319,8 +321,10 @@ TEST_F(CastProof, TheFolderIsSyncedAfterTheMovesAndBeforeTheRecord) {
     EXPECT_LT(synced, find_call(retire, last_move, "open "))
         << "no sync of the game folder between its moves and what follows them";
     EXPECT_LT(synced, record);
+    const std::size_t cast_made = find_call(retire, 0, "mkdir history/cast", true);
     const std::size_t step_folder = find_call(retire, 0, "mkdir history/cast/1");
     const std::size_t first_move = find_call(retire, 0, "link char");
+    ASSERT_LT(cast_made, step_folder);
     ASSERT_LT(step_folder, first_move);
     EXPECT_LT(find_call(retire, step_folder, "syncdir history/cast", true), first_move)
         << "the step's folder is not durable before files move into it";
