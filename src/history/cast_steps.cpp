@@ -44,6 +44,22 @@ cast_step read_plan(int id) {
     return planned.front();
 }
 
+// Whether any step's folder holds a plan: without the record, which tells the next step's
+// number, that is all that shows a step may be cut short. A name there that is no folder cannot
+// be looked into, so it may hide one.
+bool any_plan() {
+    if (look(cast_folder) == disk::kind::none) {
+        return false;
+    }
+    for (const std::string& name : disk::names_in(cast_folder)) {
+        const std::string folder = std::string(cast_folder) + "/" + name;
+        if (look(folder) != disk::kind::folder || there(folder + "/plan.txt")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool cast_record_sound(std::string& why) {
@@ -73,7 +89,10 @@ bool cast_step_pending() {
         std::vector<cast_step> steps;
         std::string why;
         if (!read_cast(steps, why)) {
-            return false;
+            // A record that cannot be read cannot prove that no step is cut short: one that
+            // may be is put back by nobody until the record is mended, and stops every program
+            // that would work on half of it (put_back_pending_step names the record).
+            return any_plan();
         }
         guard_step_folder(next_id(steps));
         return there(plan_of(next_id(steps)));

@@ -13,6 +13,7 @@
 #include "cast/cast_run.hpp"
 #include "cast/small_cast.hpp"
 #include "data/disk.hpp"
+#include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -366,6 +367,75 @@ TEST_F(CastProof, AFileEditedAfterTheCutRefusesThePutBack) {
         EXPECT_EQ(test::read_file(dir / e.file), edited);
         EXPECT_EQ(test::differences(cut, test::whole_folder(dir)), std::vector<std::string>{});
     }
+}
+
+// A step cut short, and the record of the cast (which tells the step's number) damaged since:
+// no program can prove what is pending, so each stops with an ERROR that names the record,
+// never says the folder was put back, and changes nothing. With no plan anywhere no step can be
+// pending: turn-cast still refuses the record, but a letter is applied.
+TEST_F(CastProof, ARecordOfTheCastThatCannotBeReadWhileAStepIsPendingStopsEveryProgram) {
+    const std::vector<std::string> args{"retire", "2"};
+    // CTRL.TQF at the next month, so that turn and turn-orders would go on.
+    const auto next_month = [this] {
+        const fs::path& dir = fresh();
+        test::advance_month(dir);
+        return dir;
+    };
+    const std::vector<std::string> trace = traced(next_month(), args);
+    const auto record =
+        std::find(trace.begin(), trace.end(), "rename history/cast.txt.new history/cast.txt");
+    ASSERT_NE(record, trace.end());
+    const std::string damage = "history/cast.txt:1: a line outside a step";
+    const std::string letter = "character: 1\nweek 1: CAR\n";
+    struct program {
+        const char* name;
+        std::string exe;
+        std::vector<std::string> args;
+        std::string input;
+        std::string says; // the start of standard error
+    };
+    const std::vector<program> programs{
+        {"turn",
+         TURN_EXE,
+         {},
+         "",
+         "ERROR a change of the cast by turn-cast was cut short, and putting the folder back "
+         "stopped (" +
+             damage + ")"},
+        {"turn-cast list", TURN_CAST_EXE, {"list"}, "", "ERROR turn-cast: " + damage + "\n"},
+        {"turn-orders",
+         TURN_ORDERS_EXE,
+         {},
+         letter,
+         "ERROR a change of the cast by turn-cast was cut short in this folder; run turn-cast "
+         "list first"},
+    };
+    const std::string damaged = "not a record of the cast\n";
+    const fs::path dir = next_month();
+    EXPECT_EQ(test::cast_run_in_child(dir, args, record - trace.begin() + 1, true).status, 86);
+    ASSERT_TRUE(fs::exists(dir / "history" / "cast" / "1" / "plan.txt"));
+    test::write_file(dir / "history" / "cast.txt", damaged);
+    const files cut = test::whole_folder(dir);
+    for (const program& p : programs) {
+        SCOPED_TRACE(p.name);
+        const test::run_result run = test::run_with_input(dir, p.exe, p.args, p.input);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err.rfind(p.says, 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find("the folder is as it was before it"), std::string::npos) << run.err;
+        EXPECT_EQ(test::differences(cut, test::whole_folder(dir)), std::vector<std::string>{});
+    }
+
+    const fs::path done = next_month();
+    ASSERT_EQ(cast_here(done, args).status, 0);
+    test::write_file(done / "history" / "cast.txt", damaged);
+    const files damaged_only = test::whole_folder(done);
+    const test::run_result listed = test::run_program(done, TURN_CAST_EXE, {"list"});
+    EXPECT_NE(listed.status, 0);
+    EXPECT_EQ(listed.err.rfind(programs[1].says, 0), 0u) << listed.err;
+    EXPECT_EQ(test::differences(damaged_only, test::whole_folder(done)),
+              std::vector<std::string>{});
+    const test::run_result applied = test::run_with_input(done, TURN_ORDERS_EXE, {}, letter);
+    EXPECT_EQ(applied.status, 0) << applied.err;
 }
 
 // A kept old file that is missing stops turn-cast undo before it changes anything, names the
