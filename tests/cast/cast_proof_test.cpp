@@ -425,17 +425,23 @@ TEST_F(CastProof, ARecordOfTheCastThatCannotBeReadWhileAStepIsPendingStopsEveryP
         EXPECT_EQ(test::differences(cut, test::whole_folder(dir)), std::vector<std::string>{});
     }
 
-    const fs::path done = next_month();
-    ASSERT_EQ(cast_here(done, args).status, 0);
-    test::write_file(done / "history" / "cast.txt", damaged);
-    const files damaged_only = test::whole_folder(done);
-    const test::run_result listed = test::run_program(done, TURN_CAST_EXE, {"list"});
-    EXPECT_NE(listed.status, 0);
-    EXPECT_EQ(listed.err.rfind(programs[1].says, 0), 0u) << listed.err;
-    EXPECT_EQ(test::differences(damaged_only, test::whole_folder(done)),
-              std::vector<std::string>{});
-    const test::run_result applied = test::run_with_input(done, TURN_ORDERS_EXE, {}, letter);
-    EXPECT_EQ(applied.status, 0) << applied.err;
+    // A step done, or none ever made (no history/cast/ at all): nothing can be pending.
+    for (const bool step_done : {true, false}) {
+        SCOPED_TRACE(step_done ? "a step done" : "no step made");
+        const fs::path done = next_month();
+        if (step_done) {
+            ASSERT_EQ(cast_here(done, args).status, 0);
+        }
+        test::write_file(done / "history" / "cast.txt", damaged);
+        const files damaged_only = test::whole_folder(done);
+        const test::run_result listed = test::run_program(done, TURN_CAST_EXE, {"list"});
+        EXPECT_NE(listed.status, 0);
+        EXPECT_EQ(listed.err.rfind(programs[1].says, 0), 0u) << listed.err;
+        EXPECT_EQ(test::differences(damaged_only, test::whole_folder(done)),
+                  std::vector<std::string>{});
+        const test::run_result applied = test::run_with_input(done, TURN_ORDERS_EXE, {}, letter);
+        EXPECT_EQ(applied.status, 0) << applied.err;
+    }
 }
 
 // A kept old file that is missing stops turn-cast undo before it changes anything, names the
