@@ -425,12 +425,26 @@ TEST_F(CastProof, ARecordOfTheCastThatCannotBeReadWhileAStepIsPendingStopsEveryP
         EXPECT_EQ(test::differences(cut, test::whole_folder(dir)), std::vector<std::string>{});
     }
 
-    // A step done, or none ever made (no history/cast/ at all): nothing can be pending.
-    for (const bool step_done : {true, false}) {
-        SCOPED_TRACE(step_done ? "a step done" : "no step made");
+    // A step done, or none ever made (no history/cast/ at all): nothing can be pending. A step's
+    // folder that is a link is never looked into, so it may hide a plan.
+    struct unpended {
+        const char* what;
+        bool step_done;
+        bool linked;
+    };
+    for (const unpended& u :
+         {unpended{"a step done", true, false}, unpended{"no step made", false, false},
+          unpended{"a step done, its folder a link", true, true}}) {
+        SCOPED_TRACE(u.what);
         const fs::path done = next_month();
-        if (step_done) {
+        if (u.step_done) {
             ASSERT_EQ(cast_here(done, args).status, 0);
+        }
+        if (u.linked) {
+            const fs::path away = outside() / "1";
+            fs::remove_all(away);
+            fs::rename(done / "history" / "cast" / "1", away);
+            fs::create_directory_symlink(away, done / "history" / "cast" / "1");
         }
         test::write_file(done / "history" / "cast.txt", damaged);
         const files damaged_only = test::whole_folder(done);
@@ -439,8 +453,11 @@ TEST_F(CastProof, ARecordOfTheCastThatCannotBeReadWhileAStepIsPendingStopsEveryP
         EXPECT_EQ(listed.err.rfind(programs[1].says, 0), 0u) << listed.err;
         EXPECT_EQ(test::differences(damaged_only, test::whole_folder(done)),
                   std::vector<std::string>{});
-        const test::run_result applied = test::run_with_input(done, TURN_ORDERS_EXE, {}, letter);
-        EXPECT_EQ(applied.status, 0) << applied.err;
+        const test::run_result orders = test::run_with_input(done, TURN_ORDERS_EXE, {}, letter);
+        EXPECT_EQ(orders.status, u.linked ? 2 : 0) << orders.err;
+        if (u.linked) {
+            EXPECT_EQ(orders.err.rfind(programs[2].says, 0), 0u) << orders.err;
+        }
     }
 }
 
