@@ -153,10 +153,16 @@ TEST_F(CastFaults, EveryFailingCallOfAnUndoLeavesOneOfTheTwoFolders) {
         test::state_guard guard;
         test::enter(dir.path());
         std::string failed;
+        int status = 0;
         {
             const test::call_fault fault(at);
-            run_cast({"undo"});
+            status = run_cast({"undo"});
             failed = fault.failed();
+        }
+        // An undo that says it took the change back has: the folder is as before it at once.
+        if (status == 0) {
+            EXPECT_EQ(test::differences(before, cast_view(dir.path())), std::vector<std::string>{})
+                << "call " << at << ", " << failed << " failed: " << guard.err.str();
         }
         EXPECT_EQ(run_cast({"list"}), 0) << guard.err.str();
         const auto now = cast_view(dir.path());
