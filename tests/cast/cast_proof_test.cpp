@@ -381,10 +381,6 @@ TEST_F(CastProof, ARecordOfTheCastThatCannotBeReadWhileAStepIsPendingStopsEveryP
         test::advance_month(dir);
         return dir;
     };
-    const std::vector<std::string> trace = traced(next_month(), args);
-    const auto record =
-        std::find(trace.begin(), trace.end(), "rename history/cast.txt.new history/cast.txt");
-    ASSERT_NE(record, trace.end());
     const std::string damage = "history/cast.txt:1: a line outside a step";
     const std::string letter = "character: 1\nweek 1: CAR\n";
     struct program {
@@ -411,18 +407,37 @@ TEST_F(CastProof, ARecordOfTheCastThatCannotBeReadWhileAStepIsPendingStopsEveryP
          "list first"},
     };
     const std::string damaged = "not a record of the cast\n";
-    const fs::path dir = next_month();
-    EXPECT_EQ(test::cast_run_in_child(dir, args, record - trace.begin() + 1, true).status, 86);
-    ASSERT_TRUE(fs::exists(dir / "history" / "cast" / "1" / "plan.txt"));
-    test::write_file(dir / "history" / "cast.txt", damaged);
-    const files cut = test::whole_folder(dir);
-    for (const program& p : programs) {
-        SCOPED_TRACE(p.name);
-        const test::run_result run = test::run_with_input(dir, p.exe, p.args, p.input);
-        EXPECT_NE(run.status, 0);
-        EXPECT_EQ(run.err.rfind(p.says, 0), 0u) << run.err;
-        EXPECT_EQ(run.err.find("the folder is as it was before it"), std::string::npos) << run.err;
-        EXPECT_EQ(test::differences(cut, test::whole_folder(dir)), std::vector<std::string>{});
+    // The first step cut short as it was recorded, or the second after the first was done (the
+    // damaged record can no longer tell that it is the second).
+    const std::vector<std::string> second{"rename", "3", "CYRUS"};
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the first step cut short" : "the second step cut short");
+        const auto before_step = [&] {
+            const fs::path dir = next_month();
+            if (!first) {
+                EXPECT_EQ(cast_here(dir, args).status, 0);
+            }
+            return dir;
+        };
+        const std::vector<std::string>& step = first ? args : second;
+        const std::vector<std::string> trace = traced(before_step(), step);
+        const auto record =
+            std::find(trace.begin(), trace.end(), "rename history/cast.txt.new history/cast.txt");
+        ASSERT_NE(record, trace.end());
+        const fs::path dir = before_step();
+        EXPECT_EQ(test::cast_run_in_child(dir, step, record - trace.begin() + 1, true).status, 86);
+        ASSERT_TRUE(fs::exists(dir / "history" / "cast" / (first ? "1" : "2") / "plan.txt"));
+        test::write_file(dir / "history" / "cast.txt", damaged);
+        const files cut = test::whole_folder(dir);
+        for (const program& p : programs) {
+            SCOPED_TRACE(p.name);
+            const test::run_result run = test::run_with_input(dir, p.exe, p.args, p.input);
+            EXPECT_NE(run.status, 0);
+            EXPECT_EQ(run.err.rfind(p.says, 0), 0u) << run.err;
+            EXPECT_EQ(run.err.find("the folder is as it was before it"), std::string::npos)
+                << run.err;
+            EXPECT_EQ(test::differences(cut, test::whole_folder(dir)), std::vector<std::string>{});
+        }
     }
 
     // A step done, or none ever made (no history/cast/ at all): nothing can be pending. A step's
