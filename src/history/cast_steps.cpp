@@ -44,6 +44,22 @@ cast_step read_plan(int id) {
     return planned.front();
 }
 
+// Whether any step's folder holds a plan: without the record, which tells the next step's
+// number, that is all that shows a step may be cut short. A name there that is no folder cannot
+// be looked into, so it may hide one.
+bool any_plan() {
+    if (look(cast_folder) == disk::kind::none) {
+        return false;
+    }
+    for (const std::string& name : disk::names_in(cast_folder)) {
+        const std::string folder = std::string(cast_folder) + "/" + name;
+        if (look(folder) != disk::kind::folder || there(folder + "/plan.txt")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool cast_record_sound(std::string& why) {
@@ -73,7 +89,10 @@ bool cast_step_pending() {
         std::vector<cast_step> steps;
         std::string why;
         if (!read_cast(steps, why)) {
-            return false;
+            // A record that cannot be read cannot prove that no step is cut short: one that
+            // may be is put back by nobody until the record is mended, and stops every program
+            // that would work on half of it (put_back_pending_step names the record).
+            return any_plan();
         }
         guard_step_folder(next_id(steps));
         return there(plan_of(next_id(steps)));
@@ -136,7 +155,7 @@ bool put_back_pending_step(std::string& why) {
 namespace {
 
 // The step's folder made, its old bytes kept and its plan written: nothing is moved before.
-void prepare(const cast_step& step, const std::map<std::string, std::string>& written) {
+void prepare(const cast_step& step) {
     const std::string folder = cast_step_folder(step.id);
     const bool new_folder = look(cast_folder) == disk::kind::none;
     if (new_folder) {
@@ -151,9 +170,6 @@ void prepare(const cast_step& step, const std::map<std::string, std::string>& wr
         must(disk::sync_folder("history"), "cannot sync history");
     }
     for (const cast_rewrite& w : step.rewrites) {
-        if (written.count(w.path) == 0) {
-            proof::stop("no bytes for " + w.path);
-        }
         if (w.kept != "-") {
             const std::optional<std::string> old = file_at(w.path);
             must(old && disk::write_file_durably(w.kept, *old),
@@ -172,8 +188,8 @@ void mark_moved(const cast_step& step) {
          "cannot write " + moved_mark_of(step.id));
 }
 
-// The folder as before after a stop part way: false when putting it back stopped too.
-bool undo_part_way(const cast_step& step, std::string& why) {
+// The folder as before after a stop part way; when putting it back stops too, `why` says so.
+void undo_part_way(const cast_step& step, std::string& why) {
     try {
         if (there(plan_of(step.id))) {
             put_back(step);
@@ -183,11 +199,9 @@ bool undo_part_way(const cast_step& step, std::string& why) {
                 disk::remove_folder(cast_folder);
             }
         }
-        return true;
     } catch (const proof::cannot_prove& back) {
         why += "; putting the folder back stopped too (" + back.why +
                "), and the next run of turn-cast finishes it";
-        return false;
     }
 }
 
@@ -213,7 +227,7 @@ bool carry_out_step(const std::vector<cast_step>& earlier, cast_step step,
         return false;
     }
     try {
-        prepare(step, written);
+        prepare(step);
         for (const cast_move& m : step.moves) {
             must(disk::rename_no_replace(m.from, m.to), "cannot move " + m.from + " to " + m.to);
         }

@@ -3,6 +3,7 @@
 // next program that opens the folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,6 +71,8 @@ TEST_F(CastFaults, EveryFailingCallLeavesTheFolderAsBeforeOrTheChangeWhole) {
     copy_to(clean.path());
     const auto before = test::whole_folder(clean.path());
     long calls = 0;
+    long made = 0;   // the step's first call: its folder made
+    long record = 0; // the call that puts the record of the cast in place
     {
         test::state_guard guard;
         test::enter(clean.path());
@@ -79,6 +82,13 @@ TEST_F(CastFaults, EveryFailingCallLeavesTheFolderAsBeforeOrTheChangeWhole) {
         disk::set_trace(nullptr);
         ASSERT_EQ(status, 0) << guard.err.str();
         calls = static_cast<long>(trace.size());
+        const auto put =
+            std::find(trace.begin(), trace.end(), "rename history/cast.txt.new history/cast.txt");
+        ASSERT_NE(put, trace.end());
+        record = static_cast<long>(put - trace.begin()) + 1;
+        const auto folder = std::find(trace.begin(), trace.end(), "mkdir history/cast");
+        ASSERT_NE(folder, trace.end());
+        made = static_cast<long>(folder - trace.begin()) + 1;
     }
     const auto after = cast_view(clean.path());
     ASSERT_GT(calls, 10);
@@ -94,6 +104,10 @@ TEST_F(CastFaults, EveryFailingCallLeavesTheFolderAsBeforeOrTheChangeWhole) {
             status = run_cast(args);
             failed = fault.failed();
         }
+        // Every call of the step up to its record is one it needs (a sync among them): its
+        // failure is never a success.
+        EXPECT_TRUE(at < made || at > record || status != 0)
+            << "call " << at << ", " << failed << " failed";
         if (status != 0) {
             EXPECT_NE(guard.err.str().find("othing was changed"), std::string::npos)
                 << failed << ": " << guard.err.str();
@@ -139,10 +153,16 @@ TEST_F(CastFaults, EveryFailingCallOfAnUndoLeavesOneOfTheTwoFolders) {
         test::state_guard guard;
         test::enter(dir.path());
         std::string failed;
+        int status = 0;
         {
             const test::call_fault fault(at);
-            run_cast({"undo"});
+            status = run_cast({"undo"});
             failed = fault.failed();
+        }
+        // An undo that says it took the change back has: the folder is as before it at once.
+        if (status == 0) {
+            EXPECT_EQ(test::differences(before, cast_view(dir.path())), std::vector<std::string>{})
+                << "call " << at << ", " << failed << " failed: " << guard.err.str();
         }
         EXPECT_EQ(run_cast({"list"}), 0) << guard.err.str();
         const auto now = cast_view(dir.path());

@@ -13,6 +13,7 @@
 #include "cast/cast_run.hpp"
 #include "cast/small_cast.hpp"
 #include "data/disk.hpp"
+#include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -308,6 +309,8 @@ std::size_t last_call(const std::vector<std::string>& trace, std::size_t before,
 // back, before its plan goes), and so is the step's own folder before files move into it.
 TEST_F(CastProof, TheFolderIsSyncedAfterTheMovesAndBeforeTheRecord) {
     const fs::path& dir = fresh();
+    // The first step makes history/cast: history, which gains it, is synced too.
+    ASSERT_FALSE(fs::exists(dir / "history" / "cast"));
     const std::vector<std::string> retire = traced(dir, {"retire", "2"});
     const std::size_t record = find_call(retire, 0, "rename history/cast.txt.new history/cast.txt");
     ASSERT_LT(record, retire.size());
@@ -319,8 +322,10 @@ TEST_F(CastProof, TheFolderIsSyncedAfterTheMovesAndBeforeTheRecord) {
     EXPECT_LT(synced, find_call(retire, last_move, "open "))
         << "no sync of the game folder between its moves and what follows them";
     EXPECT_LT(synced, record);
+    const std::size_t cast_made = find_call(retire, 0, "mkdir history/cast", true);
     const std::size_t step_folder = find_call(retire, 0, "mkdir history/cast/1");
     const std::size_t first_move = find_call(retire, 0, "link char");
+    ASSERT_LT(cast_made, step_folder);
     ASSERT_LT(step_folder, first_move);
     EXPECT_LT(find_call(retire, step_folder, "syncdir history/cast", true), first_move)
         << "the step's folder is not durable before files move into it";
@@ -361,6 +366,113 @@ TEST_F(CastProof, AFileEditedAfterTheCutRefusesThePutBack) {
         EXPECT_NE(run.err.find(e.says), std::string::npos) << run.err;
         EXPECT_EQ(test::read_file(dir / e.file), edited);
         EXPECT_EQ(test::differences(cut, test::whole_folder(dir)), std::vector<std::string>{});
+    }
+}
+
+// A step cut short, and the record of the cast (which tells the step's number) damaged since:
+// no program can prove what is pending, so each stops with an ERROR that names the record,
+// never says the folder was put back, and changes nothing. With no plan anywhere no step can be
+// pending: turn-cast still refuses the record, but a letter is applied.
+TEST_F(CastProof, ARecordOfTheCastThatCannotBeReadWhileAStepIsPendingStopsEveryProgram) {
+    const std::vector<std::string> args{"retire", "2"};
+    // CTRL.TQF at the next month, so that turn and turn-orders would go on.
+    const auto next_month = [this] {
+        const fs::path& dir = fresh();
+        test::advance_month(dir);
+        return dir;
+    };
+    const std::string damage = "history/cast.txt:1: a line outside a step";
+    const std::string letter = "character: 1\nweek 1: CAR\n";
+    struct program {
+        const char* name;
+        std::string exe;
+        std::vector<std::string> args;
+        std::string input;
+        std::string says; // the start of standard error
+    };
+    const std::vector<program> programs{
+        {"turn",
+         TURN_EXE,
+         {},
+         "",
+         "ERROR a change of the cast by turn-cast was cut short, and putting the folder back "
+         "stopped (" +
+             damage + ")"},
+        {"turn-cast list", TURN_CAST_EXE, {"list"}, "", "ERROR turn-cast: " + damage + "\n"},
+        {"turn-orders",
+         TURN_ORDERS_EXE,
+         {},
+         letter,
+         "ERROR a change of the cast by turn-cast was cut short in this folder; run turn-cast "
+         "list first"},
+    };
+    const std::string damaged = "not a record of the cast\n";
+    // The first step cut short as it was recorded, or the second after the first was done (the
+    // damaged record can no longer tell that it is the second).
+    const std::vector<std::string> second{"rename", "3", "CYRUS"};
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the first step cut short" : "the second step cut short");
+        const auto before_step = [&] {
+            const fs::path dir = next_month();
+            if (!first) {
+                EXPECT_EQ(cast_here(dir, args).status, 0);
+            }
+            return dir;
+        };
+        const std::vector<std::string>& step = first ? args : second;
+        const std::vector<std::string> trace = traced(before_step(), step);
+        const auto record =
+            std::find(trace.begin(), trace.end(), "rename history/cast.txt.new history/cast.txt");
+        ASSERT_NE(record, trace.end());
+        const fs::path dir = before_step();
+        EXPECT_EQ(test::cast_run_in_child(dir, step, record - trace.begin() + 1, true).status, 86);
+        ASSERT_TRUE(fs::exists(dir / "history" / "cast" / (first ? "1" : "2") / "plan.txt"));
+        test::write_file(dir / "history" / "cast.txt", damaged);
+        const files cut = test::whole_folder(dir);
+        for (const program& p : programs) {
+            SCOPED_TRACE(p.name);
+            const test::run_result run = test::run_with_input(dir, p.exe, p.args, p.input);
+            EXPECT_NE(run.status, 0);
+            EXPECT_EQ(run.err.rfind(p.says, 0), 0u) << run.err;
+            EXPECT_EQ(run.err.find("the folder is as it was before it"), std::string::npos)
+                << run.err;
+            EXPECT_EQ(test::differences(cut, test::whole_folder(dir)), std::vector<std::string>{});
+        }
+    }
+
+    // A step done, or none ever made (no history/cast/ at all): nothing can be pending. A step's
+    // folder that is a link is never looked into, so it may hide a plan.
+    struct unpended {
+        const char* what;
+        bool step_done;
+        bool linked;
+    };
+    for (const unpended& u :
+         {unpended{"a step done", true, false}, unpended{"no step made", false, false},
+          unpended{"a step done, its folder a link", true, true}}) {
+        SCOPED_TRACE(u.what);
+        const fs::path done = next_month();
+        if (u.step_done) {
+            ASSERT_EQ(cast_here(done, args).status, 0);
+        }
+        if (u.linked) {
+            const fs::path away = outside() / "1";
+            fs::remove_all(away);
+            fs::rename(done / "history" / "cast" / "1", away);
+            fs::create_directory_symlink(away, done / "history" / "cast" / "1");
+        }
+        test::write_file(done / "history" / "cast.txt", damaged);
+        const files damaged_only = test::whole_folder(done);
+        const test::run_result listed = test::run_program(done, TURN_CAST_EXE, {"list"});
+        EXPECT_NE(listed.status, 0);
+        EXPECT_EQ(listed.err.rfind(programs[1].says, 0), 0u) << listed.err;
+        EXPECT_EQ(test::differences(damaged_only, test::whole_folder(done)),
+                  std::vector<std::string>{});
+        const test::run_result orders = test::run_with_input(done, TURN_ORDERS_EXE, {}, letter);
+        EXPECT_EQ(orders.status, u.linked ? 2 : 0) << orders.err;
+        if (u.linked) {
+            EXPECT_EQ(orders.err.rfind(programs[2].says, 0), 0u) << orders.err;
+        }
     }
 }
 

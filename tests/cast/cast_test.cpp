@@ -268,6 +268,33 @@ TEST_F(Cast, ARenameKeepsTheSameManOnThePage) {
     EXPECT_EQ(f.people.at(1).present, (std::vector<bool>{true, true}));
 }
 
+// When the last month's letters cannot be made again after a change (a kept file of the month
+// changed since, so its fingerprint in history/months.txt no longer matches), the change and its
+// undo still stand and turn-cast says what it did not make again; the letters stay as they were.
+TEST_F(Cast, AChangeStandsWhenTheLastMonthsLettersCannotBeMadeAgain) {
+    const fs::path kept = dir() / "history" / "1632-MAR" / "char1.res";
+    ASSERT_TRUE(fs::exists(kept));
+    test::write_file(kept, test::read_file(kept) + "a line added after the month was kept\n");
+    const fs::path letter = dir() / "history" / "1632-MAR" / "letters" / "char2.txt";
+    const std::string letter_before = test::read_file(letter);
+    const std::string page_before = test::read_file(dir() / "history" / "index.html");
+    const std::string note = "NOTE the last month's letters and the campaign page are not made "
+                             "again: ";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"rename", "2", "BRUNO_LE_GRAND"},
+          std::vector<std::string>{"undo"}}) {
+        SCOPED_TRACE(args.front());
+        const test::run_result run = cast(dir(), args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.rfind(note, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("history/1632-MAR/char1.res"), std::string::npos) << run.err;
+        EXPECT_EQ(name_in(dir() / "char2.tqf"),
+                  args.front() == "undo" ? "BRUNO" : "BRUNO_LE_GRAND");
+        EXPECT_EQ(test::read_file(letter), letter_before);
+        EXPECT_EQ(test::read_file(dir() / "history" / "index.html"), page_before);
+    }
+}
+
 TEST_F(Cast, AnAddedPlayerComesBeforeTheNonPlayerCharacters) {
     char_rec rec = test::sample_character("FELIX");
     const fs::path file = dir().parent_path() / (dir().filename().string() + "-felix.tqf");

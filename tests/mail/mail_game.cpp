@@ -3,6 +3,7 @@
 #include <gmime/gmime.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "data/charfile.hpp"
@@ -133,6 +134,23 @@ got_mail take_apart(const std::string& bytes) {
         }
     }
     g_object_unref(message);
+    return got;
+}
+
+std::vector<got_mail> queued(const fs::path& game) {
+    std::vector<fs::path> files;
+    if (fs::is_directory(game / "outbox")) {
+        for (const auto& entry : fs::directory_iterator(game / "outbox")) {
+            if (entry.is_regular_file()) {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<got_mail> got;
+    for (const fs::path& file : files) {
+        got.push_back(take_apart(read_file(file)));
+    }
     return got;
 }
 

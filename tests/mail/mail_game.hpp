@@ -49,6 +49,9 @@ struct got_mail {
 };
 got_mail take_apart(const std::string& bytes);
 
+// The messages waiting in the game's outbox/, taken apart, by their file names.
+std::vector<got_mail> queued(const std::filesystem::path& game);
+
 // The order lines (value lines 4 to 7) of a character file as they stand.
 std::vector<std::string> orders_of(const std::filesystem::path& char_file);
 

@@ -11,23 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<test::got_mail> queued(const fs::path& game) {
-    std::vector<fs::path> files;
-    if (fs::is_directory(game / "outbox")) {
-        for (const auto& entry : fs::directory_iterator(game / "outbox")) {
-            if (entry.is_regular_file()) {
-                files.push_back(entry.path());
-            }
-        }
-    }
-    std::sort(files.begin(), files.end());
-    std::vector<test::got_mail> got;
-    for (const fs::path& file : files) {
-        got.push_back(test::take_apart(test::read_file(file)));
-    }
-    return got;
-}
-
 std::string letter(test::mail_game& g, int n, const std::string& body) {
     static int sent = 0;
     return test::letter_mail(
@@ -45,7 +28,7 @@ TEST(MailRequests, RemindersGoOncePerPeriodToPlayersWhoseOrdersHaveNotCome) {
 
     const test::run_result remind = test::mail_run(g.game, {"remind"});
     EXPECT_EQ(remind.status, 0) << remind.err;
-    const std::vector<test::got_mail> got = queued(g.game);
+    const std::vector<test::got_mail> got = test::queued(g.game);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].to + " " + got[1].to, "player2@example.org player3@example.org");
     for (const test::got_mail& m : got) {
@@ -54,7 +37,7 @@ TEST(MailRequests, RemindersGoOncePerPeriodToPlayersWhoseOrdersHaveNotCome) {
         EXPECT_EQ(m.in_reply_to, "");
     }
     EXPECT_EQ(test::mail_run(g.game, {"remind"}).status, 0);
-    EXPECT_EQ(queued(g.game).size(), 2u) << "a second reminder within the period";
+    EXPECT_EQ(test::queued(g.game).size(), 2u) << "a second reminder within the period";
 
     // The month played: each player's letter once, none for the non-player character.
     fs::remove_all(g.game / "outbox");
@@ -62,7 +45,7 @@ TEST(MailRequests, RemindersGoOncePerPeriodToPlayersWhoseOrdersHaveNotCome) {
     ASSERT_EQ(test::mail_run(g.game).status, 0);
     ASSERT_EQ(test::mail_run(g.game).status, 0);
     // His letter and, as the month is his first, his welcome letter.
-    const std::vector<test::got_mail> letters = queued(g.game);
+    const std::vector<test::got_mail> letters = test::queued(g.game);
     ASSERT_EQ(letters.size(), 6u);
     for (const test::got_mail& m : letters) {
         EXPECT_NE(m.to, "npc@example.org");
@@ -80,7 +63,7 @@ TEST(MailRequests, RemindersGoOncePerPeriodToPlayersWhoseOrdersHaveNotCome) {
 TEST(MailRequests, RemindersComeAgainForTheNextMonth) {
     test::mail_game g(2, "");
     ASSERT_EQ(test::mail_run(g.game, {"remind"}).status, 0);
-    ASSERT_EQ(queued(g.game).size(), 2u);
+    ASSERT_EQ(test::queued(g.game).size(), 2u);
     ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
     std::string control = test::read_file(g.game / "CTRL.TQF");
     control.replace(control.find("MAR "), 4, "APR ");
@@ -88,13 +71,14 @@ TEST(MailRequests, RemindersComeAgainForTheNextMonth) {
     fs::remove_all(g.game / "outbox");
     const test::run_result remind = test::mail_run(g.game, {"remind"});
     EXPECT_EQ(remind.status, 0) << remind.err;
-    const std::vector<test::got_mail> got = queued(g.game);
+    const std::vector<test::got_mail> got = test::queued(g.game);
     ASSERT_EQ(got.size(), 2u) << remind.out;
     for (const test::got_mail& m : got) {
         EXPECT_NE(m.body.find("Your orders for APR 1632 "), std::string::npos) << m.body;
     }
     EXPECT_EQ(test::mail_run(g.game, {"remind"}).status, 0);
-    EXPECT_EQ(queued(g.game).size(), 2u) << "a second reminder for the month within the period";
+    EXPECT_EQ(test::queued(g.game).size(), 2u)
+        << "a second reminder for the month within the period";
 }
 
 // The record of orders tells whose orders are in, however they came: a letter by mail (kept
@@ -112,7 +96,7 @@ TEST(MailRequests, RemindersGoOnlyToThoseTheRecordOfOrdersHasNothingFrom) {
     fs::remove_all(g.game / "outbox");
 
     ASSERT_EQ(test::mail_run(g.game, {"remind"}).status, 0);
-    const std::vector<test::got_mail> got = queued(g.game);
+    const std::vector<test::got_mail> got = test::queued(g.game);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].to, "player4@example.org");
 }
@@ -121,7 +105,7 @@ TEST(MailRequests, TheSheetsGoWithTheLetterWhenTheSettingsAsk) {
     test::mail_game g(1, "attach_sheets = true\n");
     ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
     ASSERT_EQ(test::mail_run(g.game).status, 0);
-    std::vector<test::got_mail> got = queued(g.game);
+    std::vector<test::got_mail> got = test::queued(g.game);
     ASSERT_EQ(got.size(), 2u) << "his letter and his welcome letter";
     if (!got[0].subject.ends_with(": your letter")) {
         std::swap(got[0], got[1]);
@@ -154,7 +138,7 @@ TEST(MailRequests, ResendAndStatusAnswerWithoutChangingAnything) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(test::differences(before, test::folder_contents(g.game), "outbox"),
               std::vector<std::string>{});
-    const std::vector<test::got_mail> got = queued(g.game);
+    const std::vector<test::got_mail> got = test::queued(g.game);
     ASSERT_EQ(got.size(), 2u);
     for (const test::got_mail& m : got) {
         if (m.to == "player1@example.org") {
@@ -184,7 +168,7 @@ TEST(MailRequests, ALetterWrittenEarlierButComeLaterCountsOnlyForTheWeeksNoLater
     ASSERT_EQ(test::mail_run(g.game).status, 0);
     using orders = std::vector<std::string>;
     EXPECT_EQ(test::orders_of(g.game / "char1.tqf"), (orders{"DUT", "CAR", "DUT", "PRA:GAM100"}));
-    std::vector<test::got_mail> got = queued(g.game);
+    std::vector<test::got_mail> got = test::queued(g.game);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_NE(got[0].body.find("Your week 1 was given by a letter you wrote after this one"),
               std::string::npos)
@@ -196,7 +180,7 @@ TEST(MailRequests, ALetterWrittenEarlierButComeLaterCountsOnlyForTheWeeksNoLater
     ASSERT_EQ(test::mail_run(g.game).status, 0);
     EXPECT_EQ(test::differences(before, test::folder_contents(g.game), "outbox"),
               std::vector<std::string>{});
-    got = queued(g.game);
+    got = test::queued(g.game);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(got[0].subject.ends_with(": a later letter counts")) << got[0].subject;
 }

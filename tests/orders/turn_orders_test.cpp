@@ -2,8 +2,12 @@
 // byte, every other file and line untouched; every refusal changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <streambuf>
@@ -15,6 +19,7 @@
 #include "history/month_record.hpp"
 #include "orders/orders_run.hpp"
 #include "support/fixture.hpp"
+#include "support/folders.hpp"
 #include "turn/game_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -784,6 +789,51 @@ TEST(turn_orders, ReadsEachCharacterFileOnce) {
         opened += call.starts_with("open char") || call.starts_with("open CTRL") ? call + "\n" : "";
     }
     EXPECT_EQ(opened, "open CTRL.TQF\nopen char1.tqf\nopen char2.tqf\nopen char3.tqf\n");
+}
+
+// CTRL.TQF stands (the lock found it) but its reading fails: turn-orders refuses, naming the
+// file and the error, and changes nothing; it never takes the failed read for a control file
+// with no characters.
+TEST(turn_orders, RefusesWhenCTRLTQFCannotBeRead) {
+    const std::string letter = "character: 1\nweek 1: CAR\n";
+    std::vector<std::string> trace;
+    {
+        test::temp_dir clean;
+        write_folder(clean.path());
+        test::state_guard guard;
+        test::enter(clean.path());
+        std::istringstream in(letter);
+        disk::set_trace(&trace);
+        EXPECT_EQ(run_orders({}, in), orders_written) << guard.err.str();
+        disk::set_trace(nullptr);
+    }
+    // The read of CTRL.TQF the run judges the folder by: the last one before the character files.
+    const auto first_character = std::find(trace.begin(), trace.end(), "open char1.tqf");
+    ASSERT_NE(first_character, trace.end());
+    const auto read =
+        std::find(std::make_reverse_iterator(first_character), trace.rend(), "read CTRL.TQF");
+    ASSERT_NE(read, trace.rend());
+    const long at = static_cast<long>(trace.rend() - read);
+
+    test::temp_dir dir;
+    write_folder(dir.path());
+    const game::snapshot before = game::take(dir.path());
+    test::state_guard guard;
+    test::enter(dir.path());
+    std::istringstream in(letter);
+    std::string failed;
+    int status = 0;
+    {
+        const test::call_fault fault(at);
+        status = run_orders({}, in);
+        failed = fault.failed();
+    }
+    EXPECT_EQ(failed, "read CTRL.TQF");
+    EXPECT_EQ(status, orders_refused);
+    EXPECT_EQ(guard.out.str(), "");
+    EXPECT_EQ(guard.err.str(), "ERROR cannot read CTRL.TQF: " + std::string(std::strerror(EIO)) +
+                                   " (injected)\n" + unchanged);
+    EXPECT_EQ(game::take(dir.path()), before);
 }
 
 } // namespace
