@@ -148,6 +148,13 @@ int run_check(const std::vector<std::string>& args) {
                  "month of CTRL.TQF");
     }
     if (cast_step_pending()) {
+        // Put back by the next program only where the record of the cast can be read.
+        if (std::string why; !cast_record_sound(why)) {
+            complain("ERROR turn-check: a change of the cast by turn-cast may have been cut short, "
+                     "and it cannot be put back: " +
+                     why + "; turn and turn-cast refuse until that is mended");
+            return exit_check_errors;
+        }
         complain("NOTE a change of the cast by turn-cast was cut short (its plan is under " +
                  std::string(cast_folder) +
                  "/); turn (or turn-cast list) will first put the folder back as it was before it");

@@ -405,6 +405,13 @@ TEST_F(CastProof, ARecordOfTheCastThatCannotBeReadWhileAStepIsPendingStopsEveryP
          letter,
          "ERROR a change of the cast by turn-cast was cut short in this folder; run turn-cast "
          "list first"},
+        {"turn-check",
+         TURN_CHECK_EXE,
+         {},
+         "",
+         "ERROR turn-check: a change of the cast by turn-cast may have been cut short, and it "
+         "cannot be put back: " +
+             damage},
     };
     const std::string damaged = "not a record of the cast\n";
     // The first step cut short as it was recorded, or the second after the first was done (the
