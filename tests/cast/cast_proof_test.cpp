@@ -567,3 +567,29 @@ TEST(CastBeforeTheFirstMonth, AChangeCutShortIsPutBackWithNothingElseToMake) {
 }
 
 } // namespace
+
+namespace {
+
+// A file turn-cast moved, changed since, is named as such by turn-cast undo, which then changes
+// nothing: the game master's edit is his to keep or take out.
+TEST(CastUndo, AMovedFileChangedSinceIsNamedAndNothingIsTakenBack) {
+    test::temp_dir dir;
+    test::copy_campaign(dir.path());
+    ASSERT_EQ(test::play_month(dir.path()).status, 0);
+    ASSERT_EQ(test::run_program(dir.path(), TURN_MONTH_EXE).status, 0);
+    ASSERT_EQ(test::run_program(dir.path(), TURN_CAST_EXE, {"retire", "2"}).status, 0);
+    test::write_file(dir / "char2.tqf", test::read_file(dir / "char2.tqf") + "a note\n");
+    const auto before = test::whole_folder(dir.path());
+    const test::run_result undo = test::run_program(dir.path(), TURN_CAST_EXE, {"undo"});
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_EQ(undo.err.rfind("ERROR turn-cast: char2.tqf has changed since turn-cast moved it "
+                             "there from char7.tqf\n",
+                             0),
+              0u)
+        << undo.err;
+    EXPECT_NE(undo.err.find("undo refused; nothing was changed"), std::string::npos) << undo.err;
+    EXPECT_EQ(test::differences(before, test::whole_folder(dir.path())),
+              std::vector<std::string>{});
+}
+
+} // namespace
