@@ -3,6 +3,7 @@
 // file, never a copy, never through a symbolic link, never over a name that exists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -408,6 +409,51 @@ TEST(File, AFileNotOpenClosesWithoutACall) {
     disk::set_trace(nullptr);
     EXPECT_EQ(opening, 1u); // the failed open alone
     EXPECT_EQ(trace.size(), closed);
+}
+
+} // namespace
+
+namespace {
+
+// A file written durably through a temporary name in another folder: both folders are synced,
+// the temporary's (its name went) and the file's (its name came).
+TEST(WriteFileDurably, ATemporaryElsewhereHasItsFolderSyncedToo) {
+    test::temp_dir dir;
+    fs::create_directory(dir / "work");
+    const std::string path = (dir / "record.txt").string();
+    const std::string temporary = (dir / "work" / "record.new").string();
+    std::vector<std::string> trace;
+    disk::set_trace(&trace);
+    ASSERT_TRUE(disk::write_file_durably(path, "bytes\n", temporary));
+    disk::set_trace(nullptr);
+    EXPECT_EQ(test::read_file(path), "bytes\n");
+    EXPECT_FALSE(fs::exists(temporary));
+    const auto at = [&](const std::string& call) {
+        return std::find(trace.begin(), trace.end(), call) - trace.begin();
+    };
+    const auto renamed = at("rename " + temporary + " " + path);
+    ASSERT_LT(renamed, static_cast<long>(trace.size()));
+    EXPECT_GT(at("syncdir " + (dir / "work").string()), renamed);
+    EXPECT_GT(at("syncdir " + dir.path().string()), renamed);
+    EXPECT_LT(at("syncdir " + dir.path().string()), static_cast<long>(trace.size()));
+    EXPECT_LT(at("syncdir " + (dir / "work").string()), static_cast<long>(trace.size()));
+}
+
+// The permission bits of a regular file only: none of a folder, a link or a free name.
+TEST(ModeOf, OnlyARegularFileHasAMode) {
+    test::temp_dir dir;
+    test::write_file(dir / "file", "x\n");
+    fs::permissions(dir / "file",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(dir / "file", dir / "link");
+    EXPECT_EQ(disk::mode_of((dir / "file").string()), 0640);
+    EXPECT_EQ(disk::mode_of((dir / "folder").string()), -1);
+    EXPECT_EQ(disk::mode_of((dir / "link").string()), -1);
+    EXPECT_EQ(disk::mode_of((dir / "missing").string()), -1);
+    disk::set_lookup_fault((dir / "file").string());
+    EXPECT_EQ(disk::mode_of((dir / "file").string()), -1);
+    disk::set_lookup_fault("");
 }
 
 } // namespace
