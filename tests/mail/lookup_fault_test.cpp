@@ -1,6 +1,7 @@
 // A look-up or a read of turn-mail's files that fails with a real error of the system (an
 // input/output error, no permission) is never taken for a file that is not there: the run stops
 // or leaves that work for the next run, with an ERROR naming the file, and does nothing twice.
+// The same holds for a handled message that cannot be moved into the Maildir's cur/.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,6 +296,67 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
                 EXPECT_TRUE(got_next == got_after) << "a message went twice";
             }
         }
+    }
+}
+
+// A letter handled whose move into cur/ fails is not taken for done: the run says so and fails,
+// the message stays in new/, and the next run moves it without handling it again.
+TEST(MailLookupFault, AHandledMessageThatCannotBeMovedIntoCurWaitsAndIsNotHandledTwice) {
+    test::mail_game g(1, "");
+    const fs::path fake = g.dir / "sendmail";
+    test::write_file(fake, "#!/bin/sh\ncat >>\"$0.got\"\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    g.write_settings("send_with = \"sendmail\"\nsendmail = \"" + fake.string() + "\"\n");
+    const fs::path base = g.dir / "base";
+    copy_tree(g.game, base);
+    const fs::path game = g.dir / "work";
+    const std::string from = (g.mailbox / "new/1").string();
+    const fs::path got = fake.string() + ".got";
+    auto prepare = [&] {
+        copy_tree(base, game);
+        fs::remove_all(g.mailbox);
+        test::make_maildir(g.mailbox);
+        test::deliver(
+            g.mailbox, "1",
+            test::letter_mail(g.addresses[1], "one@x", "Mon, 21 Mar 2033 09:00:00 +0000",
+                              "character: 1\npassword: " + g.passwords[1] + "\nweek 1: DUT\n"));
+        fs::remove(got);
+    };
+    // The move is a new name made in cur/, then the old one removed; either may fail.
+    for (const int step : {0, 1}) {
+        SCOPED_TRACE(step == 0 ? "the new name" : "the old name removed");
+        prepare();
+        const std::vector<std::string> orders_before = test::orders_of(game / "char1.tqf");
+        const child_run traced = mail_with_fault(game, {}, "", 0, g.dir.path());
+        ASSERT_EQ(traced.status, 0) << traced.err;
+        const auto link =
+            std::find_if(traced.calls.begin(), traced.calls.end(), [&](const auto& c) {
+                return c.starts_with("link " + from + " ") && c.find("/cur/") != std::string::npos;
+            });
+        ASSERT_NE(link, traced.calls.end());
+        ASSERT_LT(link + 1, traced.calls.end());
+        ASSERT_EQ(*(link + 1), "unlink " + from);
+        const long fail_at = (link - traced.calls.begin()) + 1 + step;
+
+        prepare();
+        const child_run run = mail_with_fault(game, {}, "", fail_at, g.dir.path());
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("ERROR cannot mark new/1 handled: Input/output error (injected)"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(fs::exists(from));
+        EXPECT_TRUE(fs::is_empty(g.mailbox / "cur"));
+        const std::vector<std::string> orders = test::orders_of(game / "char1.tqf");
+        EXPECT_NE(orders, orders_before) << "the letter was handled";
+        ASSERT_TRUE(fs::exists(got));
+        const std::string answered = test::read_file(got);
+
+        const child_run next = mail_with_fault(game, {}, "", 0, g.dir.path());
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_TRUE(fs::is_empty(g.mailbox / "new"));
+        EXPECT_EQ(test::maildir_messages(g.mailbox).size(), 1u);
+        EXPECT_EQ(test::orders_of(game / "char1.tqf"), orders);
+        EXPECT_TRUE(test::read_file(got) == answered) << "it was answered twice";
     }
 }
 
