@@ -1,6 +1,6 @@
 // The outbox against an SMTP server that fails: a message leaves outbox/ only once the server
 // took it; a temporary failure keeps it for the next run, a recipient refused for good moves it
-// to outbox/refused/.
+// to outbox/refused/; an empty outbox asks nothing of the server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,6 +175,29 @@ TEST(MailSending, APasswordFileReadableByOthersIsRefused) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("can be read by others than its owner"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("smtp-secret"), std::string::npos);
+}
+
+// With nothing to send a run neither asks for the SMTP password nor speaks of the server.
+TEST(MailSending, NothingToSendSaysNothingOfTheServer) {
+    struct quiet_case {
+        const char* what;
+        const char* table;
+    };
+    const quiet_case cases[] = {
+        {"no smtp server named", "smtp = \"\"\n"},
+        {"a password that cannot be had",
+         "smtp = \"smtp://127.0.0.1:1\"\nsmtp_user = \"gm\"\nsmtp_password_file = "
+         "\"/nonexistent\"\n"},
+    };
+    for (const quiet_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::mail_game g(1, c.table);
+        // No password in the environment, and nothing in the Maildir nor the outbox.
+        const test::run_result run = test::run_with_input(g.game, TURN_MAIL_EXE, {}, "");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(files_in(g.game / "outbox"), 0u);
+    }
 }
 
 } // namespace
