@@ -182,6 +182,31 @@ TEST(CastNumbers, EachRetirementRenumbersAsFewAsItCan) {
     }
 }
 
+// A count written with its sign is read as the number; the new count takes its place and the
+// comment keeps its column.
+TEST(CastNumbers, ASignedCountIsRewrittenInItsPlace) {
+    struct signed_counts {
+        int players;
+        const char* written_players;
+        const char* written_others;
+        int number;
+    };
+    const signed_counts cases[] = {{4, "+4", "+1", 2}, {5, "+5", "-0", 5}};
+    for (const signed_counts& c : cases) {
+        SCOPED_TRACE(std::string(c.written_players) + " " + c.written_others);
+        test::temp_dir dir;
+        write_folder(dir.path(), c.players);
+        // The one-digit counts of the first two lines, each with its sign in the same columns.
+        std::string control = control_text(c.players, 5 - c.players);
+        control.replace(0, 2, c.written_players);
+        control.replace(control.find('\n') + 1, 2, c.written_others);
+        test::write_file(dir / "CTRL.TQF", control);
+        const test::run_result run = cast(dir.path(), {"retire", std::to_string(c.number)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(test::read_file(dir / "CTRL.TQF"), control_text(c.players - 1, 5 - c.players));
+    }
+}
+
 TEST_F(Cast, ThePageFollowsEachCharacterByNameAcrossTheRenumbering) {
     ASSERT_EQ(cast(dir(), {"retire", "2"}).status, 0);
     test::advance_month(dir());
