@@ -108,6 +108,23 @@ TEST(SyncOrder, TheRecordOfMonthsCutBackByTheRecoveryIsSyncedBeforeTheRecordGoes
     const long record_back = at.first("rename history/work/month.txt history/month.txt");
     ASSERT_GT(record_back, truncated);
     EXPECT_EQ(test::whole_folder(cut), test::whole_folder(played));
+    // The cut itself failing stops the recovery, which the next turn finishes.
+    for (const long failed : {truncated, truncated + 1}) {
+        SCOPED_TRACE(recovery[static_cast<std::size_t>(failed)]);
+        fs::remove_all(cut);
+        fs::copy(base, cut, fs::copy_options::recursive);
+        disk::set_batched_sync(false);
+        EXPECT_EQ(test::turn_in_child(cut, added + 2, true).status, 86);
+        const test::child_run stopped = test::turn_in_child(cut, failed + 1, false);
+        disk::set_batched_sync(true);
+        EXPECT_NE(stopped.status, 0);
+        EXPECT_NE(stopped.err.find("cannot cut history/months.txt back"), std::string::npos)
+            << stopped.err;
+        EXPECT_NE(test::read_file(cut / "history/month.txt").find("state committing"),
+                  std::string::npos);
+        EXPECT_EQ(test::turn_in_child(cut, 0, false).status, 0);
+        EXPECT_EQ(test::whole_folder(cut), test::whole_folder(played));
+    }
 }
 
 } // namespace
