@@ -756,3 +756,24 @@ TEST(SecondYear, AnArchiveThatCannotBeReadIsNamedNotTakenForTheGameMastersOwn) {
 }
 
 } // namespace
+
+namespace {
+
+// A name the month writes that cannot be looked at is refused before the month begins, as a
+// link there is: nothing is read, nothing printed of the month.
+TEST(SecondYear, ANameTheMonthWritesThatCannotBeLookedAtIsRefusedBeforeTheMonth) {
+    const second_year year;
+    for (const std::string name : {"char1.res", "gossip.MAR", "duels.tqf", "char2.MAR"}) {
+        SCOPED_TRACE(name);
+        const fs::path dir = year.root / "unlookable";
+        copy_tree(year.base, dir);
+        const faulted_month run = play_with_lookup_fault(dir, name, 1, EIO);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("ERROR cannot look at " + name + ": Input/output error", 0), 0u)
+            << run.err;
+        EXPECT_TRUE(same_tree(test::whole_folder(dir), year.before));
+    }
+}
+
+} // namespace
