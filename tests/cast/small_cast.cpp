@@ -1,13 +1,9 @@
 #include "cast/small_cast.hpp"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "base/console.hpp"
 #include "cast/cast_run.hpp"
-#include "data/disk.hpp"
 #include "support/campaign_gen.hpp"
 #include "support/fixture.hpp"
 
@@ -77,36 +73,8 @@ std::map<std::string, std::string> cast_view(const fs::path& dir) {
 
 child_run cast_run_in_child(const fs::path& dir, const std::vector<std::string>& args,
                             long fault_at, bool crash) {
-    const fs::path out_file = dir.parent_path() / (dir.filename().string() + ".out");
-    const fs::path err_file = dir.parent_path() / (dir.filename().string() + ".err");
-    fs::remove(out_file);
-    fs::remove(err_file);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 0;
-        {
-            state_guard guard;
-            enter(dir);
-            disk::set_fault(fault_at, crash);
-            status = run_cast(args);
-            disk::set_fault(0, false);
-            write_file(out_file, guard.out.str());
-            write_file(err_file, guard.err.str());
-        }
-        std::_Exit(status & 0xff);
-    }
-    int wait_status = 0;
-    ::waitpid(pid, &wait_status, 0);
-    child_run result;
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    if (fs::exists(err_file)) {
-        result.out = read_file(out_file);
-        result.err = read_file(err_file);
-        fs::remove(out_file);
-        fs::remove(err_file);
-    }
-    return result;
+    return run_in_child(
+        dir, [&args] { return run_cast(args); }, fault_at, crash);
 }
 
 } // namespace test

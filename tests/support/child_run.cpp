@@ -31,10 +31,12 @@ int wait_for(pid_t pid) {
 
 } // namespace
 
-child_run turn_in_child(const fs::path& dir, long fault_at, bool crash,
-                        const std::string& lookup_fault) {
+child_run run_in_child(const fs::path& dir, const std::function<int()>& run, long fault_at,
+                       bool crash, const std::string& lookup_fault) {
     const fs::path out_file = dir.parent_path() / (dir.filename().string() + ".out");
     const fs::path err_file = dir.parent_path() / (dir.filename().string() + ".err");
+    fs::remove(out_file);
+    fs::remove(err_file);
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -45,7 +47,7 @@ child_run turn_in_child(const fs::path& dir, long fault_at, bool crash,
             enter(dir);
             disk::set_fault(fault_at, crash);
             disk::set_lookup_fault(lookup_fault);
-            status = run_turn();
+            status = run();
             disk::set_lookup_fault({});
             disk::set_fault(0, false);
             write_file(out_file, guard.out.str());
@@ -62,6 +64,11 @@ child_run turn_in_child(const fs::path& dir, long fault_at, bool crash,
         fs::remove(err_file);
     }
     return result;
+}
+
+child_run turn_in_child(const fs::path& dir, long fault_at, bool crash,
+                        const std::string& lookup_fault) {
+    return run_in_child(dir, run_turn, fault_at, crash, lookup_fault);
 }
 
 int undo_in_child(const fs::path& dir, long fault_at, bool crash, const fs::path& err_file) {
@@ -107,38 +114,10 @@ int cast_in_child(const fs::path& dir, const std::vector<std::string>& args, lon
 
 child_run program_in_child(const fs::path& dir, const std::function<int()>& run, long fault_at,
                            bool crash, const std::string& lookup_fault) {
-    const fs::path out_file = dir.parent_path() / (dir.filename().string() + ".out");
-    const fs::path err_file = dir.parent_path() / (dir.filename().string() + ".err");
-    fs::remove(out_file);
-    fs::remove(err_file);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 0;
-        {
-            state_guard guard;
-            set_dice(nullptr);
-            enter(dir);
-            disk::set_fault(fault_at, crash);
-            disk::set_lookup_fault(lookup_fault);
-            // As the programs' mains: a malformed settings file is refused first.
-            status = settings::refuse_malformed() ? 1 : run();
-            disk::set_lookup_fault({});
-            disk::set_fault(0, false);
-            write_file(out_file, guard.out.str());
-            write_file(err_file, guard.err.str());
-        }
-        std::_Exit(status & 0xff);
-    }
-    child_run result;
-    result.status = wait_for(pid);
-    if (fs::exists(out_file)) {
-        result.out = read_file(out_file);
-        result.err = read_file(err_file);
-        fs::remove(out_file);
-        fs::remove(err_file);
-    }
-    return result;
+    // As the programs' mains: a malformed settings file is refused first.
+    return run_in_child(
+        dir, [&run] { return settings::refuse_malformed() ? 1 : run(); }, fault_at, crash,
+        lookup_fault);
 }
 
 child_run check_in_child(const fs::path& dir, const std::vector<std::string>& args, long fault_at,

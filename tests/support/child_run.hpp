@@ -16,6 +16,12 @@ struct child_run {
     std::string err;
 };
 
+// Runs `run` (returning the exit status) in a forked child in dir, its console kept, with call
+// `fault_at` failed, or the process ended there when `crash` is set (0: no fault), or the
+// look-ups of `lookup_fault` failing.
+child_run run_in_child(const std::filesystem::path& dir, const std::function<int()>& run,
+                       long fault_at, bool crash, const std::string& lookup_fault = {});
+
 // Plays the month of dir (turn) with call `fault_at` failed, or the process ended there when
 // `crash` is set (0: no fault), or every look-up of `lookup_fault` failing.
 child_run turn_in_child(const std::filesystem::path& dir, long fault_at, bool crash,
