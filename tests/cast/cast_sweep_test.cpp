@@ -18,15 +18,11 @@
 #include "support/sweep.hpp"
 
 namespace fs = std::filesystem;
+using test::copy_tree;
 
 namespace {
 
 using files = std::map<std::string, std::string>;
-
-void copy_tree(const fs::path& from, const fs::path& to) {
-    fs::remove_all(to);
-    fs::copy(from, to, fs::copy_options::recursive);
-}
 
 // turn-cast in dir, in this process; its status and standard error.
 int cast_here(const fs::path& dir, const std::vector<std::string>& args, std::string& err,

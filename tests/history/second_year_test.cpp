@@ -27,13 +27,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::copy_tree;
+using test::same_tree;
 using tree_files = std::map<std::string, std::string>;
-
-// A copy of a whole game folder, history/ and all.
-void copy_tree(const fs::path& from, const fs::path& to) {
-    fs::remove_all(to);
-    fs::copy(from, to, fs::copy_options::recursive);
-}
 
 // The first `year` month names from the example campaign's MAR 1632 on, each played with new
 // random orders; the folder is left with CTRL.TQF set to the month after and new orders typed.
@@ -92,14 +88,6 @@ struct second_year {
     }
 };
 
-std::string joined(const std::vector<std::string>& names) {
-    std::string text;
-    for (const auto& name : names) {
-        text += " " + name;
-    }
-    return text;
-}
-
 // The first call from the middle of the month on at which the process, ended there, leaves the
 // record in state committing and the folder as `wanted` says (0: none); cut holds that folder.
 long cut_short_where(const second_year& year, const fs::path& cut,
@@ -115,15 +103,6 @@ long cut_short_where(const second_year& year, const fs::path& cut,
         }
     }
     return 0;
-}
-
-// Two folders alike, or the names in which they differ.
-testing::AssertionResult same_tree(const tree_files& a, const tree_files& b) {
-    if (a == b) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure()
-           << "the folders differ in" << joined(test::differences(a, b));
 }
 
 TEST(SecondYear, TheMonthSetsLastYearsArchivesAsideAndKeepsThem) {
@@ -173,7 +152,8 @@ void sweep_month(const second_year& year, int shard, const std::string& sweep) {
                     EXPECT_NE(first.err.find("NOTE"), std::string::npos);
                 } else {
                     ADD_FAILURE() << "a stop that changed"
-                                  << joined(test::differences(after, year.before)) << "\n"
+                                  << test::joined_names(test::differences(after, year.before))
+                                  << "\n"
                                   << first.err;
                 }
             } else {

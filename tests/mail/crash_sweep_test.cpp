@@ -16,6 +16,7 @@
 #include "mail/servers.hpp"
 
 namespace fs = std::filesystem;
+using test::copy_tree;
 
 namespace {
 
@@ -59,12 +60,6 @@ std::set<std::string> outbox_ids(const fs::path& game) {
         }
     }
     return ids;
-}
-
-void copy_tree(const fs::path& from, const fs::path& to) {
-    fs::remove_all(to);
-    fs::create_directories(to.parent_path());
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
 }
 
 // Cut into shards that CTest runs side by side, each with servers of its own: shard k ends the

@@ -15,6 +15,7 @@
 #include "mail/servers.hpp"
 
 namespace fs = std::filesystem;
+using test::copy_tree;
 
 namespace {
 
@@ -62,11 +63,6 @@ child_run mail_with_fault(const fs::path& game, const std::vector<std::string>& 
     run.err = test::read_file(err);
     run.calls = test::string_lines(test::read_file(calls));
     return run;
-}
-
-void copy_tree(const fs::path& from, const fs::path& to) {
-    fs::remove_all(to);
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
 }
 
 std::size_t files_in(const fs::path& dir) {

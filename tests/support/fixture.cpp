@@ -148,6 +148,31 @@ std::vector<std::string> differences(const std::map<std::string, std::string>& a
     return names;
 }
 
+std::string joined_names(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) {
+        text += " " + name;
+    }
+    return text;
+}
+
+testing::AssertionResult same_tree(const std::map<std::string, std::string>& a,
+                                   const std::map<std::string, std::string>& b) {
+    if (a == b) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure()
+           << "the folders differ in" << joined_names(differences(a, b));
+}
+
+void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::remove_all(to);
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::copy_symlinks);
+}
+
 std::vector<std::string> list_files(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {

@@ -1,6 +1,8 @@
 // Shared test helpers: scratch game folders, running the built program, exact draws.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -51,6 +53,13 @@ std::map<std::string, std::string> whole_folder(const std::filesystem::path& dir
 std::vector<std::string> differences(const std::map<std::string, std::string>& a,
                                      const std::map<std::string, std::string>& b,
                                      const std::string& leave_out = {});
+// The names, each after a blank (" a b"), for a test's failure message.
+std::string joined_names(const std::vector<std::string>& names);
+// Two maps of files alike, or the names in which they differ.
+testing::AssertionResult same_tree(const std::map<std::string, std::string>& a,
+                                   const std::map<std::string, std::string>& b);
+// A copy of a whole folder (history/ and all, links copied as links) in place of `to`.
+void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
 // The names of the files in a folder, sorted.
 std::vector<std::string> list_files(const std::filesystem::path& dir);
 // Copies every file of the example campaign into dir.

@@ -28,28 +28,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::copy_tree;
+using test::same_tree;
 using tree_files = std::map<std::string, std::string>;
-
-void copy_tree(const fs::path& from, const fs::path& to) {
-    fs::remove_all(to);
-    fs::copy(from, to, fs::copy_options::recursive);
-}
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string text;
-    for (const auto& name : names) {
-        text += " " + name;
-    }
-    return text;
-}
-
-testing::AssertionResult same_tree(const tree_files& a, const tree_files& b) {
-    if (a == b) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure()
-           << "the folders differ in" << joined(test::differences(a, b));
-}
 
 // The calls of one run of a program made in this process, each as "op name".
 std::vector<std::string> traced(const fs::path& dir, const std::function<int()>& run) {
@@ -282,7 +263,8 @@ TEST_P(YearTwoProgramsSweep, TurnMonthSetsTheMonthOrChangesNothing) {
             const outcome first = sweep.month(at, crash);
             const tree_files left = without_temporaries(first.folder);
             EXPECT_TRUE(left == sweep.played_before || left == whole.folder)
-                << joined(test::differences(left, sweep.played_before)) << first.run.err;
+                << test::joined_names(test::differences(left, sweep.played_before))
+                << first.run.err;
             if (crash) {
                 EXPECT_EQ(first.run.status, 86) << first.run.err;
             } else if (first.run.status == 0) {
@@ -372,7 +354,8 @@ TEST_P(YearTwoProgramsSweep, TurnOrdersWritesTheLetterWholeOrNothing) {
                 EXPECT_EQ(first.run.status, 86) << first.run.err;
                 EXPECT_TRUE(left == without_record(sweep.ready_before) ||
                             left == without_record(whole.folder))
-                    << joined(test::differences(left, without_record(sweep.ready_before)));
+                    << test::joined_names(
+                           test::differences(left, without_record(sweep.ready_before)));
             } else if (first.run.status == orders_refused) {
                 EXPECT_TRUE(same_tree(first.folder, sweep.ready_before)) << first.run.err;
                 EXPECT_TRUE(has_error(first.run.err)) << first.run.err;
