@@ -468,27 +468,10 @@ write_answer write_access(const std::string& path) {
     return refused ? write_answer::no : write_answer::unknown;
 }
 
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    ::closedir(dir);
-    return names;
-}
-
-bool links_in(const std::string& folder, std::vector<std::string>& links) {
-    links.clear();
-    if (lookup_faulted(folder)) {
-        return false;
-    }
+namespace {
+// Calls each(name, entry) for every name in the folder but "." and ".."; false, with the
+// reason, when the folder cannot be listed whole.
+template <class Each> bool list_folder(const std::string& folder, Each each) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         set_system_error();
@@ -497,12 +480,8 @@ bool links_in(const std::string& folder, std::vector<std::string>& links) {
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        // Where the listing does not tell the kind, the name is looked at.
-        const bool link =
-            entry->d_type == DT_LNK || (entry->d_type == DT_UNKNOWN && name != "." &&
-                                        name != ".." && kind_of(folder + "/" + name) == kind::link);
-        if (link) {
-            links.push_back(name);
+        if (name != "." && name != "..") {
+            each(name, *entry);
         }
         errno = 0;
     }
@@ -512,6 +491,27 @@ bool links_in(const std::string& folder, std::vector<std::string>& links) {
     }
     ::closedir(dir);
     return listed;
+}
+} // namespace
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    list_folder(folder, [&](const std::string& name, const dirent&) { names.push_back(name); });
+    return names;
+}
+
+bool links_in(const std::string& folder, std::vector<std::string>& links) {
+    links.clear();
+    if (lookup_faulted(folder)) {
+        return false;
+    }
+    return list_folder(folder, [&](const std::string& name, const dirent& entry) {
+        // Where the listing does not tell the kind, the name is looked at.
+        if (entry.d_type == DT_LNK ||
+            (entry.d_type == DT_UNKNOWN && kind_of(folder + "/" + name) == kind::link)) {
+            links.push_back(name);
+        }
+    });
 }
 
 } // namespace disk

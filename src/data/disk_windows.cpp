@@ -380,11 +380,14 @@ int mode_of(const std::string& path) {
     return kind_of(path) == kind::regular ? 0666 : -1;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    auto id = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+namespace {
+// Whether two names are one file: the same volume and index, the names' links themselves
+// (`flags` FILE_FLAG_OPEN_REPARSE_POINT) or what they lead to (0).
+bool same_file_opened(const std::string& a, const std::string& b, DWORD flags) {
+    auto id = [flags](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
         HANDLE h =
             CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                        nullptr, OPEN_EXISTING, flags, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             return false;
         }
@@ -400,27 +403,14 @@ bool same_file(const std::string& a, const std::string& b) {
     return id(a, x) && id(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
+} // namespace
 
-// The same, links followed (no FILE_FLAG_OPEN_REPARSE_POINT).
+bool same_file(const std::string& a, const std::string& b) {
+    return same_file_opened(a, b, FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
 bool same_file_behind(const std::string& a, const std::string& b) {
-    auto id = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-        HANDLE h =
-            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            return false;
-        }
-        const bool ok = GetFileInformationByHandle(h, &info) != 0;
-        CloseHandle(h);
-        return ok;
-    };
-    BY_HANDLE_FILE_INFORMATION x{};
-    BY_HANDLE_FILE_INFORMATION y{};
-    if (lookup_faulted(a) || lookup_faulted(b)) {
-        return false;
-    }
-    return id(a, x) && id(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
-           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+    return same_file_opened(a, b, 0);
 }
 
 bool syncs_whole_file_system(std::uint64_t) {
@@ -451,28 +441,10 @@ write_answer write_access(const std::string& path) {
     return (attributes & FILE_ATTRIBUTE_READONLY) == 0 ? write_answer::yes : write_answer::no;
 }
 
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data{};
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) {
-        return names;
-    }
-    do {
-        const std::string name = data.cFileName;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    } while (FindNextFileA(h, &data));
-    FindClose(h);
-    return names;
-}
-
-bool links_in(const std::string& folder, std::vector<std::string>& links) {
-    links.clear();
-    if (lookup_faulted(folder)) {
-        return false;
-    }
+namespace {
+// Calls each(entry) for every name in the folder but "." and ".."; false, with the reason,
+// when the folder cannot be listed whole.
+template <class Each> bool list_folder(const std::string& folder, Each each) {
     WIN32_FIND_DATAA data{};
     HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
     if (h == INVALID_HANDLE_VALUE) {
@@ -480,8 +452,9 @@ bool links_in(const std::string& folder, std::vector<std::string>& links) {
         return false;
     }
     do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            links.push_back(data.cFileName);
+        const std::string name = data.cFileName;
+        if (name != "." && name != "..") {
+            each(name, data);
         }
     } while (FindNextFileA(h, &data));
     const bool listed = GetLastError() == ERROR_NO_MORE_FILES;
@@ -490,6 +463,26 @@ bool links_in(const std::string& folder, std::vector<std::string>& links) {
     }
     FindClose(h);
     return listed;
+}
+} // namespace
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    list_folder(folder,
+                [&](const std::string& name, const WIN32_FIND_DATAA&) { names.push_back(name); });
+    return names;
+}
+
+bool links_in(const std::string& folder, std::vector<std::string>& links) {
+    links.clear();
+    if (lookup_faulted(folder)) {
+        return false;
+    }
+    return list_folder(folder, [&](const std::string& name, const WIN32_FIND_DATAA& data) {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            links.push_back(name);
+        }
+    });
 }
 
 } // namespace disk
