@@ -169,8 +169,7 @@ int run_check(const std::vector<std::string>& args) {
     month_inputs inputs;
     folder_check result = check_folder(inputs, only);
     // turn refuses these before it reads anything (history/month_record): the check says so.
-    for (int k = 0; k <= totnum; ++k) {
-        const std::string name = k == 0 ? std::string("ladies.tqf") : char_file_name(k);
+    for (const std::string& name : renamed_inputs(totnum)) {
         if (disk::kind_of(name) == disk::kind::link) {
             result.problems.push_back(
                 {name, 0,

@@ -361,13 +361,22 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
     }
 }
 
+namespace {
+// What stands at a name the month will write or rename; a failed look-up stops before anything
+// is read, `then` saying what the name is to the month.
+disk::kind looked_at(const std::string& name, const std::string& then) {
+    const disk::kind k = disk::kind_of(name);
+    if (k == disk::kind::unknown) {
+        stop("ERROR cannot look at " + name + ": " + disk::last_error() + then +
+             "; nothing was read or written");
+    }
+    return k;
+}
+} // namespace
+
 void refuse_unsafe_outputs(const std::vector<std::string>& names) {
     for (const auto& name : names) {
-        const disk::kind k = disk::kind_of(name);
-        if (k == disk::kind::unknown) {
-            stop("ERROR cannot look at " + name + ": " + disk::last_error() +
-                 "; the month writes a file of that name; nothing was read or written");
-        }
+        const disk::kind k = looked_at(name, "; the month writes a file of that name");
         if (k == disk::kind::link || k == disk::kind::fifo || k == disk::kind::device ||
             k == disk::kind::other) {
             stop("ERROR " + name + " is " + disk::kind_words(k) +
@@ -377,14 +386,17 @@ void refuse_unsafe_outputs(const std::vector<std::string>& names) {
     }
 }
 
-void refuse_linked_inputs(const std::vector<std::string>& names) {
-    for (const auto& name : names) {
-        const disk::kind k = disk::kind_of(name);
-        if (k == disk::kind::unknown) {
-            stop("ERROR cannot look at " + name + ": " + disk::last_error() +
-                 "; nothing was read or written");
-        }
-        if (k == disk::kind::link) {
+std::vector<std::string> renamed_inputs(int characters) {
+    std::vector<std::string> names{"ladies.tqf"};
+    for (int k = 1; k <= characters; ++k) {
+        names.push_back(strf("char%d.tqf", k));
+    }
+    return names;
+}
+
+void refuse_linked_inputs(int characters) {
+    for (const auto& name : renamed_inputs(characters)) {
+        if (looked_at(name, "") == disk::kind::link) {
             stop("ERROR " + name +
                  " is a symbolic link: the month renames this file into its archive and writes "
                  "next month's file in its place, and an archive that is a link would change "

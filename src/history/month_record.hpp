@@ -33,6 +33,7 @@ class month_folder {
 // Refuses, before anything is written, a name the month would write that is a link, a FIFO or
 // a device. Stops the run.
 void refuse_unsafe_outputs(const std::vector<std::string>& names);
-// Refuses, before anything is written, an input the month renames into an archive (a character
-// file, the ladies file) that is a symbolic link. Stops the run.
-void refuse_linked_inputs(const std::vector<std::string>& names);
+// The inputs the month renames into their archives: the ladies file and the character files.
+std::vector<std::string> renamed_inputs(int characters);
+// Refuses, before anything is written, one of them that is a symbolic link. Stops the run.
+void refuse_linked_inputs(int characters);

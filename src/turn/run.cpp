@@ -78,15 +78,6 @@ std::vector<std::string> month_outputs() {
     return names;
 }
 
-// The inputs the month renames into its archives.
-std::vector<std::string> renamed_inputs() {
-    std::vector<std::string> names{"ladies.tqf"};
-    for (int k = 1; k <= totnum; ++k) {
-        names.push_back(strf("char%d.tqf", k));
-    }
-    return names;
-}
-
 int run_turn() {
     month_folder folder;
     // What the readers found, for the checks, next month's files and the copies kept.
@@ -96,7 +87,7 @@ int run_turn() {
         folder.open();
         refuse_month_out_of_order();
         refuse_unsafe_outputs(month_outputs());
-        refuse_linked_inputs(renamed_inputs());
+        refuse_linked_inputs(totnum);
         const std::vector<std::string> last_year = check_not_processed();
         const month_key played{game_month, game_year};
         const orders_record orders = usable_kept_orders(played);
