@@ -79,27 +79,6 @@ fs::path copy_of(const fs::path& dir, const std::string& name) {
     return to;
 }
 
-test::console_run undo(const fs::path& dir) {
-    test::state_guard guard;
-    test::enter(dir);
-    test::console_run run;
-    run.status = run_undo({});
-    run.out = guard.out.str();
-    run.err = guard.err.str();
-    return run;
-}
-
-// The calls of an undo run to its end.
-std::vector<std::string> traced_undo(const fs::path& dir) {
-    std::vector<std::string> trace;
-    test::state_guard guard;
-    test::enter(dir);
-    disk::set_trace(&trace);
-    EXPECT_EQ(run_undo({}), 0) << guard.err.str();
-    disk::set_trace(nullptr);
-    return trace;
-}
-
 bool undoing(const fs::path& dir) {
     const fs::path record = dir / "history" / "month.txt";
     return fs::exists(record) &&
@@ -111,7 +90,7 @@ fs::path cut_short_at(const fs::path& played, const std::string& call) {
     long at = 0;
     {
         const fs::path traced = copy_of(played, "traced");
-        const std::vector<std::string> trace = traced_undo(traced);
+        const std::vector<std::string> trace = test::traced_undo(traced);
         const auto found = std::find_if(trace.begin(), trace.end(), [&](const std::string& t) {
             return t.rfind(call, 0) == 0;
         });
@@ -204,7 +183,7 @@ TEST(UndoProof, AFileNotAsTheMonthLeftItIsRefusedBeforeAnythingChanges) {
             const fs::path dir = copy_of(base, "undo");
             c.change(dir);
             const snapshot before = exactly(dir);
-            const test::console_run run = undo(dir);
+            const test::console_run run = test::undo_here(dir);
             EXPECT_EQ(run.status, 1) << run.err;
             EXPECT_EQ(differences(exactly(dir), before), std::vector<std::string>{});
             EXPECT_EQ(run.err.rfind("ERROR ", 0), 0u) << run.err;
@@ -267,7 +246,7 @@ TEST(UndoProof, AnUndoFinishedAfterACutNeverOverwritesAnEditMadeInPlace) {
             fs::remove(dir / c.name);
         }
         const snapshot before = exactly(dir);
-        const test::console_run run = undo(dir);
+        const test::console_run run = test::undo_here(dir);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(differences(exactly(dir), before), std::vector<std::string>{});
         EXPECT_TRUE(undoing(dir));
@@ -357,7 +336,7 @@ TEST(UndoProof, AKeptCopyThatCarriesTheChangeIsNeverOfferedAsTheWayBack) {
             append_in_place(dir / c.name, "a line added by hand\n");
         }
         const snapshot before = exactly(dir);
-        const test::console_run run = undo(dir);
+        const test::console_run run = test::undo_here(dir);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(differences(exactly(dir), before), std::vector<std::string>{});
         EXPECT_EQ(run.err.rfind("ERROR turn-undo: " + c.said + "\n", 0), 0u) << run.err;
@@ -376,7 +355,7 @@ TEST(UndoProof, AKeptCopyThatCarriesTheChangeIsNeverOfferedAsTheWayBack) {
             std::ofstream out(file, std::ios::binary | std::ios::trunc);
             out << month_wrote;
         }
-        const test::console_run again = undo(dir);
+        const test::console_run again = test::undo_here(dir);
         EXPECT_EQ(again.status, 0) << again.err;
     }
 }
@@ -425,7 +404,7 @@ TEST(UndoProof, EachPhaseIsSyncedBeforeTheRecordMovesOn) {
         SCOPED_TRACE(batched ? "where the file system is synced at once" : "file by file");
         const fs::path work = copy_of(dir, "traced");
         disk::set_batched_sync(batched);
-        const std::vector<std::string> trace = traced_undo(work);
+        const std::vector<std::string> trace = test::traced_undo(work);
         disk::set_batched_sync(true);
         const std::string record_moves = "rename history/month.txt.new history/month.txt";
         std::vector<std::size_t> moves;

@@ -95,27 +95,6 @@ bool page_shows(const fs::path& dir, const std::string& id) {
     return page.find(id.substr(5) + " " + id.substr(0, 4)) != std::string::npos;
 }
 
-test::console_run undo(const fs::path& dir, std::vector<std::string> args = {}) {
-    test::state_guard guard;
-    test::enter(dir);
-    test::console_run run;
-    run.status = run_undo(args);
-    run.out = guard.out.str();
-    run.err = guard.err.str();
-    return run;
-}
-
-// The calls of an undo that runs to its end, as the file layer counts them.
-std::vector<std::string> traced_undo(const fs::path& dir) {
-    std::vector<std::string> trace;
-    test::state_guard guard;
-    test::enter(dir);
-    disk::set_trace(&trace);
-    EXPECT_EQ(run_undo({}), 0) << guard.err.str();
-    disk::set_trace(nullptr);
-    return trace;
-}
-
 // The number (counted from 1) of the first call that starts with `call`.
 long call_number(const std::vector<std::string>& trace, const std::string& call) {
     for (std::size_t k = 0; k < trace.size(); ++k) {
@@ -238,7 +217,7 @@ struct sweep_part {
     // shows it, and the next turn-undo takes back exactly the month before.
     void finish_by_undo(left_as what) {
         if (what != left_as::taken_back) {
-            const test::console_run again = undo(work.dir());
+            const test::console_run again = test::undo_here(work.dir());
             EXPECT_EQ(again.status, 0) << again.err;
             EXPECT_EQ(again.out.rfind("took back 1633-MAR", 0), 0u) << again.out;
             if (what == left_as::cut_short) {
@@ -253,7 +232,7 @@ struct sweep_part {
         EXPECT_FALSE(page_shows(work.dir(), "1633-MAR"));
         EXPECT_TRUE(page_shows(work.dir(), "1633-FEB"));
         if (taken_back_states.insert(work.state(now)).second) {
-            const test::console_run next = undo(work.dir());
+            const test::console_run next = test::undo_here(work.dir());
             EXPECT_EQ(next.status, 0) << next.err;
             EXPECT_EQ(next.out.rfind("took back 1633-FEB", 0), 0u) << next.out;
             EXPECT_EQ(test::differences(work.contents(), before_two), std::vector<std::string>{});
@@ -343,7 +322,7 @@ TEST_P(UndoSweep, EveryCallFailedOrCutShortInTheSecondYearIsFinishedByTurnUndoAn
     long calls = 0;
     {
         linked_copy work(f.dir, root.path / "traced");
-        calls = static_cast<long>(traced_undo(work.dir()).size());
+        calls = static_cast<long>(test::traced_undo(work.dir()).size());
         EXPECT_EQ(test::differences(work.contents(), f.before[12]), std::vector<std::string>{});
         work.reset();
         ASSERT_EQ(work.contents(), played);
@@ -398,7 +377,7 @@ std::string value_on(const fs::path& file, int n) {
 // Runs an undo in this process with every look-up of one name failing.
 test::console_run undo_with_lookup_fault(const fs::path& dir, const std::string& name) {
     disk::set_lookup_fault(name);
-    const test::console_run run = undo(dir);
+    const test::console_run run = test::undo_here(dir);
     disk::set_lookup_fault("");
     return run;
 }
@@ -440,7 +419,7 @@ fs::path cut_short_at(const played_folder& f, const std::string& call,
     long at = 0;
     {
         const fs::path traced = f.copy("traced");
-        at = call_number(traced_undo(traced), call);
+        at = call_number(test::traced_undo(traced), call);
         fs::remove_all(traced);
     }
     const fs::path dir = f.copy(name);
@@ -471,7 +450,7 @@ TEST(Undo, AFailedLookUpStopsAnUndoThatIsFinishedAndChangesNothingMore) {
         EXPECT_EQ(test::differences(whole(dir), cut), std::vector<std::string>{});
         EXPECT_EQ(record_of(dir), record);
         // The look-up mended, it is finished.
-        const test::console_run again = undo(dir);
+        const test::console_run again = test::undo_here(dir);
         EXPECT_EQ(again.status, 0) << again.err;
         EXPECT_EQ(test::differences(whole(dir), f.before[1]), std::vector<std::string>{});
     }
@@ -543,7 +522,7 @@ TEST(Undo, AnUndoThatIsFinishedTakesBackOnlyWhatItCanProve) {
         const folder_files cut = whole(dir);
         c.change(dir);
         const folder_files changed = whole(dir);
-        const test::console_run run = undo(dir);
+        const test::console_run run = test::undo_here(dir);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
         EXPECT_EQ(test::differences(whole(dir), changed), std::vector<std::string>{});
@@ -551,7 +530,7 @@ TEST(Undo, AnUndoThatIsFinishedTakesBackOnlyWhatItCanProve) {
         if (c.mend) {
             c.mend(dir);
             EXPECT_EQ(test::differences(whole(dir), cut), std::vector<std::string>{});
-            const test::console_run again = undo(dir);
+            const test::console_run again = test::undo_here(dir);
             EXPECT_EQ(again.status, 0) << again.err;
             EXPECT_EQ(test::differences(whole(dir), f.before[1]), std::vector<std::string>{});
         }
@@ -610,7 +589,7 @@ TEST(Undo, NothingInHistoryIsFollowedThroughALink) {
         c.make(dir, outside);
         const folder_files before = whole(dir);
         const folder_files outside_before = scan_contents(outside);
-        const test::console_run run = undo(dir);
+        const test::console_run run = test::undo_here(dir);
         EXPECT_EQ(scan_contents(outside), outside_before);
         if (c.error.empty()) {
             EXPECT_EQ(run.status, 0) << run.err;
@@ -630,7 +609,7 @@ TEST(Undo, AKeptMonthThatBecameALinkIsRefusedNeverFollowed) {
     std::vector<std::string> trace;
     {
         const fs::path traced = f.copy("traced");
-        trace = traced_undo(traced);
+        trace = test::traced_undo(traced);
     }
     const long forgotten = call_number(trace, "rename history/months.txt.new history/months.txt");
     const fs::path cut = f.copy("forgotten");
@@ -645,7 +624,7 @@ TEST(Undo, AKeptMonthThatBecameALinkIsRefusedNeverFollowed) {
     ASSERT_GT(kept.size(), 20u);
     // Refused while it is a link, and finished once the folder is back in its place.
     const folder_files linked = whole(cut);
-    const test::console_run refused = undo(cut);
+    const test::console_run refused = test::undo_here(cut);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err.rfind("ERROR turn-undo: history/1633-MAR is a symbolic link", 0), 0u)
         << refused.err;
@@ -653,7 +632,7 @@ TEST(Undo, AKeptMonthThatBecameALinkIsRefusedNeverFollowed) {
     EXPECT_EQ(scan_contents(outside), kept);
     fs::remove(cut / "history/1633-MAR");
     fs::rename(outside, cut / "history/1633-MAR");
-    const test::console_run run = undo(cut);
+    const test::console_run run = test::undo_here(cut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(fs::exists(cut / "history/1633-MAR"));
     EXPECT_FALSE(fs::is_symlink(cut / "history/1633-MAR"));
@@ -669,7 +648,7 @@ TEST(Undo, TheRecordStaysUntilThePageIsMadeSoTheNextUndoTakesBackNoMore) {
         long at = 0;
         {
             const fs::path traced = f.copy("traced");
-            at = call_number(traced_undo(traced), page_written);
+            at = call_number(test::traced_undo(traced), page_written);
         }
         const fs::path dir = f.copy("undo");
         const fs::path err_file = root / "err";
@@ -811,7 +790,7 @@ TEST(Undo, OrdersTypedForTheNextMonthOnLinesThreeToEightAreKeptAside) {
         const std::string typed = test::read_file(dir / "char3.tqf");
         const std::string is = test::string_lines(typed)[static_cast<std::size_t>(c.line - 1)];
         const folder_files before = whole(dir);
-        const test::console_run run = undo(dir);
+        const test::console_run run = test::undo_here(dir);
         if (!c.kept) {
             EXPECT_EQ(run.status, 1);
             // The refusal names the line and both its texts.
@@ -837,7 +816,7 @@ TEST(Undo, OrdersTypedForTheNextMonthOnLinesThreeToEightAreKeptAside) {
     const std::string written = test::read_file(december.dir / "char3.tqf");
     type_orders(december.dir);
     const std::string typed = test::read_file(december.dir / "char3.tqf");
-    const test::console_run run = undo(december.dir);
+    const test::console_run run = test::undo_here(december.dir);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "NOTE char3.tqf holds orders typed for 1633-JAN; the undo keeps them in "
                        "history/orders.txt, and turn writes them in again when 1632-DEC is played "
@@ -876,7 +855,7 @@ TEST(Undo, OrdersKeptAsideAreBackInNextMonthsFilesWhenTheMonthIsPlayedAgain) {
         const fs::path dir = f.copy("replay");
         c.type(dir);
         const folder_files typed_by_hand = test::folder_contents(dir);
-        ASSERT_EQ(undo(dir).status, 0);
+        ASSERT_EQ(test::undo_here(dir).status, 0);
         const test::console_run again = test::play_month(dir);
         ASSERT_EQ(again.status, 0) << again.err;
         EXPECT_EQ(test::differences(test::folder_contents(dir), typed_by_hand),
@@ -892,7 +871,7 @@ TEST(Undo, OrdersKeptAsideAreBackInNextMonthsFilesWhenTheMonthIsPlayedAgain) {
             EXPECT_FALSE(entry.path().filename().string().starts_with("typed-")) << entry.path();
         }
         // Taken back and played once more, the same again.
-        ASSERT_EQ(undo(dir).status, 0);
+        ASSERT_EQ(test::undo_here(dir).status, 0);
         ASSERT_EQ(test::play_month(dir).status, 0);
         EXPECT_EQ(test::differences(test::folder_contents(dir), typed_by_hand),
                   std::vector<std::string>{});
@@ -906,7 +885,7 @@ TEST(Undo, AKeptLetterThatContradictsTheOrdersTheUndoKeptIsRefusedByTurn) {
     const played_folder f(root.path(), {"1632-MAR"});
     const fs::path dir = f.copy("clash");
     type_orders(dir);
-    ASSERT_EQ(undo(dir).status, 0);
+    ASSERT_EQ(test::undo_here(dir).status, 0);
     const std::string record = test::read_file(dir / "history/orders.txt");
     test::write_file(dir / "history/orders.txt",
                      record + "kept 1632-APR 3 letter line 4 PRA                     : week#1 "
@@ -933,7 +912,7 @@ TEST(Undo, OrdersTypedIntoSeveralFilesGiveOneNote) {
     for (const char* name : {"char2.tqf", "char3.tqf", "char5.tqf"}) {
         test::edit_value(dir / name, 4, value_on(dir / name, 4) + ":CAR");
     }
-    const test::console_run run = undo(dir);
+    const test::console_run run = test::undo_here(dir);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "NOTE char2.tqf, char3.tqf and char5.tqf hold orders typed for 1632-APR; "
                        "the undo keeps them in history/orders.txt, and turn writes them in again "
@@ -953,7 +932,7 @@ TEST(Undo, ASameLengthEditOfTheLogIsRefused) {
         edited[at] = edited[at] == 'x' ? 'y' : 'x';
         test::write_file(dir / "duels.tqf", edited);
         const folder_files before = whole(dir);
-        const test::console_run run = undo(dir);
+        const test::console_run run = test::undo_here(dir);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err.rfind("ERROR turn-undo: duels.tqf has changed since 1632-APR was played "
                                 "(it is not the log as that month left it)\n",

@@ -19,22 +19,6 @@ namespace {
 const std::string unchanged = "NOTE nothing was changed\n";
 const std::string letter = "character: 1\nweek 1: CAR\n";
 
-// Every name below the folder: a file's bytes, "folder", or "link to" and its target.
-std::map<std::string, std::string> tree(const fs::path& dir) {
-    std::map<std::string, std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        const std::string name = fs::relative(entry.path(), dir).generic_string();
-        if (entry.is_symlink()) {
-            names[name] = "link to " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_directory()) {
-            names[name] = "folder";
-        } else {
-            names[name] = test::read_file(entry.path());
-        }
-    }
-    return names;
-}
-
 // A game folder of three characters with the files of a campaign played by mail: its settings,
 // its roster and its outbox.
 void write_folder(const fs::path& dir) {
@@ -76,7 +60,7 @@ TEST(ReplyNames, NeverWritesTheReplyOverAFileTheProgramsRead) {
         fs::remove_all(dir);
         fs::create_directory(dir);
         write_folder(dir);
-        const auto before = tree(root.path());
+        const auto before = test::names_below(root.path());
         const test::run_result run =
             test::run_with_input(dir, TURN_ORDERS_EXE, {"--reply", reply}, letter);
         EXPECT_EQ(run.status, 2);
@@ -86,7 +70,8 @@ TEST(ReplyNames, NeverWritesTheReplyOverAFileTheProgramsRead) {
                                "settings, roster, sheets and lists, outbox/ or history/); choose "
                                "another name\n" +
                                unchanged);
-        EXPECT_EQ(test::differences(tree(root.path()), before), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(test::names_below(root.path()), before),
+                  std::vector<std::string>{});
     }
 }
 
@@ -122,14 +107,15 @@ TEST(ReplyNames, NeverWritesTheReplyOverTheLetter) {
         write_folder(dir);
         test::write_file(mail / "letter.txt", letter);
         c.plant();
-        const auto before = tree(root.path());
+        const auto before = test::names_below(root.path());
         const test::run_result run =
             test::run_with_input(dir, TURN_ORDERS_EXE, {"--reply", c.reply, c.letter}, "");
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "ERROR the reply file " + c.reply +
                                " is the letter itself; choose another name\n" + unchanged);
-        EXPECT_EQ(test::differences(tree(root.path()), before), std::vector<std::string>{});
+        EXPECT_EQ(test::differences(test::names_below(root.path()), before),
+                  std::vector<std::string>{});
     }
     // A reply beside the letter is written, also beside a link whose name begins the reply's.
     fs::create_directory_symlink(mail, dir / "out");

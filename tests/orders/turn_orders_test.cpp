@@ -476,23 +476,6 @@ TEST(turn_orders, WritesTheReplyToAFileAndReadsTheLetterFromOne) {
               with_line(blank_line_file(), 8, "CAM                     : week#4 actions"));
 }
 
-// Every name below the folder with what stands there: a file's bytes, "folder", or "link to"
-// and its target (never followed).
-std::map<std::string, std::string> tree(const fs::path& dir) {
-    std::map<std::string, std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        const std::string name = fs::relative(entry.path(), dir).generic_string();
-        if (entry.is_symlink()) {
-            names[name] = "link to " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_directory()) {
-            names[name] = "folder";
-        } else {
-            names[name] = test::read_file(entry.path());
-        }
-    }
-    return names;
-}
-
 std::string not_the_games(const std::string& reply) {
     return "ERROR the reply file " + reply +
            " is a name the game keeps for its own files (its game files, settings, roster, sheets "
@@ -520,13 +503,13 @@ TEST(turn_orders, NeverWritesTheReplyOverTheGamesNames) {
         test::write_file(dir / "char3.res", "the results sheet\n");
         test::write_file(dir / "gossip.MAR", "the gossip\n");
         test::write_file(dir / "history" / "months.txt", "# the record\n");
-        const auto before = tree(root.path());
+        const auto before = test::names_below(root.path());
         const test::run_result run = test::run_with_input(dir, TURN_ORDERS_EXE, {"--reply", reply},
                                                           "character: 1\nweek 1: CAR\n");
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, not_the_games(reply));
-        EXPECT_EQ(tree(root.path()), before);
+        EXPECT_EQ(test::names_below(root.path()), before);
     }
 }
 
@@ -566,7 +549,7 @@ TEST(turn_orders, NeverWritesTheReplyThroughALink) {
         write_folder(dir);
         test::write_file(mail / "reply.txt", "the last reply\n");
         c.plant();
-        const auto before = tree(root.path());
+        const auto before = test::names_below(root.path());
         const test::run_result run = test::run_with_input(
             dir, TURN_ORDERS_EXE, {"--reply", c.reply}, "character: 1\nweek 1: CAR\n");
         EXPECT_EQ(run.status, 2);
@@ -576,7 +559,7 @@ TEST(turn_orders, NeverWritesTheReplyThroughALink) {
                                      : "ERROR the reply file " + c.reply +
                                            " is reached through the symbolic link " + c.link) +
                       "; the reply is written to a plain name, never through a link\n" + unchanged);
-        EXPECT_EQ(tree(root.path()), before);
+        EXPECT_EQ(test::names_below(root.path()), before);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "base/console.hpp"
 #include "base/dice.hpp"
 #include "data/disk.hpp"
+#include "history/undo.hpp"
 #include "turn/run.hpp"
 
 namespace fs = std::filesystem;
@@ -173,6 +174,21 @@ void copy_tree(const std::filesystem::path& from, const std::filesystem::path& t
                               std::filesystem::copy_options::copy_symlinks);
 }
 
+std::map<std::string, std::string> names_below(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = std::filesystem::relative(entry.path(), dir).generic_string();
+        if (entry.is_symlink()) {
+            names[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            names[name] = "folder";
+        } else {
+            names[name] = read_file(entry.path());
+        }
+    }
+    return names;
+}
+
 std::vector<std::string> list_files(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -280,6 +296,26 @@ state_guard::~state_guard() {
 
 void enter(const fs::path& dir) {
     fs::current_path(dir);
+}
+
+console_run undo_here(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+    state_guard guard;
+    enter(dir);
+    console_run run;
+    run.status = run_undo(args);
+    run.out = guard.out.str();
+    run.err = guard.err.str();
+    return run;
+}
+
+std::vector<std::string> traced_undo(const std::filesystem::path& dir) {
+    std::vector<std::string> trace;
+    state_guard guard;
+    enter(dir);
+    disk::set_trace(&trace);
+    EXPECT_EQ(run_undo({}), 0) << guard.err.str();
+    disk::set_trace(nullptr);
+    return trace;
 }
 
 console_run play_month(const fs::path& dir) {

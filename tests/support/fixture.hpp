@@ -60,6 +60,9 @@ testing::AssertionResult same_tree(const std::map<std::string, std::string>& a,
                                    const std::map<std::string, std::string>& b);
 // A copy of a whole folder (history/ and all, links copied as links) in place of `to`.
 void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
+// Every name below a folder, links never followed: a file's bytes, "folder", or "link to" and
+// its target.
+std::map<std::string, std::string> names_below(const std::filesystem::path& dir);
 // The names of the files in a folder, sorted.
 std::vector<std::string> list_files(const std::filesystem::path& dir);
 // Copies every file of the example campaign into dir.
@@ -129,6 +132,11 @@ struct console_run {
     std::string out;
     std::string err;
 };
+
+// turn-undo run in this process in dir with these arguments, its console kept.
+console_run undo_here(const std::filesystem::path& dir, const std::vector<std::string>& args = {});
+// The calls, as the file layer counts them, of a turn-undo in this process that runs to its end.
+std::vector<std::string> traced_undo(const std::filesystem::path& dir);
 
 // Plays the month of dir in this process with run_turn() and the month's own seeded dice; the
 // run state and the working folder are restored afterwards.
