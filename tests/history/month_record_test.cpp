@@ -571,15 +571,11 @@ TEST(MonthRecord, AFailedSyncOfTheFileSystemStopsTheMonth) {
     }
     const test::temp_dir traced;
     test::copy_campaign(traced.path());
-    std::vector<std::string> trace;
-    {
-        test::state_guard guard;
-        set_dice(nullptr);
-        test::enter(traced.path());
-        disk::set_trace(&trace);
-        EXPECT_EQ(run_turn(), 0) << guard.err.str();
-        disk::set_trace(nullptr);
-    }
+    const std::vector<std::string> trace = test::traced_run(traced.path(), [] {
+        const int status = run_turn();
+        EXPECT_EQ(status, 0);
+        return status;
+    });
     const auto found = std::find(trace.begin(), trace.end(), "syncfs history/work");
     ASSERT_NE(found, trace.end());
     const auto before = test::folder_contents(dir.path());

@@ -705,15 +705,11 @@ TEST(SecondYear, AnArchiveThatCannotBeReadIsNamedNotTakenForTheGameMastersOwn) {
     const second_year year;
     const fs::path traced = year.root / "traced";
     copy_tree(year.base, traced);
-    std::vector<std::string> trace;
-    {
-        test::state_guard guard;
-        set_dice(nullptr);
-        test::enter(traced);
-        disk::set_trace(&trace);
-        EXPECT_EQ(run_turn(), 0) << guard.err.str();
-        disk::set_trace(nullptr);
-    }
+    const std::vector<std::string> trace = test::traced_run(traced, [] {
+        const int status = run_turn();
+        EXPECT_EQ(status, 0);
+        return status;
+    });
     for (const std::string name : {"history/1632-MAR/char1.tqf", "char2.MAR"}) {
         SCOPED_TRACE(name);
         const auto read = std::find(trace.begin(), trace.end(), "open " + name);

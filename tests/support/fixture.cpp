@@ -298,6 +298,20 @@ void enter(const fs::path& dir) {
     fs::current_path(dir);
 }
 
+std::vector<std::string> traced_run(const std::filesystem::path& dir,
+                                    const std::function<int()>& run) {
+    std::vector<std::string> trace;
+    state_guard guard;
+    set_dice(nullptr);
+    enter(dir);
+    disk::set_trace(&trace);
+    disk::set_fault(1L << 40, false);
+    run();
+    disk::set_trace(nullptr);
+    disk::set_fault(0, false);
+    return trace;
+}
+
 console_run undo_here(const std::filesystem::path& dir, const std::vector<std::string>& args) {
     state_guard guard;
     enter(dir);

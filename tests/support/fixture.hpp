@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -132,6 +133,11 @@ struct console_run {
     std::string out;
     std::string err;
 };
+
+// The calls, each as "op name", of one run in this process in dir of `run` (a program's run,
+// returning its status, with the month's own seeded dice); none is made to fail.
+std::vector<std::string> traced_run(const std::filesystem::path& dir,
+                                    const std::function<int()>& run);
 
 // turn-undo run in this process in dir with these arguments, its console kept.
 console_run undo_here(const std::filesystem::path& dir, const std::vector<std::string>& args = {});

@@ -34,16 +34,7 @@ using tree_files = std::map<std::string, std::string>;
 
 // The calls of one run of a program made in this process, each as "op name".
 std::vector<std::string> traced(const fs::path& dir, const std::function<int()>& run) {
-    std::vector<std::string> trace;
-    test::state_guard guard;
-    set_dice(nullptr);
-    test::enter(dir);
-    disk::set_trace(&trace);
-    disk::set_fault(1L << 40, false);
-    run();
-    disk::set_trace(nullptr);
-    disk::set_fault(0, false);
-    return trace;
+    return test::traced_run(dir, run);
 }
 
 // A small campaign in its second year: MAR and APR 1632 played, then MAR 1633, so that last
