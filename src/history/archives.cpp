@@ -1,41 +1,25 @@
 #include "history/archives.hpp"
 
 #include <algorithm>
-#include <optional>
 
 #include "base/console.hpp"
 #include "base/month_key.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
+#include "history/proof.hpp"
 
 namespace {
-
-// A read that failed: nothing can be told of the archives, and the month does not guess.
-struct unreadable_archive {
-    std::string why;
-};
-
-// A whole file's bytes, or nothing when the name is free; a failed look-up or read throws.
-std::optional<std::string> bytes_at(const std::string& path) {
-    const disk::kind k = disk::kind_behind(path);
-    if (k == disk::kind::none) {
-        return std::nullopt;
-    }
-    std::string content;
-    if (k == disk::kind::unknown || !disk::read_bytes(path, content)) {
-        throw unreadable_archive{"cannot read " + path + ": " + disk::last_error()};
-    }
-    return content;
-}
 
 // Whether an archive is a file the kept month read: the copy of its own number, or, for a
 // character's archive renumbered by turn-cast since, the copy of the number he had then.
 bool kept_by(const std::string& name, const std::string& folder, const std::string& kept) {
-    const std::optional<std::string> archive = bytes_at(name);
+    // A failed look-up or read stops (proof::cannot_prove): nothing can be told, and the month
+    // does not guess.
+    const proof::bytes archive = proof::file_bytes(name, proof::commit_voice);
     if (!archive) {
         return false;
     }
-    if (bytes_at(folder + "/" + kept) == archive) {
+    if (proof::file_bytes(folder + "/" + kept, proof::commit_voice) == archive) {
         return true;
     }
     if (!name.starts_with("char")) {
@@ -43,7 +27,7 @@ bool kept_by(const std::string& name, const std::string& folder, const std::stri
     }
     for (const std::string& other : disk::names_in(folder)) {
         if (other.starts_with("char") && other.ends_with(".tqf") && other != kept &&
-            bytes_at(folder + "/" + other) == archive) {
+            proof::file_bytes(folder + "/" + other, proof::commit_voice) == archive) {
             return true;
         }
     }
@@ -101,7 +85,7 @@ archive_verdict judge_month_archives(const std::string& month_name, int year, in
                     return verdict; // not the kept files: the game master's own
                 }
             }
-        } catch (const unreadable_archive& failed) {
+        } catch (const proof::cannot_prove& failed) {
             verdict.what = archive_verdict::unlookable;
             verdict.earlier = failed.why;
             return verdict;
