@@ -29,6 +29,16 @@ std::vector<std::string> month_entry::names(const std::string& key) const {
     return list;
 }
 
+std::string month_entry::kept_print(const std::string& name) const {
+    const std::vector<std::string> words = names("prints");
+    for (std::size_t k = 0; k + 1 < words.size(); k += 2) {
+        if (words[k] == name) {
+            return words[k + 1];
+        }
+    }
+    return {};
+}
+
 std::string month_folder_of(const std::string& id) {
     return "history/" + id;
 }

@@ -17,6 +17,8 @@ struct month_entry {
     std::string value(const std::string& key) const;
     // The words of a field that lists names.
     std::vector<std::string> names(const std::string& key) const;
+    // The fingerprint the field "prints" lists for a file the month kept, empty when none.
+    std::string kept_print(const std::string& name) const;
 };
 
 // The folder that keeps a month: "history/1633-MAR" for "1633-MAR".

@@ -35,23 +35,10 @@ bool log_is(const bytes& log, const month_entry& entry, const std::string& key) 
            fingerprint(*log) == words[1];
 }
 
-// The fingerprint the record of months keeps of a file the month kept that may be a second name
-// of a file of the folder, where an edit made in place shows in the kept copy too; empty for
-// the others (and for months kept before it was recorded).
-std::string kept_print(const month_entry& entry, const std::string& name) {
-    const std::vector<std::string> words = entry.names("prints");
-    for (std::size_t k = 0; k + 1 < words.size(); k += 2) {
-        if (words[k] == name) {
-            return words[k + 1];
-        }
-    }
-    return {};
-}
-
 // Whether bytes found in the folder are the file the month kept as `name`: the kept copy's
 // bytes, and their fingerprint where the kept copy may be a second name of the same file.
 bool print_holds(const month_entry& entry, const std::string& name, const bytes& found) {
-    const std::string print = kept_print(entry, name);
+    const std::string print = entry.kept_print(name);
     return print.empty() || (found && fingerprint(*found) == print);
 }
 bool as_kept(const month_entry& entry, const bytes& found, const std::string& name) {
@@ -70,7 +57,7 @@ changed_file changed_since(const month_entry& entry, const std::string& shown,
                            const std::string& name) {
     const std::string kept = month_folder_of(entry.id) + "/" + name;
     const std::string played = " has changed since " + entry.id + " was played";
-    const std::string print = kept_print(entry, name);
+    const std::string print = entry.kept_print(name);
     kept_copy copy = kept_copy::holds;
     const bytes held = kept_bytes(kept);
     if (!held) {

@@ -20,46 +20,31 @@ const std::array<const char*, 12> month_names{"January",   "February", "March", 
                                               "May",       "June",     "July",     "August",
                                               "September", "October",  "November", "December"};
 
-// The fingerprints the record of months lists for the month's kept files (the sheets, the
-// gossip sheet, the list, the files it read and renamed into archives), by name.
-using kept_prints = std::vector<std::pair<std::string, std::string>>;
-
-kept_prints prints_of(const month_entry* entry) {
-    kept_prints prints;
-    if (entry != nullptr) {
-        const std::vector<std::string> words = entry->names("prints");
-        for (std::size_t k = 0; k + 1 < words.size(); k += 2) {
-            prints.emplace_back(words[k], words[k + 1]);
-        }
-    }
-    return prints;
-}
-
-// A kept file's bytes, proven by its fingerprint where the record lists one: a kept copy that
-// changed since the month (an edit made in place reached it, in a campaign whose copies were
-// second names of the folder's files) tells no letter.
-bool read_proven(const std::string& path, const kept_prints& prints, std::string& content,
+// A kept file's bytes, proven by the fingerprint the month's entry in the record of months
+// lists for it (the sheets, the gossip sheet, the list, the files it read and renamed into
+// archives): a kept copy that changed since the month (an edit made in place reached it, in a
+// campaign whose copies were second names of the folder's files) tells no letter.
+bool read_proven(const std::string& path, const month_entry* entry, std::string& content,
                  std::string& why) {
     if (!read_bytes(path, content, why)) {
         return false;
     }
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    for (const auto& [kept, print] : prints) {
-        if (kept == name && path.find("/next/") == std::string::npos &&
-            fingerprint(content) != print) {
-            why = path + " is not the file the month kept (its fingerprint in " + months_file +
-                  " differs): it was changed since, perhaps by an edit made in place; put it "
-                  "back from a backup";
-            return false;
-        }
+    const std::string print = entry == nullptr || path.find("/next/") != std::string::npos
+                                  ? std::string()
+                                  : entry->kept_print(path.substr(path.find_last_of('/') + 1));
+    if (!print.empty() && fingerprint(content) != print) {
+        why = path + " is not the file the month kept (its fingerprint in " + months_file +
+              " differs): it was changed since, perhaps by an edit made in place; put it back "
+              "from a backup";
+        return false;
     }
     return true;
 }
 
-bool read_character_file(const std::string& path, const kept_prints& prints, char_rec& rec,
+bool read_character_file(const std::string& path, const month_entry* entry, char_rec& rec,
                          std::string& why) {
     std::string content;
-    if (!read_proven(path, prints, content, why)) {
+    if (!read_proven(path, entry, content, why)) {
         return false;
     }
     rec = read_character(split_lines(content)).rec;
@@ -68,9 +53,9 @@ bool read_character_file(const std::string& path, const kept_prints& prints, cha
 
 // A kept text file as the month wrote it, with plain line feeds (the letters are written back
 // with this platform's line ends, so a copy matches its file byte for byte).
-bool read_text(const std::string& path, const kept_prints& prints, std::string& content,
+bool read_text(const std::string& path, const month_entry* entry, std::string& content,
                std::string& why) {
-    if (!read_proven(path, prints, content, why)) {
+    if (!read_proven(path, entry, content, why)) {
         return false;
     }
     if (disk_text("\n") != "\n") {
@@ -199,7 +184,6 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
             }
         }
     }
-    const kept_prints prints = prints_of(entry);
     // The characters are the files the month read, numbered from 1 without a gap.
     for (int k = 1; k <= max_entries; ++k) {
         const std::string name = char_file_name(k);
@@ -211,17 +195,17 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
         kept_character c;
         c.number = k;
         if (level == detail::letters || !after) {
-            c.has_before = read_character_file(folder + "/" + name, prints, c.before, reason);
+            c.has_before = read_character_file(folder + "/" + name, entry, c.before, reason);
             if (!c.has_before) {
                 note(reason);
             }
         }
-        c.has_after = read_character_file(folder + "/next/" + name, prints, c.after, reason);
+        c.has_after = read_character_file(folder + "/next/" + name, entry, c.after, reason);
         if (!c.has_after) {
             note(reason);
         }
         if (level == detail::letters) {
-            c.has_sheet = read_text(folder + strf("/char%d.res", k), prints, c.sheet, reason);
+            c.has_sheet = read_text(folder + strf("/char%d.res", k), entry, c.sheet, reason);
             if (!c.has_sheet) {
                 note(reason);
             }
@@ -247,11 +231,11 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
         }
         break;
     }
-    if (!read_text(folder + "/duels.tqf", prints, month.log, reason)) {
+    if (!read_text(folder + "/duels.tqf", entry, month.log, reason)) {
         note(reason);
     }
     if (level == detail::letters) {
-        if (read_proven(folder + "/ladies.tqf", prints, text, reason)) {
+        if (read_proven(folder + "/ladies.tqf", entry, text, reason)) {
             month.ladies_before = ladies_listed(text);
         } else {
             note(reason);
@@ -267,10 +251,10 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
         const std::string gossip = folder + "/" + gossip_name;
         if (disk::kind_behind(gossip) == disk::kind::none && !month_wrote(entry, gossip_name)) {
             month.gossip = "(No gossip sheet was written this month.)\n";
-        } else if (!read_text(gossip, prints, month.gossip, reason)) {
+        } else if (!read_text(gossip, entry, month.gossip, reason)) {
             note(reason);
         }
-        if (!read_text(folder + "/" + id.mon + ".LIS", prints, month.summary, reason)) {
+        if (!read_text(folder + "/" + id.mon + ".LIS", entry, month.summary, reason)) {
             note(reason);
         }
     }
