@@ -6,6 +6,7 @@
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
 #include "cast/cast_folder.hpp"
+#include "cast/cast_roster.hpp"
 #include "data/charfile.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
@@ -40,6 +41,8 @@ struct plan {
     std::map<std::string, std::string> written;
     std::vector<std::string> told;   // what the game master is told, line by line
     std::vector<std::string> unread; // files to move that could not be read for their prints
+    std::map<int, int> moved;        // a character's number before the step to his after it
+    int added = 0;                   // the newcomer's number
 };
 
 // A file turn-cast moves or writes is the file itself: a link would be moved or replaced as a
@@ -75,6 +78,7 @@ bool parse_number(const std::string& text, int& value) {
 
 // The moves that give number `from`'s files the number `to`, their fingerprints now.
 void move_number(plan& p, int from, int to) {
+    p.moved[from] = to;
     for (const std::string& file : cast::files_of_number(from)) {
         p.step.moves.push_back({file, cast::renumbered(file, from, to), print_for_move(p, file)});
     }
@@ -135,6 +139,7 @@ bool plan_retire(const cast::folder_view& view, int number, int step_id, plan& p
     }
     p.step.what = "retire";
     p.step.retired.push_back(name);
+    p.moved[number] = 0;
     set_aside(p, number, step_id);
     p.told.push_back(strf("retired %d %s (%s); his files are kept in %s", number, name.c_str(),
                           kind_of(number, players).c_str(), cast_step_folder(step_id).c_str()));
@@ -223,6 +228,7 @@ bool plan_add(const cast::folder_view& view, const std::string& file, bool npc, 
                               names[static_cast<std::size_t>(total)].c_str(), total + 1));
     }
     names[static_cast<std::size_t>(number) - 1] = read.rec.name;
+    p.added = number;
     p.written[char_file_name(number)] = bytes;
     p.step.rewrites.push_back({char_file_name(number), "-", ""});
     p.told.push_back(strf("added %d %s (%s) from %s", number, read.rec.name.c_str(),
@@ -298,6 +304,32 @@ bool plan_rename(const cast::folder_view& view, int number, const std::string& n
     return true;
 }
 
+// roster.txt's lines moved with the characters, written in the same step.
+void plan_roster(const cast::folder_view& view, const cast::roster_view& roster, int step_id,
+                 plan& p) {
+    std::vector<std::string> names;
+    for (const cast_member& m : p.step.cast) {
+        names.push_back(m.name);
+    }
+    const cast::roster_change change = cast::roster_after(view, roster, p.moved, names, p.added);
+    p.told.insert(p.told.end(), change.told.begin(), change.told.end());
+    if (change.changed) {
+        p.written[roster_data::roster_file] = change.bytes;
+        p.step.rewrites.push_back({roster_data::roster_file,
+                                   cast_step_folder(step_id) + "/" + roster_data::roster_file, ""});
+    }
+}
+
+// Whether a step rewrote roster.txt.
+bool rewrote_roster(const cast_step& step) {
+    for (const cast_rewrite& w : step.rewrites) {
+        if (w.path == roster_data::roster_file) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void list_cast(const cast::folder_view& view) {
     for (std::size_t k = 0; k < view.characters.size(); ++k) {
         const char_rec& c = view.characters[k];
@@ -352,8 +384,9 @@ int undo_step(bool dry_run, const cast::folder_view& view) {
         return refuse(all, "undo");
     }
     if (dry_run) {
-        say(strf("turn-cast would take back step %d (%s)\nnothing was changed (--dry-run)\n",
-                 last.id, last.what.c_str()));
+        say(strf("turn-cast would take back step %d (%s)%s\nnothing was changed (--dry-run)\n",
+                 last.id, last.what.c_str(),
+                 rewrote_roster(last) ? ", roster.txt as it was before it too" : ""));
         return exit_ok;
     }
     if (!take_back_step(steps, why)) {
@@ -361,9 +394,9 @@ int undo_step(bool dry_run, const cast::folder_view& view) {
                  why + "); run turn-cast list to finish putting the folder back");
         return exit_cast_refused;
     }
-    say(strf("took back step %d (%s): the characters' files, ladies.tqf and CTRL.TQF are as "
+    say(strf("took back step %d (%s): the characters' files, ladies.tqf%s CTRL.TQF are as "
              "they were before it\n",
-             last.id, last.what.c_str()));
+             last.id, last.what.c_str(), rewrote_roster(last) ? ", roster.txt and" : " and"));
     remake_page(view);
     return exit_ok;
 }
@@ -441,6 +474,8 @@ int run_cast(const std::vector<std::string>& args) {
         for (const std::string& lover : cast::lover_problems(view)) {
             refusals.push_back(lover);
         }
+        cast::roster_view roster;
+        cast::read_roster_view(view, roster, refusals);
         if (!refusals.empty()) {
             return refuse(refusals, command);
         }
@@ -455,6 +490,9 @@ int run_cast(const std::vector<std::string>& args) {
                              : command == "rename"
                                  ? plan_rename(view, number, words[2], step_id, p, refusals)
                                  : plan_add(view, words[1], npc, step_id, p, refusals);
+        if (planned) {
+            plan_roster(view, roster, step_id, p);
+        }
         for (const cast_rewrite& w : p.step.rewrites) {
             is_link_or_worse(p, w.path);
         }

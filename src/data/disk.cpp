@@ -152,7 +152,7 @@ namespace {
 // A whole file written beside its name and renamed over it, so that a reader never sees half of
 // it; synced, with its folder, when it must survive a power cut.
 bool write_beside(const std::string& path, std::string_view content,
-                  const std::string& temporary_name, bool durable) {
+                  const std::string& temporary_name, bool durable, int mode) {
     const std::string temporary = temporary_name.empty() ? path + ".new" : temporary_name;
     const kind left = kind_of(temporary);
     if (left == kind::unknown) {
@@ -162,7 +162,7 @@ bool write_beside(const std::string& path, std::string_view content,
         remove_file(temporary); // left by an earlier attempt that was cut short
     }
     file out;
-    if (!out.create_new(temporary, mode_of(path))) {
+    if (!out.create_new(temporary, mode >= 0 ? mode : mode_of(path))) {
         return false;
     }
     if (!out.write_all(content) || (durable && !out.sync()) || !out.close()) {
@@ -190,12 +190,12 @@ bool write_beside(const std::string& path, std::string_view content,
 } // namespace
 
 bool write_file_durably(const std::string& path, std::string_view content,
-                        const std::string& temporary_name) {
-    return write_beside(path, content, temporary_name, true);
+                        const std::string& temporary_name, int mode) {
+    return write_beside(path, content, temporary_name, true, mode);
 }
 
 bool write_file_whole(const std::string& path, std::string_view content) {
-    return write_beside(path, content, {}, false);
+    return write_beside(path, content, {}, false, -1);
 }
 
 bool remove_tree(const std::string& path) {

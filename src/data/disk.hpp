@@ -139,10 +139,11 @@ class sync_batch {
 };
 
 // Writes a whole file durably: a temporary name beside it, written, synced, renamed over the
-// name, the folder synced. The new file keeps the mode of the one it replaces. `temporary`, when
+// name, the folder synced. The new file keeps the mode of the one it replaces, or with `mode`
+// given has that mode from the moment it is made (on Windows the system's). `temporary`, when
 // given, is the temporary name (on the same disk); otherwise it is the name with ".new".
 bool write_file_durably(const std::string& path, std::string_view content,
-                        const std::string& temporary = {});
+                        const std::string& temporary = {}, int mode = -1);
 // The same, neither synced nor its folder: for a file that can always be made again (a letter,
 // the campaign page), which the record of the month knows by its fingerprint.
 bool write_file_whole(const std::string& path, std::string_view content);

@@ -146,7 +146,10 @@ bool file::create_new(const std::string& path, int mode) {
     if (fault("open", path)) {
         return false;
     }
-    handle_ = open_fd(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    // Made with no more than the mode asked for, so that a file for its owner alone is never
+    // open to another for an instant.
+    handle_ = open_fd(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                      mode >= 0 ? static_cast<mode_t>(mode & 0666) : 0666);
     if (handle_ < 0) {
         return false;
     }

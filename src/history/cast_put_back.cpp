@@ -4,6 +4,7 @@
 
 #include "data/disk.hpp"
 #include "data/months.hpp"
+#include "data/roster_file.hpp"
 #include "history/proof.hpp"
 
 namespace cast_put_back {
@@ -88,6 +89,10 @@ void guard_step_folder(int id) {
                         "the file itself there");
         }
     }
+}
+
+int mode_of_rewrite(const std::string& path) {
+    return path == roster_data::roster_file ? 0600 : -1;
 }
 
 // The temporary names of the durable writes of a step cut short (the name with ".new").
@@ -254,7 +259,8 @@ void make(const change& c) {
         must(disk::remove_file(c.path), "cannot remove " + c.path);
         break;
     case change::kind::write:
-        must(disk::write_file_durably(c.path, c.bytes), "cannot write " + c.path + " back");
+        must(disk::write_file_durably(c.path, c.bytes, {}, mode_of_rewrite(c.path)),
+             "cannot write " + c.path + " back");
         break;
     case change::kind::move_back:
         must(disk::rename_no_replace(c.path, c.other),

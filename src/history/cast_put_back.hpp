@@ -34,6 +34,11 @@ void must(bool done, const std::string& what);
 void guard_record();
 void guard_step_folder(int id);
 
+// The mode a file the step rewrites is made with, its kept old bytes and a put-back too: the
+// roster, which holds the password hashes, is its owner's alone (0600); -1 for the others, which
+// keep the mode of the file they replace.
+int mode_of_rewrite(const std::string& path);
+
 // Removes the temporary names the durable writes of a step cut short leave (the name with
 // ".new").
 void drop_temporaries(const cast_step& step);

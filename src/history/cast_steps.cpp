@@ -10,6 +10,7 @@ using cast_put_back::file_at;
 using cast_put_back::guard_record;
 using cast_put_back::guard_step_folder;
 using cast_put_back::look;
+using cast_put_back::mode_of_rewrite;
 using cast_put_back::moved_mark_of;
 using cast_put_back::must;
 using cast_put_back::plan_of;
@@ -172,7 +173,7 @@ void prepare(const cast_step& step) {
     for (const cast_rewrite& w : step.rewrites) {
         if (w.kept != "-") {
             const std::optional<std::string> old = file_at(w.path);
-            must(old && disk::write_file_durably(w.kept, *old),
+            must(old && disk::write_file_durably(w.kept, *old, {}, mode_of_rewrite(w.path)),
                  "cannot keep " + w.path + " as " + w.kept);
         }
     }
@@ -237,7 +238,8 @@ bool carry_out_step(const std::vector<cast_step>& earlier, cast_step step,
              "cannot sync the folder");
         mark_moved(step);
         for (const cast_rewrite& w : step.rewrites) {
-            must(disk::write_file_durably(w.path, written.at(w.path)), "cannot write " + w.path);
+            must(disk::write_file_durably(w.path, written.at(w.path), {}, mode_of_rewrite(w.path)),
+                 "cannot write " + w.path);
         }
     } catch (const proof::cannot_prove& stopped) {
         why = stopped.why;

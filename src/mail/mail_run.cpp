@@ -23,6 +23,8 @@ const char* const mail_usage =
     "       turn-mail roster list             the roster (no passwords shown)\n"
     "       turn-mail roster add-address N ADDRESS\n"
     "       turn-mail roster password N       a new password for character N, printed once\n"
+    "       turn-mail roster drop N           character N's line goes: his addresses and\n"
+    "                                         password no longer work\n"
     "Run in the game folder; the [mail] table of campaign.toml says where the mail comes in\n"
     "and how it goes out. Exit status 0: done; 1: done, but something waits or failed;\n"
     "2: refused, nothing changed.\n";
@@ -49,13 +51,47 @@ bool take_mail_lock(std::string& why) {
     return true;
 }
 
-bool number_of(const std::string& text, int& number) {
-    if (text.empty() || text.size() > 3 ||
+bool number_of(const std::string& text, int& number, int most = max_entries) {
+    if (text.empty() || text.size() > 4 ||
         text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     number = std::stoi(text);
-    return number >= 1 && number <= max_entries;
+    return number >= 1 && number <= most;
+}
+
+// The lines of character `number` go (all of them, when the roster has two), each said.
+int drop_command(mail::roster& r, int number) {
+    std::vector<std::string> told;
+    for (std::size_t k = r.lines.size(); k-- > 0;) {
+        if (r.lines[k].number != number) {
+            continue;
+        }
+        std::string addresses;
+        for (const std::string& a : r.lines[k].addresses) {
+            addresses += " " + a;
+        }
+        told.insert(told.begin(),
+                    strf("roster.txt:%d: the line of character %d%s goes: %s and his password "
+                         "no longer work\n",
+                         r.lines[k].line, number,
+                         r.lines[k].name.empty() ? "" : (" " + r.lines[k].name).c_str(),
+                         addresses.empty() ? "no address" : ("the addresses" + addresses).c_str()));
+        roster_data::drop_roster_line(r, k);
+    }
+    if (told.empty()) {
+        say(strf("character %d has no line in roster.txt; nothing was changed\n", number));
+        return mail_done;
+    }
+    std::string why;
+    if (!mail::write_roster(r, why)) {
+        complain("ERROR " + why);
+        return mail_refused;
+    }
+    for (const std::string& line : told) {
+        say(line);
+    }
+    return mail_done;
 }
 
 int roster_command(const std::vector<std::string>& args) {
@@ -72,22 +108,28 @@ int roster_command(const std::vector<std::string>& args) {
             for (const std::string& a : line.addresses) {
                 addresses += " " + a;
             }
-            say(strf("%3d %-20s %-12s%s%s\n", line.number,
-                     mail::character_name(line.number).c_str(),
+            const std::string name = mail::character_name(line.number);
+            // A line the cast does not know is shown as the roster has it, for the mend.
+            const std::string differs = !line.name.empty() && line.name != name
+                                            ? "  (the roster names " + line.name + ")"
+                                            : "";
+            say(strf("%3d %-20s %-12s%s%s%s\n", line.number, name.c_str(),
                      line.hash.empty() ? "no password" : "password set", addresses.c_str(),
-                     line.number > players ? "  (no player character)" : ""));
+                     line.number > players ? "  (no player character)" : "", differs.c_str()));
         }
         return mail_done;
     }
     int number = 0;
     const bool add = args.size() == 4 && args[1] == "add-address";
     const bool password = args.size() == 3 && args[1] == "password";
-    if ((!add && !password) || !number_of(args[2], number)) {
-        complain("ERROR turn-mail roster: list, add-address N ADDRESS or password N (N a "
+    const bool drop = args.size() == 3 && args[1] == "drop";
+    // A line the folder has no character for may be dropped: that is how it is mended.
+    if ((!add && !password && !drop) || !number_of(args[2], number, drop ? 9999 : max_entries)) {
+        complain("ERROR turn-mail roster: list, add-address N ADDRESS, password N or drop N (N a "
                  "character's file number)");
         return mail_refused;
     }
-    if (mail::character_name(number).empty()) {
+    if (!drop && mail::character_name(number).empty()) {
         complain(strf("ERROR char%d.tqf cannot be read; the roster names characters of this "
                       "folder only",
                       number));
@@ -97,8 +139,13 @@ int roster_command(const std::vector<std::string>& args) {
         complain("ERROR " + why);
         return mail_refused;
     }
+    if (drop) {
+        return drop_command(r, number);
+    }
     if (r.find(number) == nullptr) {
-        r.lines.push_back({number, "", {}});
+        mail::roster_line made;
+        made.number = number;
+        r.lines.push_back(made);
     }
     mail::roster_line& line = *r.find(number);
     std::string secret;
@@ -131,6 +178,27 @@ int roster_command(const std::vector<std::string>& args) {
         say(args[3] + " is now an address of character " + std::to_string(number) + "\n");
     }
     return mail_done;
+}
+
+// The roster's lines are the cast's characters: a line for a character the folder does not
+// have, or one that names another man, would hand his addresses and password to whoever holds
+// the number now. Refused before any mail is read; a line without a name is checked by number.
+bool roster_follows_cast(const mail::roster& r) {
+    const mail::cast_names cast = mail::read_cast_names();
+    const std::vector<roster_data::roster_fault> faults =
+        roster_data::roster_faults(r, cast.count, cast.names);
+    for (const roster_data::roster_fault& f : faults) {
+        complain(strf("ERROR %s:%d: %s; turn-mail roster drop %d takes character %d's lines "
+                      "away (turn-mail roster add-address %d and password %d then give him his "
+                      "player's)",
+                      mail::roster_file, f.line, f.what.c_str(), f.number, f.number, f.number,
+                      f.number));
+    }
+    if (!faults.empty()) {
+        complain("ERROR roster.txt does not follow the cast of the character files; nothing was "
+                 "read or sent");
+    }
+    return faults.empty();
 }
 
 } // namespace
@@ -191,6 +259,9 @@ int run_mail(const std::vector<std::string>& given) {
     std::string why;
     if (!mail::read_roster(run.players, why)) {
         complain("ERROR " + why);
+        return mail_refused;
+    }
+    if (!roster_follows_cast(run.players)) {
         return mail_refused;
     }
     if (!dry_run && !take_mail_lock(why)) {

@@ -2,34 +2,15 @@
 
 #include <sodium.h>
 
-#include <algorithm>
-
 #include "base/console.hpp"
+#include "data/charfile.hpp"
+#include "data/control.hpp"
 #include "data/disk.hpp"
+#include "data/files.hpp"
+#include "data/records.hpp"
 #include "mail/journal.hpp"
 
 namespace mail {
-
-const char* const roster_file = "roster.txt";
-
-namespace {
-
-std::vector<std::string> words_of(const std::string& line) {
-    std::vector<std::string> words;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const std::size_t start = line.find_first_not_of(" \t\r", at);
-        if (start == std::string::npos) {
-            break;
-        }
-        const std::size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
-        words.push_back(line.substr(start, end - start));
-        at = end;
-    }
-    return words;
-}
-
-} // namespace
 
 roster_line* roster::find(int number) {
     for (roster_line& line : lines) {
@@ -57,108 +38,67 @@ std::vector<int> roster::numbers_of(const std::string& address) const {
     return numbers;
 }
 
-std::string address_key(const std::string& address) {
-    std::string key = address;
-    std::transform(key.begin(), key.end(), key.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return key;
-}
-
-bool plausible_address(const std::string& address) {
-    const std::size_t at = address.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 == address.size() ||
-        address.find('@', at + 1) != std::string::npos || address.size() > 254) {
-        return false;
-    }
-    return std::all_of(address.begin(), address.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte > 0x20 && byte < 0x7f && c != '<' && c != '>' && c != ',' && c != '"' &&
-               c != '(' && c != ')' && c != ';' && c != ':' && c != '\\';
-    });
-}
-
 bool read_roster(roster& r, std::string& why) {
-    r.lines.clear();
-    const disk::kind k = disk::kind_behind(roster_file);
+    static_cast<roster_data::roster_list&>(r) = {};
+    // The roster itself, never a link: a write would put a file in the link's place.
+    const disk::kind k = disk::kind_of(roster_file);
     if (k == disk::kind::none) {
         return true;
     }
-    std::string text;
-    if (k != disk::kind::regular || !disk::read_bytes(roster_file, text)) {
+    if (k == disk::kind::unknown) {
         why = std::string(roster_file) + ": cannot be read: " + reason_of(k);
         return false;
     }
-    int line_number = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++line_number;
-        const std::vector<std::string> words = words_of(line);
-        if (words.empty() || words.front().starts_with("#")) {
-            continue;
-        }
-        roster_line entry;
-        const std::string& n = words.front();
-        if (n.size() > 4 ||
-            !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-            (entry.number = std::stoi(n)) < 1) {
-            why =
-                strf("%s:%d: a line starts with the character's number", roster_file, line_number);
-            return false;
-        }
-        if (words.size() < 2 || (words[1] != "-" && !words[1].starts_with("$argon2id$"))) {
-            why = strf("%s:%d: the number is followed by the password's hash (or - for none)",
-                       roster_file, line_number);
-            return false;
-        }
-        entry.hash = words[1] == "-" ? "" : words[1];
-        for (std::size_t w = 2; w < words.size(); ++w) {
-            if (!plausible_address(words[w])) {
-                why = strf("%s:%d: \"%s\" is no mail address", roster_file, line_number,
-                           words[w].c_str());
-                return false;
-            }
-            entry.addresses.push_back(words[w]);
-        }
-        if (r.find(entry.number) != nullptr) {
-            why = strf("%s:%d: character %d has a line already", roster_file, line_number,
-                       entry.number);
-            return false;
-        }
-        r.lines.push_back(std::move(entry));
+    if (k != disk::kind::regular) {
+        why = std::string(roster_file) + " is " + disk::kind_words(k) +
+              "; turn-mail reads and writes the roster itself only: put the file in its place";
+        return false;
     }
-    return true;
+    // It holds the password hashes, as the servers' password file holds their password.
+    const int mode = disk::mode_of(roster_file);
+    if (mode < 0) {
+        why = std::string(roster_file) + ": cannot be read: " + reason_of(disk::kind::unknown);
+        return false;
+    }
+    if ((mode & 077) != 0) {
+        why = strf("%s can be read or written by others than its owner (mode %03o), and it holds "
+                   "the password hashes; make it his alone: chmod 600 %s",
+                   roster_file, static_cast<unsigned>(mode & 0777), roster_file);
+        return false;
+    }
+    std::string text;
+    if (!disk::read_bytes(roster_file, text)) {
+        why = std::string(roster_file) + ": cannot be read: " + disk::last_error();
+        return false;
+    }
+    return roster_data::parse_roster(text, r, why);
 }
 
-std::string roster_text(const roster& r) {
-    std::string text = "# turn-mail's roster: character number, password hash (- for none), "
-                       "the player's addresses\n";
-    std::vector<roster_line> sorted = r.lines;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const roster_line& a, const roster_line& b) { return a.number < b.number; });
-    for (const roster_line& line : sorted) {
-        text += std::to_string(line.number) + " " + (line.hash.empty() ? "-" : line.hash);
-        for (const std::string& a : line.addresses) {
-            text += " " + a;
-        }
-        text += "\n";
+cast_names read_cast_names() {
+    cast_names cast;
+    std::vector<text_line> lines;
+    if (!read_text_lines("CTRL.TQF", lines)) {
+        return cast;
     }
-    return text;
+    const control_read control = read_control(lines);
+    if (!control.faults.empty() || control.values.totnum < 0 ||
+        control.values.totnum > max_entries) {
+        return cast;
+    }
+    cast.count = control.values.totnum;
+    for (int k = 1; k <= cast.count; ++k) {
+        std::vector<text_line> file;
+        const character_read read =
+            read_text_lines(char_file_name(k), file) ? read_character(file) : character_read{};
+        cast.names.push_back(read.problems.empty() ? read.rec.name : std::string());
+    }
+    return cast;
 }
 
-bool write_roster(const roster& r, std::string& why) {
-    // A new roster is made readable by its owner alone before anything is in it.
-    if (disk::kind_of(roster_file) == disk::kind::none) {
-        disk::file made;
-        if (!made.create_new(roster_file, 0600) || !made.close()) {
-            why = std::string("cannot make ") + roster_file + ": " + disk::last_error();
-            return false;
-        }
-    }
-    if (!disk::write_file_durably(roster_file, roster_text(r))) {
+bool write_roster(roster& r, std::string& why) {
+    roster_data::name_roster_lines(r, read_cast_names().names);
+    // Owner-only from its creation: the file beside it that replaces it is made so.
+    if (!disk::write_file_durably(roster_file, roster_data::roster_text(r), {}, 0600)) {
         why = std::string("cannot write ") + roster_file + ": " + disk::last_error();
         return false;
     }

@@ -66,7 +66,7 @@ TEST(MailRoster, WrongCommandsAndMalformedRostersAreRefused) {
         {{"roster", "add-address", "1", std::string(243, 'a') + "@example.org"},
          "is no mail address"},
         {{"roster", "password", "-1"}, "N a character's file number"},
-        {{"roster", "forget", "1"}, "list, add-address N ADDRESS or password N"},
+        {{"roster", "forget", "1"}, "list, add-address N ADDRESS, password N or drop N"},
     };
     const std::string before = test::read_file(g.game / "roster.txt");
     for (const command_case& c : commands) {
