@@ -181,7 +181,7 @@ std::vector<roster_fault> roster_faults(const roster_list& r, int count,
             faults.push_back(
                 {line.line, line.number,
                  strf("the line of character %d%s is for no character of the "
-                      "folder: CTRL.TQF counts %d, and %s is none of them",
+                      "folder: CTRL.TQF counts %d characters, and %s is none of them",
                       line.number, named.c_str(), count, char_file_name(line.number).c_str())});
         } else if (const std::string is = name_of(line.number);
                    !line.name.empty() && !is.empty() && is != line.name) {

@@ -134,6 +134,12 @@ TEST_P(CastSweep, EveryCallFailedOrCutShortLeavesTheFolderBeforeOrAfterTheStep) 
                 const test::child_run first = crash ? test::cast_run_in_child(dir, s.args, at, true)
                                                     : failed_here(dir, s.args, at);
                 const files left = test::cast_view(dir);
+                // The roster holds password hashes: no roster file is ever another's to read.
+                for (const auto& [name, mode] : left) {
+                    if (name.ends_with(" (mode)")) {
+                        EXPECT_EQ(mode, "600") << name;
+                    }
+                }
                 if (crash) {
                     EXPECT_EQ(first.status, 86) << "a crash, not the end of the process";
                 } else if (first.status == 0) {

@@ -27,6 +27,11 @@ void write_small_cast(const fs::path& dir) {
         }
         write_file(dir / strf("char%zu.tqf", k + 1), character_file(rec));
     }
+    // A campaign by mail: ALAIN's line of the older form, BRUNO's and DENIS's naming them,
+    // CYRIL without one; the comments stay where they stand.
+    const fs::path roster = dir / "roster.txt";
+    write_file(roster, "# the small campaign's players\n" + std::string(small_roster_lines));
+    fs::permissions(roster, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 void play_small_cast(const fs::path& dir, int year) {
@@ -44,6 +49,13 @@ void play_small_cast(const fs::path& dir, int year) {
         play();
     }
 }
+
+const char* const small_roster_lines =
+    "1 $argon2id$v=19$m=65536,t=2,p=1$YWxhaW4$YWxhaW4 alain@example.org\n"
+    "2 BRUNO $argon2id$v=19$m=65536,t=2,p=1$YnJ1bm8$YnJ1bm8 bruno@example.org b@example.net\n"
+    "\n"
+    "# the non-player character's line, for the game master's own letters\n"
+    "4 DENIS - denis@example.org\n";
 
 std::string newcomer_file(const fs::path& where, const std::string& name) {
     const fs::path file = where / (name + ".tqf");
@@ -68,6 +80,15 @@ std::map<std::string, std::string> cast_view(const fs::path& dir) {
             files[std::string("history/") + name + "/"] = "";
         }
     }
+    // The roster holds password hashes: its mode is part of what a step leaves, wherever it is.
+    std::map<std::string, std::string> modes;
+    for (const auto& [name, bytes] : files) {
+        if (name.find("roster.txt") != std::string::npos && fs::is_regular_file(dir / name)) {
+            modes[name + " (mode)"] =
+                strf("%03o", static_cast<unsigned>(fs::status(dir / name).permissions()) & 0777U);
+        }
+    }
+    files.merge(modes);
     return files;
 }
 
