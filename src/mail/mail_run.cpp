@@ -103,7 +103,13 @@ int roster_command(const std::vector<std::string>& args) {
     }
     if (args.size() == 2 && args[1] == "list") {
         const int players = mail::player_count();
-        for (const mail::roster_line& line : r.lines) {
+        // By number, wherever turn-cast left each line in the file.
+        std::vector<mail::roster_line> lines = r.lines;
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const mail::roster_line& a, const mail::roster_line& b) {
+                             return a.number < b.number;
+                         });
+        for (const mail::roster_line& line : lines) {
             std::string addresses;
             for (const std::string& a : line.addresses) {
                 addresses += " " + a;
