@@ -182,7 +182,8 @@ std::vector<roster_fault> roster_faults(const roster_list& r, int count,
                 {line.line, line.number,
                  strf("the line of character %d%s is for no character of the "
                       "folder: CTRL.TQF counts %d characters, and %s is none of them",
-                      line.number, named.c_str(), count, char_file_name(line.number).c_str())});
+                      line.number, named.c_str(), count, char_file_name(line.number).c_str()),
+                 false});
         } else if (const std::string is = name_of(line.number);
                    !line.name.empty() && !is.empty() && is != line.name) {
             std::string where;

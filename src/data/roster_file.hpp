@@ -52,6 +52,7 @@ struct roster_fault {
     int line = 0;
     int number = 0;
     std::string what;
+    bool in_cast = true; // false: the folder has no character of that number
 };
 // Every line that names a character the cast does not know (a number beyond `count`, the number
 // of characters of CTRL.TQF, or -1 when that is not known; a name that is not the name of that

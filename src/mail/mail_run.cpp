@@ -194,11 +194,15 @@ bool roster_follows_cast(const mail::roster& r) {
     const std::vector<roster_data::roster_fault> faults =
         roster_data::roster_faults(r, cast.count, cast.names);
     for (const roster_data::roster_fault& f : faults) {
+        const std::string again =
+            f.in_cast ? strf(" (turn-mail roster add-address %d and password %d then give him "
+                             "his player's)",
+                             f.number, f.number)
+                      : "";
         complain(strf("ERROR %s:%d: %s; turn-mail roster drop %d takes character %d's lines "
-                      "away (turn-mail roster add-address %d and password %d then give him his "
-                      "player's)",
-                      mail::roster_file, f.line, f.what.c_str(), f.number, f.number, f.number,
-                      f.number));
+                      "away%s",
+                      mail::roster_file, f.line, f.what.c_str(), f.number, f.number,
+                      again.c_str()));
     }
     if (!faults.empty()) {
         complain("ERROR roster.txt does not follow the cast of the character files; nothing was "

@@ -137,7 +137,7 @@ TEST(RosterFile, TheLinesTheCastDoesNotKnowAreFound) {
         const char* what;
         std::string text;
         int count;
-        std::vector<std::string> faults; // "LINE NUMBER: what"
+        std::vector<std::string> faults; // "[beyond, ]LINE NUMBER: what"
     };
     const fault_case cases[] = {
         {"every line his character's", "1 PIERRE - a@b.org\n2 - b@b.org\n3 GASTON -\n", 4, {}},
@@ -146,12 +146,14 @@ TEST(RosterFile, TheLinesTheCastDoesNotKnowAreFound) {
         {"a number beyond the folder",
          "1 PIERRE -\n5 LOUIS - l@b.org\n",
          4,
-         {"2 5: the line of character 5 (LOUIS) is for no character of the folder: CTRL.TQF "
+         {"beyond, 2 5: the line of character 5 (LOUIS) is for no character of the folder: "
+          "CTRL.TQF "
           "counts 4 characters, and char5.tqf is none of them"}},
         {"the older form beyond the folder",
          "5 - l@b.org\n",
          4,
-         {"1 5: the line of character 5 is for no character of the folder: CTRL.TQF counts 4 "
+         {"beyond, 1 5: the line of character 5 is for no character of the folder: CTRL.TQF counts "
+          "4 "
           "characters, and char5.tqf is none of them"}},
         {"the count unknown", "9 - l@b.org\n", -1, {}},
         {"another man's name",
@@ -179,8 +181,8 @@ TEST(RosterFile, TheLinesTheCastDoesNotKnowAreFound) {
         ASSERT_TRUE(roster_data::parse_roster(c.text, r, why)) << why;
         std::vector<std::string> found;
         for (const roster_data::roster_fault& f : roster_data::roster_faults(r, c.count, cast)) {
-            found.push_back(std::to_string(f.line) + " " + std::to_string(f.number) + ": " +
-                            f.what);
+            found.push_back(std::string(f.in_cast ? "" : "beyond, ") + std::to_string(f.line) +
+                            " " + std::to_string(f.number) + ": " + f.what);
         }
         EXPECT_EQ(found, c.faults);
     }

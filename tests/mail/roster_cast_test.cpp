@@ -223,6 +223,10 @@ TEST(RosterFollowsCast, ARosterTheCastDoesNotKnowStopsTurnMailUntilMended) {
             const test::run_result run = test::mail_run(g.game, args);
             EXPECT_EQ(run.status, 2);
             EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+            // A number the folder does not have gets no address or password again.
+            EXPECT_EQ(run.err.find("add-address " + std::to_string(c.drop)) == std::string::npos,
+                      c.drop == 11)
+                << run.err;
             EXPECT_NE(run.err.find("nothing was read or sent"), std::string::npos) << run.err;
             EXPECT_EQ(run.out, "");
         }
