@@ -8,6 +8,33 @@ namespace cast {
 
 using roster_data::roster_file;
 
+bool hold_mail_lock(disk::file& lock, std::string& why) {
+    // turn-mail makes its lock at its first run, and its roster commands too; where there is
+    // none, no turn-mail has run here.
+    const std::string path = "history/mail/lock";
+    const disk::kind k = proof::kind_at(path, proof::cast_voice);
+    if (k == disk::kind::none) {
+        return true;
+    }
+    if (k != disk::kind::regular) {
+        why = path + " is " + disk::kind_words(k) +
+              ", not the lock file turn-mail makes; put the file itself there";
+        return false;
+    }
+    if (!lock.open_lock(path)) {
+        why = "cannot open " + path + ": " + disk::last_error();
+        return false;
+    }
+    if (!lock.try_lock()) {
+        why = lock.lock_held() ? "turn-mail is working in this folder now (it holds " + path +
+                                     ") and reads the roster this step changes; run turn-cast "
+                                     "again when it is done"
+                               : "cannot lock " + path + ": " + disk::last_error();
+        return false;
+    }
+    return true;
+}
+
 void read_roster_view(const folder_view& view, roster_view& roster,
                       std::vector<std::string>& refusals) {
     roster = roster_view{};

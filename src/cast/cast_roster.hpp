@@ -9,9 +9,16 @@
 #include <vector>
 
 #include "cast/cast_folder.hpp"
+#include "data/disk.hpp"
 #include "data/roster_file.hpp"
 
 namespace cast {
+
+// turn-mail holds history/mail/lock for its whole run and reads the roster under it, as its
+// roster commands do: a step holds that lock too, where turn-mail has made it, so that no run of
+// turn-mail works with the lines of before the step, nor writes them back over it. False, with
+// the reason, when turn-mail is working now or the lock cannot be had.
+bool hold_mail_lock(disk::file& lock, std::string& why);
 
 struct roster_view {
     bool present = false; // there is a roster.txt (a campaign by mail)

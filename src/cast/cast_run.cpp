@@ -443,6 +443,11 @@ int run_cast(const std::vector<std::string>& args) {
             complain("ERROR turn-cast: " + why + "; nothing was changed");
             return exit_cast_refused;
         }
+        // turn-mail's lock, held to the end of a step (and of the put-back of one cut short).
+        disk::file mail_lock;
+        if (!dry_run && command != "list" && !cast::hold_mail_lock(mail_lock, why)) {
+            return refuse({why}, command);
+        }
         // Nothing under history/cast/ is read or written through a link.
         if (!cast_record_sound(why)) {
             return refuse({why}, command);

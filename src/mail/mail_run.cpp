@@ -141,7 +141,8 @@ int roster_command(const std::vector<std::string>& args) {
                       number));
         return mail_refused;
     }
-    if (!take_mail_lock(why)) {
+    // Read again under the lock, which turn-cast holds while it moves the roster's lines.
+    if (!take_mail_lock(why) || !mail::read_roster(r, why)) {
         complain("ERROR " + why);
         return mail_refused;
     }
@@ -267,15 +268,17 @@ int run_mail(const std::vector<std::string>& given) {
         return mail_refused;
     }
     std::string why;
+    // The roster is read under the lock, which turn-cast holds while it moves the roster's
+    // lines: the run never works with the lines of before a change of the cast.
+    if (!dry_run && !take_mail_lock(why)) {
+        complain("ERROR " + why);
+        return mail_refused;
+    }
     if (!mail::read_roster(run.players, why)) {
         complain("ERROR " + why);
         return mail_refused;
     }
     if (!roster_follows_cast(run.players)) {
-        return mail_refused;
-    }
-    if (!dry_run && !take_mail_lock(why)) {
-        complain("ERROR " + why);
         return mail_refused;
     }
     run.weeks.dry_run = dry_run;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cast/small_cast.hpp"
+#include "data/disk.hpp"
 #include "support/fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -182,6 +183,42 @@ TEST_F(CastRoster, EveryRosterFileAStepMakesOrPutsBackIsTheOwnersAlone) {
         EXPECT_EQ(mode_of(cut / "roster.txt") & 077U, 0U);
     }
     EXPECT_GT(ended, 10);
+}
+
+// While turn-mail works (it holds history/mail/lock and reads the roster under it), no step
+// changes the roster under it; a dry run and the list still run.
+TEST_F(CastRoster, AStepWaitsForTurnMailsRunToEnd) {
+    const fs::path dir = fresh("busy");
+    fs::create_directories(dir / "history/mail");
+    test::write_file(dir / "history/mail/lock", "");
+    const auto before = test::whole_folder(dir);
+    std::vector<test::run_result> runs;
+    {
+        // Nothing reads the lock file while it is held: closing any name of it drops the lock.
+        disk::file held;
+        ASSERT_TRUE(held.open_lock((dir / "history/mail/lock").string()));
+        ASSERT_TRUE(held.try_lock());
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"retire", "2"},
+                                                   {"rename", "1", "ALAIN_II"},
+                                                   {"--dry-run", "retire", "2"},
+                                                   {"list"}}) {
+            runs.push_back(cast(dir, args));
+        }
+    }
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(runs[k].status, 1);
+        EXPECT_NE(runs[k].err.find("ERROR turn-cast: turn-mail is working in this folder now (it "
+                                   "holds history/mail/lock)"),
+                  std::string::npos)
+            << runs[k].err;
+    }
+    EXPECT_EQ(runs[2].status, 0) << runs[2].err;
+    EXPECT_EQ(runs[3].status, 0) << runs[3].err;
+    EXPECT_EQ(test::differences(before, test::whole_folder(dir)), std::vector<std::string>{});
+    const test::run_result done = cast(dir, {"retire", "2"});
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_NE(test::read_file(dir / "roster.txt"), before.at("roster.txt"));
 }
 
 TEST_F(CastRoster, ARosterThatDoesNotFollowTheCastRefusesTheStep) {
