@@ -2,6 +2,7 @@
 
 #include "data/disk.hpp"
 #include "data/months.hpp"
+#include "data/roster_file.hpp"
 #include "history/cast_put_back.hpp"
 #include "history/proof.hpp"
 
@@ -302,8 +303,15 @@ std::vector<std::string> step_obstacles(const cast_step& step) {
             const std::optional<std::string> now = print_at(w.path);
             if (!now) {
                 found.push_back(w.path + " is missing (turn-cast wrote it)");
-            } else if (*now != w.print) {
-                found.push_back(w.path + " has changed since turn-cast wrote it");
+            } else if (*now != w.print && !(w.kept != "-" && print_at(w.kept) == now)) {
+                // A file that holds its bytes of before the step again is taken back already.
+                found.push_back(
+                    w.path + " has changed since turn-cast wrote it" +
+                    (w.path == roster_data::roster_file
+                         ? " (a turn-mail roster command since changes it): copy " + w.kept +
+                               ", the roster before the step, over it to take the step back, "
+                               "then set again with turn-mail roster what you set since"
+                         : std::string()));
             }
             if (w.kept != "-" && !there(w.kept)) {
                 found.push_back("the old " + w.path + " kept as " + w.kept +

@@ -185,6 +185,33 @@ TEST_F(CastRoster, EveryRosterFileAStepMakesOrPutsBackIsTheOwnersAlone) {
     EXPECT_GT(ended, 10);
 }
 
+// A roster changed since the step (a password set with turn-mail roster) stops the undo, which
+// would lose the change, and says how to take the step back: with the roster of before the step
+// copied over it, the undo goes on.
+TEST_F(CastRoster, AnUndoAfterTheRosterChangedSaysHowToTakeTheStepBack) {
+    const fs::path dir = fresh("changed");
+    const std::string before = test::read_file(dir / "roster.txt");
+    ASSERT_EQ(cast(dir, {"retire", "2"}).status, 0);
+    const std::string after = test::read_file(dir / "roster.txt");
+    test::write_file(dir / "roster.txt", after + "2 CYRIL - cyril@example.org\n");
+    const auto changed = test::whole_folder(dir);
+    const test::run_result refused = cast(dir, {"undo"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("ERROR turn-cast: roster.txt has changed since turn-cast wrote it "
+                               "(a turn-mail roster command since changes it): copy "
+                               "history/cast/1/roster.txt, the roster before the step, over it"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(test::differences(changed, test::whole_folder(dir)), std::vector<std::string>{});
+    fs::copy_file(dir / "history/cast/1/roster.txt", dir / "roster.txt",
+                  fs::copy_options::overwrite_existing);
+    const test::run_result undone = cast(dir, {"undo"});
+    EXPECT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(test::read_file(dir / "roster.txt"), before);
+    EXPECT_EQ(test::read_file(dir / "char2.tqf"), test::read_file(base_.path() / "char2.tqf"));
+    EXPECT_FALSE(fs::exists(dir / "history/cast.txt"));
+}
+
 // While turn-mail works (it holds history/mail/lock and reads the roster under it), no step
 // changes the roster under it; a dry run and the list still run.
 TEST_F(CastRoster, AStepWaitsForTurnMailsRunToEnd) {
