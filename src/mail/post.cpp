@@ -4,6 +4,7 @@
 
 #include "base/console.hpp"
 #include "base/month_key.hpp"
+#include "data/cast_record.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
 #include "data/orders_record.hpp"
@@ -39,9 +40,9 @@ std::string joined(const std::vector<std::string>& to) {
     return text;
 }
 
-// The lines "1633-MAR 3" of the letters already queued; false, with the reason, when the record
+// What history/mail/letters.txt says the players hold; false, with the reason, when the record
 // is there but cannot be read (every letter would go again).
-bool queued_letters(std::vector<std::string>& lines, std::string& why) {
+bool letters_sent(std::vector<sent_letter>& sent, std::string& why) {
     std::string text;
     const disk::kind k = disk::kind_of(queued_file);
     if (k == disk::kind::none) {
@@ -55,9 +56,11 @@ bool queued_letters(std::vector<std::string>& lines, std::string& why) {
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
-            break;
+            break; // a line cut short by a crash is no line
         }
-        lines.push_back(text.substr(start, end - start));
+        if (sent_letter s; read_sent_line(text.substr(start, end - start), s)) {
+            sent.push_back(s);
+        }
         start = end + 1;
     }
     return true;
@@ -203,6 +206,186 @@ void send_outbox(run_state& run) {
     }
 }
 
+namespace {
+
+// The month whose letters go, as this play of it made them, and what the players hold of it.
+struct month_play {
+    std::string month; // 1633-MAR
+    // The fingerprint of its block in the record of months, the one its end line carries:
+    // turn-undo forgets the block, and the month played again writes another (its time, the
+    // fingerprints of its sheets).
+    std::string play;
+    std::vector<sent_letter> sent;
+    std::vector<cast_step> steps; // the record of the cast, read when a letter needs it
+    bool cast_read = false;
+};
+
+// The fingerprint of what a letter's message carries: the letter and each sheet by its name.
+std::string content_print(const outgoing& m) {
+    running_fingerprint print;
+    print.add(m.body);
+    for (const auto& [name, bytes] : m.attachments) {
+        print.add(strf("\n%zu %s\n", bytes.size(), name.c_str()));
+        print.add(bytes);
+    }
+    return print.text();
+}
+
+// The name in parentheses on a letter's line "Character:  Pierre du Val (PIERRE_DU_VAL)";
+// empty when it has none.
+std::string letter_character(const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line(text.data() + at, end - at);
+        if (line.starts_with("Character:  ")) {
+            const std::size_t close = line.find(')');
+            const std::size_t open =
+                close == std::string_view::npos ? close : line.rfind('(', close);
+            return open == std::string_view::npos
+                       ? std::string()
+                       : std::string(line.substr(open + 1, close - open - 1));
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
+// Whether the letter is of the character who holds its number now (his name in `now`): the
+// letter names the man of the kept month, and turn-cast may since have put another in his place
+// (a retirement moves the last player's character into it, an add fills it); a rename since the
+// month is followed. When not, or when it cannot be told, it is not sent (a NOTE, or an ERROR
+// and the run fails when a file it needs cannot be read).
+bool of_holder(run_state& run, month_play& month, int number, const std::string& file,
+               const std::string& text, std::string& now) {
+    now = character_name(number);
+    if (now.empty()) {
+        complain(strf("ERROR char%d.tqf cannot be read: whether %s is his letter cannot be told; "
+                      "it waits for the next run",
+                      number, file.c_str()));
+        run.failed = true;
+        return false;
+    }
+    std::string name = letter_character(text);
+    if (name == now) {
+        return true;
+    }
+    if (!month.cast_read) {
+        if (std::string why; !read_cast(month.steps, why)) {
+            complain(std::string("ERROR cannot read ") + cast_file + ": " + why + "; whether " +
+                     file + " is " + now + "'s letter cannot be told; it waits for the next run");
+            run.failed = true;
+            return false;
+        }
+        month.cast_read = true;
+    }
+    for (const cast_step& step : month.steps) {
+        for (const cast_rename& r : step.renamed) {
+            if (step.after == month.month && r.from == name) {
+                name = r.to;
+            }
+        }
+    }
+    if (name == now) {
+        return true;
+    }
+    complain("NOTE " + file + (name.empty() ? " names no character" : " is " + name + "'s") +
+             strf(", and number %d is %s's now (turn-cast changed the cast after %s); it is not "
+                  "sent to his player",
+                  number, now.c_str(), words_of(month.month).c_str()) +
+             (file.find("/welcome") != std::string::npos
+                  ? strf(" (turn-report --welcome %d says whether his can be made)", number)
+                  : std::string()));
+    return false;
+}
+
+// "the one sent on 2027-01-03": the letter of this kind the player had of the month, as the
+// log knows it (the last one queued for him, sent or still waiting).
+std::string earlier_words(const run_state& run, int number, const std::string& month,
+                          const std::string& what) {
+    const log_entry* queued = nullptr;
+    for (const log_entry& e : run.record.entries()) {
+        if (e.direction == "out" && e.character == number && e.month == month &&
+            (e.verdict == "queued " + what || e.verdict == "queued corrected " + what)) {
+            queued = &e;
+        }
+    }
+    if (queued == nullptr) {
+        return "the one sent earlier";
+    }
+    for (const log_entry& e : run.record.entries()) {
+        if (e.direction == "sent" && e.message_id == queued->message_id) {
+            return "the one sent on " + time_text(e.time).substr(0, 10);
+        }
+    }
+    return "the one queued on " + time_text(queued->time).substr(0, 10);
+}
+
+// The line that tells what the player of `number` holds of the month's letters of this kind:
+// null when none.
+const sent_letter* held(const month_play& month, int number, const std::string& kind) {
+    const sent_letter* last = nullptr;
+    for (const sent_letter& s : month.sent) {
+        if (s.month == month.month && s.number == number && s.kind == kind) {
+            last = &s;
+        }
+    }
+    return last;
+}
+
+// Whether nothing is to go: he holds this play's letter, or one of a line that tells no bytes.
+bool holds_this_play(const month_play& month, int number, const std::string& kind) {
+    const sent_letter* last = held(month, number, kind);
+    return last != nullptr && (last->play.empty() || last->play == month.play);
+}
+
+// The letter of this kind (its text in m.body) queued to the player of `line` when he holds
+// none of the month, as a correction when he holds another play's and this one's differs, and
+// recorded; false when the run stops.
+bool send_letter(run_state& run, month_play& month, const roster_line& line,
+                 const std::string& kind, const std::string& file, outgoing& m) {
+    std::string name;
+    if (!of_holder(run, month, line.number, file, m.body, name)) {
+        return true;
+    }
+    const sent_letter* last = held(month, line.number, kind);
+    const sent_letter now{month.month, line.number, kind, month.play, content_print(m)};
+    const bool welcome = kind == "welcome";
+    const std::string what = welcome ? "welcome letter" : "letter";
+    // A play whose letter is byte for byte the one he holds sends nothing.
+    if (last == nullptr || last->print != now.print) {
+        const bool corrected = last != nullptr;
+        m.to = line.addresses;
+        m.subject = subject_of(run.settings, words_of(month.month), name,
+                               std::string(welcome ? "welcome to the campaign" : "your letter") +
+                                   (corrected ? " (corrected)" : ""));
+        if (corrected) {
+            m.body = "This letter replaces " + earlier_words(run, line.number, month.month, what) +
+                     " for " + words_of(month.month) + ".\n\n" + m.body;
+        }
+        m.kind = "letter";
+        // The play in the key: a correction is never taken for the letter it replaces, and one
+        // queued by a run cut short before its line was written is not queued again.
+        const std::string key = month.month + (welcome ? "-welcome" : "-char") +
+                                std::to_string(line.number) + "-" + month.play;
+        if (!queue_one(run, m, line.number, month.month,
+                       std::string("queued ") + (corrected ? "corrected " : "") + what, key)) {
+            return false;
+        }
+    }
+    if (run.dry_run) {
+        return true;
+    }
+    if (std::string why; !append_line(queued_file, sent_line(now), why)) {
+        complain("ERROR " + why);
+        run.failed = true;
+        return false;
+    }
+    month.sent.push_back(now);
+    return true;
+}
+
+} // namespace
+
 void queue_month_letters(run_state& run) {
     std::vector<month_entry> months;
     std::string why;
@@ -215,25 +398,24 @@ void queue_month_letters(run_state& run) {
     if (months.empty()) {
         return;
     }
-    const std::string month = months.back().id;
-    std::vector<std::string> done;
-    if (!queued_letters(done, why)) {
+    month_play month;
+    month.month = months.back().id;
+    const std::string block = month_block(months.back());
+    month.play = block.substr(block.size() - 17, 16);
+    if (!letters_sent(month.sent, why)) {
         complain("ERROR " + why + "; no letter of the month is queued");
         run.failed = true;
         return;
     }
+    const std::string folder = month_folder_of(month.month);
     const int players = player_count();
     for (const roster_line& line : run.players.lines) {
         // Non-player characters have no player to write to.
-        if (line.number > players || line.addresses.empty()) {
+        if (line.number > players || line.addresses.empty() ||
+            holds_this_play(month, line.number, "letter")) {
             continue;
         }
-        const std::string key = month + " " + std::to_string(line.number);
-        if (std::find(done.begin(), done.end(), key) != done.end()) {
-            continue;
-        }
-        const std::string file =
-            month_folder_of(month) + "/letters/char" + std::to_string(line.number) + ".txt";
+        const std::string file = folder + "/letters/char" + std::to_string(line.number) + ".txt";
         outgoing m;
         if (bool missing = false; !letter_text(run, file, m.body, missing)) {
             if (missing) {
@@ -242,20 +424,17 @@ void queue_month_letters(run_state& run) {
             }
             continue;
         }
-        m.to = line.addresses;
-        m.subject =
-            subject_of(run.settings, words_of(month), character_name(line.number), "your letter");
         if (run.settings.attach_sheets) {
             // His results sheet, the gossip sheet and the summary list as the month kept them;
             // one the month has not (no gossip that month) is left out, one that cannot be read
             // keeps the letter for the next run.
-            const std::string mon = month.substr(month.find('-') + 1);
+            const std::string mon = month.month.substr(month.month.find('-') + 1);
             bool unreadable = false;
             for (const std::string& name :
                  {"char" + std::to_string(line.number) + ".res", "gossip." + mon, mon + ".LIS"}) {
                 std::string bytes;
                 bool missing = false;
-                if (letter_text(run, month_folder_of(month) + "/" + name, bytes, missing)) {
+                if (letter_text(run, folder + "/" + name, bytes, missing)) {
                     m.attachments.emplace_back(name, bytes);
                 } else if (!missing) {
                     unreadable = true;
@@ -265,42 +444,24 @@ void queue_month_letters(run_state& run) {
                 continue;
             }
         }
-        m.kind = "letter";
-        if (!queue_one(run, m, line.number, month, "queued letter",
-                       month + "-char" + std::to_string(line.number))) {
-            return;
-        }
-        if (!run.dry_run && !append_line(queued_file, key, why)) {
-            complain("ERROR " + why);
-            run.failed = true;
+        if (!send_letter(run, month, line, "letter", file, m)) {
             return;
         }
     }
     // A newcomer's welcome letter, made at the end of the month he first appears, goes after it.
     for (const roster_line& line : run.players.lines) {
-        if (line.number > players || line.addresses.empty()) {
+        if (line.number > players || line.addresses.empty() ||
+            holds_this_play(month, line.number, "welcome")) {
             continue;
         }
-        const std::string key = month + " " + std::to_string(line.number) + " welcome";
         const std::string file =
-            month_folder_of(month) + "/letters/welcome" + std::to_string(line.number) + ".txt";
+            folder + "/letters/welcome" + std::to_string(line.number) + ".txt";
         outgoing m;
         // Only a newcomer's first month has one.
-        if (bool missing = false; std::find(done.begin(), done.end(), key) != done.end() ||
-                                  !letter_text(run, file, m.body, missing)) {
+        if (bool missing = false; !letter_text(run, file, m.body, missing)) {
             continue;
         }
-        m.to = line.addresses;
-        m.subject = subject_of(run.settings, words_of(month), character_name(line.number),
-                               "welcome to the campaign");
-        m.kind = "letter";
-        if (!queue_one(run, m, line.number, month, "queued welcome letter",
-                       month + "-welcome" + std::to_string(line.number))) {
-            return;
-        }
-        if (!run.dry_run && !append_line(queued_file, key, why)) {
-            complain("ERROR " + why);
-            run.failed = true;
+        if (!send_letter(run, month, line, "welcome", file, m)) {
             return;
         }
     }
