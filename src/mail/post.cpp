@@ -454,8 +454,7 @@ void queue_month_letters(run_state& run) {
             holds_this_play(month, line.number, "welcome")) {
             continue;
         }
-        const std::string file =
-            folder + "/letters/welcome" + std::to_string(line.number) + ".txt";
+        const std::string file = folder + "/letters/welcome" + std::to_string(line.number) + ".txt";
         outgoing m;
         // Only a newcomer's first month has one.
         if (bool missing = false; !letter_text(run, file, m.body, missing)) {

@@ -1,0 +1,223 @@
+// The letters of a month sent by turn-mail follow the play of the month: after turn-undo and the
+// month played again, exactly the players whose letter changed get a corrected one, through the
+// real SMTP server; a run cut short after queueing a correction queues it once.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "data/disk.hpp"
+#include "mail/mail_game.hpp"
+#include "mail/mail_run.hpp"
+#include "mail/servers.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int players = 3;
+
+// Every exit status 1 of turn-mail says why.
+void expect_done(const test::run_result& run) {
+    EXPECT_TRUE(run.status == 0 ||
+                (run.status == 1 && (("\n" + run.err).find("\nERROR ") != std::string::npos ||
+                                     ("\n" + run.err).find("\nNOTE ") != std::string::npos)))
+        << run.status << "\n"
+        << run.out << run.err;
+}
+
+// The month's letters and welcome letters as the month kept them, by file name.
+std::map<std::string, std::string> kept_letters(const fs::path& game) {
+    std::map<std::string, std::string> letters;
+    for (int n = 1; n <= players; ++n) {
+        for (const std::string kind : {"char", "welcome"}) {
+            const std::string name = kind + std::to_string(n) + ".txt";
+            letters[name] = test::read_file(game / "history/1632-MAR/letters" / name);
+        }
+    }
+    return letters;
+}
+
+// Which file a message carries: "char2.txt" for a letter to player 2, "welcome2.txt" for his
+// welcome letter.
+std::string letter_of(const test::got_mail& m) {
+    const std::string address = m.envelope_to;
+    const std::string number = address.substr(6, address.find('@') - 6);
+    return (m.subject.find("welcome to the campaign") != std::string::npos ? "welcome" : "char") +
+           number + ".txt";
+}
+
+std::vector<test::got_mail> received(const test::smtp_server& smtp) {
+    std::vector<test::got_mail> got;
+    for (const std::string& bytes : smtp.received()) {
+        got.push_back(test::take_apart(bytes));
+    }
+    return got;
+}
+
+// The month played, its letters sent, the month taken back and played again with player 1's
+// last order mended: the folder as it stands before the run that sends the corrections.
+struct replayed_month {
+    test::mail_game g{players, ""};
+    bool certified = (test::make_certificate(g.dir.path()), true);
+    test::smtp_server smtp{g.dir.path()};
+    std::map<std::string, std::string> first;
+    std::map<std::string, std::string> second;
+    std::size_t sent_first = 0;
+
+    replayed_month() {
+        g.write_settings("smtp = \"smtp://127.0.0.1:" + std::to_string(smtp.port()) +
+                         "\"\nsmtp_user = \"gm\"\n");
+        const test::run_result played = test::run_with_input(g.game, TURN_EXE, {}, "");
+        EXPECT_EQ(played.status, 0) << played.err;
+        const test::run_result mailed = test::mail_run(g.game);
+        expect_done(mailed);
+        first = kept_letters(g.game);
+        sent_first = smtp.received().size();
+        EXPECT_EQ(sent_first, 2u * players) << mailed.out << mailed.err;
+        const test::run_result undone = test::run_with_input(g.game, TURN_UNDO_EXE, {}, "");
+        EXPECT_EQ(undone.status, 0) << undone.err;
+        const test::run_result mended =
+            test::run_with_input(g.game, TURN_ORDERS_EXE, {}, "character: 1\nweek 4: DUT\n");
+        EXPECT_EQ(mended.status, 0) << mended.err;
+        const test::run_result again = test::run_with_input(g.game, TURN_EXE, {}, "");
+        EXPECT_EQ(again.status, 0) << again.err;
+        second = kept_letters(g.game);
+    }
+
+    // The letters the new play changed; the others are byte for byte the ones sent.
+    std::vector<std::string> changed() const {
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : second) {
+            if (first.at(name) != bytes) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+};
+
+TEST(LettersSent, AfterAnUndoAndANewPlayEachChangedLetterGoesOnceAsACorrection) {
+    if (const std::string missing = test::missing_mail_tools(); !missing.empty()) {
+        GTEST_SKIP() << "the test mail servers cannot run: missing" << missing;
+    }
+    replayed_month m;
+    const test::smtp_server& smtp = m.smtp;
+    const std::vector<std::string> changed = m.changed();
+    // The mended order shows in every letter of the month (the summary list), and in his own
+    // welcome letter alone: some letters change, some do not.
+    ASSERT_FALSE(changed.empty());
+    ASSERT_LT(changed.size(), m.second.size());
+
+    const test::run_result corrected = test::mail_run(m.g.game);
+    expect_done(corrected);
+    const std::vector<test::got_mail> got = received(smtp);
+    std::vector<std::string> corrections;
+    for (std::size_t k = m.sent_first; k < got.size(); ++k) {
+        const test::got_mail& mail = got[k];
+        const std::string name = letter_of(mail);
+        SCOPED_TRACE(name);
+        corrections.push_back(name);
+        const std::string what = name.starts_with("welcome") ? "welcome to the campaign (corrected)"
+                                                             : "your letter (corrected)";
+        EXPECT_TRUE(mail.subject.ends_with(what)) << mail.subject;
+        EXPECT_NE(mail.subject.find("MAR 1632"), std::string::npos) << mail.subject;
+        const std::string head = "This letter replaces the one sent on ";
+        EXPECT_TRUE(mail.body.starts_with(head)) << mail.body.substr(0, 200);
+        const std::size_t end = mail.body.find('\n');
+        EXPECT_TRUE(mail.body.substr(0, end).ends_with(" for MAR 1632."))
+            << mail.body.substr(0, end);
+        // The new letter whole below that line.
+        EXPECT_EQ(mail.body.substr(mail.body.find("\n\n") + 2), m.second.at(name));
+    }
+    std::sort(corrections.begin(), corrections.end());
+    EXPECT_EQ(corrections, changed);
+
+    // A third run sends nothing more.
+    const test::run_result third = test::mail_run(m.g.game);
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_EQ(smtp.received().size(), got.size());
+    EXPECT_EQ(third.out.find("queued"), std::string::npos) << third.out;
+}
+
+// turn-mail in a child process, ended at file-layer call `at` (0: none); the calls it counted go
+// to `calls` when it ends by itself.
+int mail_in_child(const fs::path& game, long at, const fs::path& calls) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(game.c_str()) != 0 || !std::freopen("/dev/null", "w", stdout) ||
+            !std::freopen((calls.string() + ".err").c_str(), "w", stderr)) {
+            _exit(120);
+        }
+        setenv("TURN_MAIL_SMTP_PASSWORD", test::smtp_server::password, 1);
+        disk::set_fault(at, true);
+        const int status = run_mail({});
+        std::fflush(nullptr);
+        if (FILE* out = std::fopen(calls.c_str(), "w")) {
+            std::fprintf(out, "%ld\n", disk::calls_counted());
+            std::fclose(out);
+        }
+        _exit(status);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::size_t corrections_in(const fs::path& folder) {
+    std::size_t n = 0;
+    if (fs::is_directory(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            n += entry.path().extension() == ".eml" &&
+                         test::take_apart(test::read_file(entry.path()))
+                                 .subject.find("(corrected)") != std::string::npos
+                     ? 1
+                     : 0;
+        }
+    }
+    return n;
+}
+
+// Ended after the first correction is in outbox/, before letters.txt has its line: the next run
+// takes the one queued for it and queues no second.
+TEST(LettersSent, ARunEndedAfterQueueingACorrectionQueuesItOnce) {
+    if (const std::string missing = test::missing_mail_tools(); !missing.empty()) {
+        GTEST_SKIP() << "the test mail servers cannot run: missing" << missing;
+    }
+    replayed_month m;
+    const test::smtp_server& smtp = m.smtp;
+    const std::size_t wanted = m.changed().size();
+    const fs::path work = m.g.dir / "work";
+    const std::string record = "history/mail/letters.txt";
+    const std::string lines_before = test::read_file(m.g.game / record);
+    long at = 1;
+    for (;; ++at) {
+        ASSERT_LT(at, 2000) << "no call ends the run between the queueing and the record";
+        test::copy_tree(m.g.game, work);
+        ASSERT_EQ(mail_in_child(work, at, m.g.dir / "calls"), 86);
+        if (corrections_in(work / "outbox") == 1 &&
+            test::read_file(work / record) == lines_before) {
+            break;
+        }
+    }
+    SCOPED_TRACE("ended at call " + std::to_string(at));
+    EXPECT_EQ(smtp.received().size(), m.sent_first) << "nothing was sent before the end";
+    ASSERT_EQ(mail_in_child(work, 0, m.g.dir / "calls"), 0)
+        << test::read_file(m.g.dir / "calls.err");
+    EXPECT_EQ(corrections_in(work / "outbox"), 0u);
+    EXPECT_EQ(corrections_in(work / "outbox/sent"), wanted);
+    const std::vector<test::got_mail> got = received(smtp);
+    ASSERT_EQ(got.size(), m.sent_first + wanted);
+    std::vector<std::string> names;
+    for (std::size_t k = m.sent_first; k < got.size(); ++k) {
+        names.push_back(letter_of(got[k]));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, m.changed());
+}
+
+} // namespace
