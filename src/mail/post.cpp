@@ -16,6 +16,12 @@ namespace mail {
 
 namespace {
 
+// Every exit status 1 says why: the run fails only with its ERROR or NOTE on standard error.
+void fail(run_state& run, const std::string& text) {
+    complain(text);
+    run.failed = true;
+}
+
 bool ensure_folder(const std::string& folder, std::string& why) {
     if (disk::kind_of(folder) == disk::kind::folder) {
         return true;
@@ -75,8 +81,7 @@ bool letter_text(run_state& run, const std::string& file, std::string& text, boo
         return false;
     }
     if (k != disk::kind::regular || !disk::read_bytes(file, text)) {
-        complain("ERROR cannot read " + file + ": " + reason_of(k) + "; the next run sends it");
-        run.failed = true;
+        fail(run, "ERROR cannot read " + file + ": " + reason_of(k) + "; the next run sends it");
         return false;
     }
     return true;
@@ -95,8 +100,7 @@ bool queue_one(run_state& run, const outgoing& m, int character, const std::stri
         return true; // queued by a run cut short before it recorded it
     }
     if (!queue_message(run.settings, m, run.now, file, id, why, key)) {
-        complain("ERROR " + why);
-        run.failed = true;
+        fail(run, "ERROR " + why);
         return false;
     }
     run.record.log({run.now, "out", id, joined(m.to), character, month, verdict}, why);
@@ -110,8 +114,7 @@ void send_outbox(run_state& run) {
     std::string unseen;
     const std::vector<std::string> names = waiting_messages(unseen);
     if (!unseen.empty()) {
-        complain("ERROR " + unseen + "; it waits for the next run");
-        run.failed = true;
+        fail(run, "ERROR " + unseen + "; it waits for the next run");
     }
     if (names.empty()) {
         return;
@@ -131,10 +134,9 @@ void send_outbox(run_state& run) {
         return;
     }
     if (needs_password && !server_password(run.settings, "smtp", password, why)) {
-        complain("ERROR " + why +
-                 strf("; %zu message%s wait in %s/", names.size(), names.size() == 1 ? "" : "s",
-                      outbox_folder));
-        run.failed = true;
+        fail(run, "ERROR " + why +
+                      strf("; %zu message%s wait in %s/", names.size(),
+                           names.size() == 1 ? "" : "s", outbox_folder));
         return;
     }
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -145,22 +147,19 @@ void send_outbox(run_state& run) {
         const disk::kind sent_kind = disk::kind_of(done);
         if (sent_kind == disk::kind::unknown) {
             // It may be there, sent: it would go twice.
-            complain("ERROR cannot look at " + done + ": " + disk::last_error() + "; " + path +
-                     " waits for the next run");
-            run.failed = true;
+            fail(run, "ERROR cannot look at " + done + ": " + disk::last_error() + "; " + path +
+                          " waits for the next run");
             continue;
         }
         if (sent_kind == disk::kind::regular && disk::same_file(path, done)) {
             if (!disk::remove_file(path)) {
-                complain("ERROR cannot remove " + path + ": " + disk::last_error());
-                run.failed = true;
+                fail(run, "ERROR cannot remove " + path + ": " + disk::last_error());
             }
             continue;
         }
         std::string bytes;
         if (!disk::read_bytes(path, bytes)) {
-            complain("ERROR cannot read " + path + ": " + disk::last_error());
-            run.failed = true;
+            fail(run, "ERROR cannot read " + path + ": " + disk::last_error());
             continue;
         }
         const std::vector<std::string> to = recipients_of(bytes);
@@ -171,9 +170,8 @@ void send_outbox(run_state& run) {
             // again after a crash here.
             if (!ensure_folder(sent_folder, why) ||
                 !move_file(path, std::string(sent_folder) + "/" + names[k])) {
-                complain("ERROR " + path + " was sent, but cannot be moved to " + sent_folder +
-                         "/: " + disk::last_error() + "; move it by hand, or it goes again");
-                run.failed = true;
+                fail(run, "ERROR " + path + " was sent, but cannot be moved to " + sent_folder +
+                              "/: " + disk::last_error() + "; move it by hand, or it goes again");
                 return;
             }
             run.record.log({run.now, "sent", id, joined(to), 0, "-", "sent"}, why);
@@ -183,23 +181,20 @@ void send_outbox(run_state& run) {
         if (sent.verdict == send_verdict::refused) {
             if (!ensure_folder(refused_folder, why) ||
                 !move_file(path, std::string(refused_folder) + "/" + names[k])) {
-                complain("ERROR cannot move " + path + " to " + refused_folder +
-                         "/: " + disk::last_error());
-                run.failed = true;
+                fail(run, "ERROR cannot move " + path + " to " + refused_folder +
+                              "/: " + disk::last_error());
                 continue;
             }
             run.record.log({run.now, "refused", id, joined(to), 0, "-", sent.why}, why);
-            complain("ERROR " + names[k] + " to " + joined(to) + ": " + sent.why +
-                     "; it is moved to " + refused_folder + "/ (mend the address in " +
-                     "roster.txt)");
-            run.failed = true;
+            fail(run, "ERROR " + names[k] + " to " + joined(to) + ": " + sent.why +
+                          "; it is moved to " + refused_folder + "/ (mend the address in " +
+                          "roster.txt)");
             continue;
         }
-        run.failed = true;
         run.record.log({run.now, "kept", id, joined(to), 0, "-", sent.why}, why);
         const std::size_t left = sent.stop ? names.size() - k : 1;
-        complain(strf("NOTE %s; %zu message%s kept in %s/ for the next run", sent.why.c_str(), left,
-                      left == 1 ? "" : "s", outbox_folder));
+        fail(run, strf("NOTE %s; %zu message%s kept in %s/ for the next run", sent.why.c_str(),
+                       left, left == 1 ? "" : "s", outbox_folder));
         if (sent.stop) {
             return;
         }
@@ -259,10 +254,9 @@ bool of_holder(run_state& run, month_play& month, int number, const std::string&
                const std::string& text, std::string& now) {
     now = character_name(number);
     if (now.empty()) {
-        complain(strf("ERROR char%d.tqf cannot be read: whether %s is his letter cannot be told; "
-                      "it waits for the next run",
-                      number, file.c_str()));
-        run.failed = true;
+        fail(run, strf("ERROR char%d.tqf cannot be read: whether %s is his letter cannot be told; "
+                       "it waits for the next run",
+                       number, file.c_str()));
         return false;
     }
     std::string name = letter_character(text);
@@ -271,9 +265,9 @@ bool of_holder(run_state& run, month_play& month, int number, const std::string&
     }
     if (!month.cast_read) {
         if (std::string why; !read_cast(month.steps, why)) {
-            complain(std::string("ERROR cannot read ") + cast_file + ": " + why + "; whether " +
-                     file + " is " + now + "'s letter cannot be told; it waits for the next run");
-            run.failed = true;
+            fail(run, std::string("ERROR cannot read ") + cast_file + ": " + why + "; whether " +
+                          file + " is " + now +
+                          "'s letter cannot be told; it waits for the next run");
             return false;
         }
         month.cast_read = true;
@@ -376,8 +370,7 @@ bool send_letter(run_state& run, month_play& month, const roster_line& line,
         return true;
     }
     if (std::string why; !append_line(queued_file, sent_line(now), why)) {
-        complain("ERROR " + why);
-        run.failed = true;
+        fail(run, "ERROR " + why);
         return false;
     }
     month.sent.push_back(now);
@@ -390,9 +383,8 @@ void queue_month_letters(run_state& run) {
     std::vector<month_entry> months;
     std::string why;
     if (!read_months(months, why)) {
-        complain(std::string("ERROR cannot read ") + months_file + ": " + why +
-                 "; no letter of the month is queued");
-        run.failed = true;
+        fail(run, std::string("ERROR cannot read ") + months_file + ": " + why +
+                      "; no letter of the month is queued");
         return;
     }
     if (months.empty()) {
@@ -403,8 +395,7 @@ void queue_month_letters(run_state& run) {
     const std::string block = month_block(months.back());
     month.play = block.substr(block.size() - 17, 16);
     if (!letters_sent(month.sent, why)) {
-        complain("ERROR " + why + "; no letter of the month is queued");
-        run.failed = true;
+        fail(run, "ERROR " + why + "; no letter of the month is queued");
         return;
     }
     const std::string folder = month_folder_of(month.month);
@@ -481,16 +472,14 @@ bool received_for(const orders_record& record, const std::string& month, int num
 void queue_reminders(run_state& run) {
     const std::string month = current_month();
     if (month.empty()) {
-        complain("ERROR CTRL.TQF cannot be read or names no month; no reminder is queued");
-        run.failed = true;
+        fail(run, "ERROR CTRL.TQF cannot be read or names no month; no reminder is queued");
         return;
     }
     // A record of orders that cannot be read whole would send a reminder for orders that came.
     const orders_record record = read_orders_record();
     for (const problem& p : record.problems) {
         if (p.level == severity::error) {
-            complain("ERROR " + problem_text(p) + "; no reminder is queued");
-            run.failed = true;
+            fail(run, "ERROR " + problem_text(p) + "; no reminder is queued");
             return;
         }
     }
