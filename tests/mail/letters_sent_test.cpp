@@ -220,4 +220,37 @@ TEST(LettersSent, ARunEndedAfterQueueingACorrectionQueuesItOnce) {
     EXPECT_EQ(names, m.changed());
 }
 
+// A retirement after the month moves the last player's character into the number: the month's
+// letter and welcome letter under that number are the retired man's, and go to no one.
+TEST(LettersSent, AMonthsLetterOfAnotherManThanTheNumberHoldsNowIsNotSent) {
+    if (const std::string missing = test::missing_mail_tools(); !missing.empty()) {
+        GTEST_SKIP() << "the test mail servers cannot run: missing" << missing;
+    }
+    test::mail_game g(players, "");
+    test::make_certificate(g.dir.path());
+    test::smtp_server smtp(g.dir.path());
+    g.write_settings("smtp = \"smtp://127.0.0.1:" + std::to_string(smtp.port()) +
+                     "\"\nsmtp_user = \"gm\"\n");
+    ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
+    const test::run_result retired =
+        test::run_with_input(g.game, TURN_CAST_EXE, {"retire", "2"}, "");
+    ASSERT_EQ(retired.status, 0) << retired.err;
+    const test::run_result run = test::mail_run(g.game);
+    expect_done(run);
+    for (const char* file : {"char2.txt", "welcome2.txt"}) {
+        EXPECT_NE(run.err.find("NOTE history/1632-MAR/letters/" + std::string(file) +
+                               " is ARMAND_DE_ROCHE's, and number 2 is "),
+                  std::string::npos)
+            << run.err;
+    }
+    std::vector<std::string> sent;
+    for (const test::got_mail& m : received(smtp)) {
+        sent.push_back(letter_of(m));
+        EXPECT_EQ(m.body.find("(ARMAND_DE_ROCHE)"), std::string::npos) << m.envelope_to;
+    }
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"char1.txt", "char3.txt", "welcome1.txt", "welcome3.txt"}));
+}
+
 } // namespace
