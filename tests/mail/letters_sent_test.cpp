@@ -115,9 +115,13 @@ TEST(LettersSent, AfterAnUndoAndANewPlayEachChangedLetterGoesOnceAsACorrection) 
     const test::run_result corrected = test::mail_run(m.g.game);
     expect_done(corrected);
     const std::vector<test::got_mail> got = received(smtp);
+    // The server's order of messages taken within a second is not theirs: the corrections are
+    // known by their subjects.
     std::vector<std::string> corrections;
-    for (std::size_t k = m.sent_first; k < got.size(); ++k) {
-        const test::got_mail& mail = got[k];
+    for (const test::got_mail& mail : got) {
+        if (mail.subject.find("(corrected)") == std::string::npos) {
+            continue;
+        }
         const std::string name = letter_of(mail);
         SCOPED_TRACE(name);
         corrections.push_back(name);
@@ -135,6 +139,7 @@ TEST(LettersSent, AfterAnUndoAndANewPlayEachChangedLetterGoesOnceAsACorrection) 
     }
     std::sort(corrections.begin(), corrections.end());
     EXPECT_EQ(corrections, changed);
+    EXPECT_EQ(got.size(), m.sent_first + changed.size());
 
     // A third run sends nothing more.
     const test::run_result third = test::mail_run(m.g.game);
@@ -213,8 +218,10 @@ TEST(LettersSent, ARunEndedAfterQueueingACorrectionQueuesItOnce) {
     const std::vector<test::got_mail> got = received(smtp);
     ASSERT_EQ(got.size(), m.sent_first + wanted);
     std::vector<std::string> names;
-    for (std::size_t k = m.sent_first; k < got.size(); ++k) {
-        names.push_back(letter_of(got[k]));
+    for (const test::got_mail& mail : got) {
+        if (mail.subject.find("(corrected)") != std::string::npos) {
+            names.push_back(letter_of(mail));
+        }
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, m.changed());
