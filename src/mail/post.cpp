@@ -245,6 +245,23 @@ std::string letter_character(const std::string& text) {
     return {};
 }
 
+// The record of the cast read once, when a letter needs it; false, with the reason.
+bool read_steps(month_play& month, std::string& why) {
+    if (!month.cast_read && !read_cast(month.steps, why)) {
+        return false;
+    }
+    month.cast_read = true;
+    return true;
+}
+
+// Whether turn-cast changed the cast after the month (a record that cannot be read: not known).
+bool cast_changed_after(month_play& month) {
+    std::string why;
+    return read_steps(month, why) &&
+           std::any_of(month.steps.begin(), month.steps.end(),
+                       [&](const cast_step& step) { return step.after == month.month; });
+}
+
 // Whether the letter is of the character who holds its number now (his name in `now`): the
 // letter names the man of the kept month, and turn-cast may since have put another in his place
 // (a retirement moves the last player's character into it, an add fills it); a rename since the
@@ -263,14 +280,10 @@ bool of_holder(run_state& run, month_play& month, int number, const std::string&
     if (name == now) {
         return true;
     }
-    if (!month.cast_read) {
-        if (std::string why; !read_cast(month.steps, why)) {
-            fail(run, std::string("ERROR cannot read ") + cast_file + ": " + why + "; whether " +
-                          file + " is " + now +
-                          "'s letter cannot be told; it waits for the next run");
-            return false;
-        }
-        month.cast_read = true;
+    if (std::string why; !read_steps(month, why)) {
+        fail(run, std::string("ERROR cannot read ") + cast_file + ": " + why + "; whether " + file +
+                      " is " + now + "'s letter cannot be told; it waits for the next run");
+        return false;
     }
     for (const cast_step& step : month.steps) {
         for (const cast_rename& r : step.renamed) {
@@ -411,7 +424,13 @@ void queue_month_letters(run_state& run) {
         if (bool missing = false; !letter_text(run, file, m.body, missing)) {
             if (missing) {
                 complain("NOTE " + file +
-                         " is missing; turn-report makes it again, and the next run sends it");
+                         (cast_changed_after(month)
+                              ? strf(" is missing: number %d was no player's in %s, and turn-cast "
+                                     "changed the cast after it; his letters begin with the next "
+                                     "month played",
+                                     line.number, words_of(month.month).c_str())
+                              : std::string(" is missing; turn-report makes it again, and the "
+                                            "next run sends it")));
             }
             continue;
         }

@@ -227,37 +227,83 @@ TEST(LettersSent, ARunEndedAfterQueueingACorrectionQueuesItOnce) {
     EXPECT_EQ(names, m.changed());
 }
 
-// A retirement after the month moves the last player's character into the number: the month's
-// letter and welcome letter under that number are the retired man's, and go to no one.
+// A change of the cast after the month: a retirement moves the last player's character (7) into
+// the retired man's number, and a newcomer added takes number 7, or number 8, a non-player's in
+// the month. The month's letters under those numbers are other men's or none, and go to no one;
+// every NOTE says why.
 TEST(LettersSent, AMonthsLetterOfAnotherManThanTheNumberHoldsNowIsNotSent) {
     if (const std::string missing = test::missing_mail_tools(); !missing.empty()) {
         GTEST_SKIP() << "the test mail servers cannot run: missing" << missing;
     }
-    test::mail_game g(players, "");
-    test::make_certificate(g.dir.path());
-    test::smtp_server smtp(g.dir.path());
-    g.write_settings("smtp = \"smtp://127.0.0.1:" + std::to_string(smtp.port()) +
-                     "\"\nsmtp_user = \"gm\"\n");
-    ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
-    const test::run_result retired =
-        test::run_with_input(g.game, TURN_CAST_EXE, {"retire", "2"}, "");
-    ASSERT_EQ(retired.status, 0) << retired.err;
-    const test::run_result run = test::mail_run(g.game);
-    expect_done(run);
-    for (const char* file : {"char2.txt", "welcome2.txt"}) {
-        EXPECT_NE(run.err.find("NOTE history/1632-MAR/letters/" + std::string(file) +
-                               " is ARMAND_DE_ROCHE's, and number 2 is "),
-                  std::string::npos)
-            << run.err;
+    const std::string kept = "NOTE history/1632-MAR/letters/";
+    struct cast_case {
+        const char* what;
+        bool retire;
+        int newcomer;
+        std::vector<std::string> notes;
+        std::vector<std::string> sent;
+    };
+    const cast_case cases[] = {
+        {"retire 2, then add",
+         true,
+         7,
+         {kept + "char2.txt is ARMAND_DE_ROCHE's, and number 2 is FRANCOIS_VERNE's now",
+          kept + "welcome2.txt is ARMAND_DE_ROCHE's, and number 2 is FRANCOIS_VERNE's now",
+          kept + "char7.txt is FRANCOIS_VERNE's, and number 7 is NEW_MAN's now",
+          kept + "welcome7.txt is FRANCOIS_VERNE's, and number 7 is NEW_MAN's now (turn-cast "
+                 "changed the cast after MAR 1632); it is not sent to his player (turn-report "
+                 "--welcome 7 says whether his can be made)"},
+         {"char1.txt", "char3.txt", "welcome1.txt", "welcome3.txt"}},
+        {"add",
+         false,
+         8,
+         {kept + "char8.txt is missing: number 8 was no player's in MAR 1632, and turn-cast "
+                 "changed the cast after it; his letters begin with the next month played"},
+         {"char1.txt", "char2.txt", "char3.txt", "welcome1.txt", "welcome2.txt", "welcome3.txt"}},
+    };
+    for (const cast_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::mail_game g(players, "");
+        test::make_certificate(g.dir.path());
+        test::smtp_server smtp(g.dir.path());
+        g.write_settings("smtp = \"smtp://127.0.0.1:" + std::to_string(smtp.port()) +
+                         "\"\nsmtp_user = \"gm\"\n");
+        ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
+        if (c.retire) {
+            const test::run_result retired =
+                test::run_with_input(g.game, TURN_CAST_EXE, {"retire", "2"}, "");
+            ASSERT_EQ(retired.status, 0) << retired.err;
+        }
+        test::write_file(g.dir / "newcomer.tqf",
+                         test::character_file(test::sample_character("NEW_MAN")));
+        const test::run_result added = test::run_with_input(
+            g.game, TURN_CAST_EXE, {"add", (g.dir / "newcomer.tqf").string()}, "");
+        ASSERT_EQ(added.status, 0) << added.err;
+        const std::string number = std::to_string(c.newcomer);
+        ASSERT_EQ(test::mail_run(
+                      g.game, {"roster", "add-address", number, "player" + number + "@example.org"})
+                      .status,
+                  0);
+        const test::run_result run = test::mail_run(g.game);
+        expect_done(run);
+        for (const std::string& note : c.notes) {
+            EXPECT_NE(run.err.find(note), std::string::npos) << note << "\n" << run.err;
+        }
+        std::vector<std::string> sent;
+        for (const test::got_mail& m : received(smtp)) {
+            sent.push_back(letter_of(m));
+            // Each letter names the man who holds the number it goes to.
+            const std::string& to = sent.back();
+            const std::string number_now = to.substr(
+                to.find_first_of("0123456789"), to.size() - 4 - to.find_first_of("0123456789"));
+            const std::string line =
+                test::string_lines(test::read_file(g.game / ("char" + number_now + ".tqf"))).at(1);
+            EXPECT_NE(m.body.find("(" + line.substr(0, line.find(' ')) + ")"), std::string::npos)
+                << to;
+        }
+        std::sort(sent.begin(), sent.end());
+        EXPECT_EQ(sent, c.sent);
     }
-    std::vector<std::string> sent;
-    for (const test::got_mail& m : received(smtp)) {
-        sent.push_back(letter_of(m));
-        EXPECT_EQ(m.body.find("(ARMAND_DE_ROCHE)"), std::string::npos) << m.envelope_to;
-    }
-    std::sort(sent.begin(), sent.end());
-    EXPECT_EQ(sent,
-              (std::vector<std::string>{"char1.txt", "char3.txt", "welcome1.txt", "welcome3.txt"}));
 }
 
 } // namespace
