@@ -67,6 +67,9 @@ TEST(HostileMail, EachIsRefusedOrAnsweredAndChangesNothing) {
     };
     const std::string nest = nested(20);
     const std::string bomb = many_parts(200);
+    const std::string parts32 = many_parts(32);
+    const std::string parts33 = many_parts(33);
+    const std::string right = "character: 1\npassword: " + g.passwords[1] + "\nweek 1: DUT\n";
     const hostile_case cases[] = {
         {"huge", with("huge@x", g.addresses[1], std::string(300000, 'a') + "\n"), true, nullptr},
         {"deeply nested",
@@ -83,10 +86,10 @@ TEST(HostileMail, EachIsRefusedOrAnsweredAndChangesNothing) {
          true, nullptr},
         {"no message id", "From: " + g.addresses[1] + "\r\nSubject: x\r\n\r\ncharacter: 1\r\n",
          true, nullptr},
-        {"header injection in the sender's name, encoded: no sender GMime can read",
+        {"header injection in the sender's name, encoded: read as a group, moved aside",
          with("inject@x", "=?utf-8?q?Evil=0D=0ABcc:_victim@example.org?= <" + g.addresses[1] + ">",
               "character: 1\npassword: not-it\nweek 1: DUT\n"),
-         false, nullptr},
+         true, nullptr},
         {"header injection in the sender's name, folded: answered to his bare address alone",
          with("fold@x", "\"Evil\r\n Bcc: victim@example.org\" <" + g.addresses[1] + ">",
               "character: 1\npassword: not-it\nweek 1: DUT\n"),
@@ -104,6 +107,48 @@ TEST(HostileMail, EachIsRefusedOrAnsweredAndChangesNothing) {
         {"a list's bulk mail",
          with("bulk@x", g.addresses[1], "character: 1\n", "Precedence: bulk\r\n"), false, nullptr},
         {"a postmaster", with("pm@x", "postmaster@example.org", "character: 1\n"), false, nullptr},
+        // A sender that is not one plain address: moved aside, never applied, even with the
+        // right password, and never answered.
+        {"an encoded word in From holding his address, CR LF and Bcc, with his password",
+         with("encoded-from@x",
+              "=?utf-8?q?" + g.addresses[1] + "=0D=0ABcc:_victim@example.org?=", right),
+         true, nullptr},
+        {"a raw CR LF and Bcc in the quoted name of From, with his password",
+         with("raw-name@x", "\"Evil\r\nBcc: victim@example.org\" <" + g.addresses[1] + ">", right),
+         true, nullptr},
+        {"a raw CR LF and Bcc after a bare name in From, with his password",
+         with("raw-bare@x", "Evil\r\nBcc: victim@example.org <" + g.addresses[1] + ">", right),
+         true, nullptr},
+        {"two addresses in From, his first, with his password",
+         with("two-from@x", g.addresses[1] + ", victim@example.org", right), true, nullptr},
+        {"a group in From, with his password",
+         with("group-from@x", "friends: " + g.addresses[1] + ", victim@example.org;", right), true,
+         nullptr},
+        {"a From without an address", with("no-address@x", "Nobody", right), true, nullptr},
+        {"no From at all",
+         "To: gm@example.org\r\nMessage-ID: <no-from@x>\r\nSubject: orders\r\n\r\n" + right, true,
+         nullptr},
+        // Our own address in an X-Loop, as filters stamp it: ours come back, not answered.
+        {"a loop: our address bare",
+         with("loop-bare@x", g.addresses[1], "character: 1\n", "X-Loop: gm@example.org\r\n"), false,
+         nullptr},
+        {"a loop: our address in capitals, in angle brackets, after a name",
+         with("loop-name@x", g.addresses[1], "character: 1\n",
+              "X-Loop: The Game Master <GM@EXAMPLE.ORG>\r\n"),
+         false, nullptr},
+        {"a loop: ours the second of two X-Loop lines, folded",
+         with("loop-second@x", g.addresses[1], "character: 1\n",
+              "X-Loop: list@lists.example.net\r\nX-Loop: turn-mail\r\n\tgm@example.org\r\n"),
+         false, nullptr},
+        // Exactly the limit of parts is taken (and answered); one more is moved aside.
+        {"exactly the limit of parts",
+         with("parts32@x", g.addresses[1], parts32.substr(parts32.find('\n') + 1),
+              parts32.substr(0, parts32.find('\n'))),
+         false, "player1@example.org"},
+        {"a part past the limit",
+         with("parts33@x", g.addresses[1], parts33.substr(parts33.find('\n') + 1),
+              parts33.substr(0, parts33.find('\n'))),
+         true, nullptr},
     };
     for (const hostile_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,8 +163,9 @@ TEST(HostileMail, EachIsRefusedOrAnsweredAndChangesNothing) {
         const std::vector<test::got_mail> answers = outbox(g.game);
         if (c.answered_to == nullptr) {
             EXPECT_TRUE(answers.empty());
+        } else if (answers.size() != 1) {
+            ADD_FAILURE() << answers.size() << " answers, not one\n" << run.out << run.err;
         } else {
-            ASSERT_EQ(answers.size(), 1u) << run.out << run.err;
             EXPECT_EQ(answers[0].to, c.answered_to);
             EXPECT_EQ(test::read_file(g.game / "outbox" /
                                       fs::directory_iterator(g.game / "outbox")->path().filename())

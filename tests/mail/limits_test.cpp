@@ -195,7 +195,7 @@ std::string text_of_size(std::size_t size) {
     return bytes;
 }
 
-// A multipart holding `texts` text parts: one part more than that, the multipart itself.
+// A message whose multipart body holds `texts` text parts: so many parts.
 std::string with_parts(int texts) {
     std::string bytes = head() + "Content-Type: multipart/mixed; boundary=\"p\"\r\n\r\n";
     for (int k = 0; k < texts; ++k) {
@@ -235,8 +235,8 @@ TEST(MailLimits, AMessageTakesEachLimitToItsEdgeAndRefusesOneMore) {
         {"the message a byte over", message_of_size(4097), "it is larger than 4096 bytes"},
         {"the text part at its limit", text_of_size(1024), ""},
         {"the text part a byte over", text_of_size(1025), "its text is larger than 1024 bytes"},
-        {"parts at the limit", with_parts(3), ""},
-        {"a part too many", with_parts(4), "it has more than 4 parts"},
+        {"parts at the limit", with_parts(4), ""},
+        {"a part too many", with_parts(5), "it has more than 4 parts"},
         {"nested to the limit", nested_in(2), ""},
         {"nested a level deeper", nested_in(3), "its parts are nested deeper than 3"},
         {"a message id at its limit",
