@@ -279,6 +279,15 @@ order_letter read_letter(std::string_view text) {
             continue;
         }
         bodies[n] = trimmed(lines[n].text);
+        if (const std::string lowered = ascii_lower(bodies[n]); lowered.starts_with("password:")) {
+            if (!letter.password) {
+                letter.password = std::string(trimmed(bodies[n].substr(9)));
+            }
+            bodies[n] = {};
+        } else if (lowered == "resend" || lowered == "status") {
+            letter.request = letter.request.empty() ? lowered : letter.request;
+            bodies[n] = {};
+        }
         keys[n] = key_of(bodies[n]);
         if (keys[n].kind != key_kind::none) {
             first = first == end ? n : first;
@@ -385,7 +394,7 @@ order_letter read_letter(std::string_view text) {
     for (const auto& week : letter.week) {
         any_week = any_week || week.has_value();
     }
-    if (!any_week && letter.problems.empty()) {
+    if (!any_week && letter.problems.empty() && letter.request.empty()) {
         letter.problems.push_back(
             {0, "the letter gives no week's orders; they read \"week 1: DUT\" and so on"});
     }

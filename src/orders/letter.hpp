@@ -57,9 +57,15 @@ struct order_letter {
     std::optional<letter_show_off> show_off;
     std::optional<letter_spend> spend;
     std::vector<letter_problem> problems; // empty when the letter can be applied
+    // The writer's own "password: ..." line (the first), for the mail; read by the rules of
+    // quoted text like the orders, so that a password quoted from another letter is never his.
+    std::optional<std::string> password;
+    // A line "resend" or "status" of his own: what the mail is asked besides orders.
+    std::string request;
 };
 
-// Reads the letter's text (LF or CRLF line ends).
+// Reads the letter's text (LF or CRLF line ends). The password and request lines are no lines
+// of orders: they stand as blank lines, wherever they are.
 order_letter read_letter(std::string_view text);
 
 // The month a text names: "APR 1630", "April 1630", "1630-APR" (case as it comes); false when it
