@@ -102,6 +102,10 @@ struct intake {
 
     intake_outcome& stop(intake_kind kind, const std::string& error) {
         outcome.kind = kind;
+        if (kind == intake_kind::busy || kind == intake_kind::unread ||
+            kind == intake_kind::fault) {
+            outcome.problem = outcome.problem.empty() ? error : outcome.problem;
+        }
         if (!error.empty()) {
             outcome.notes.push_back("ERROR " + error);
         }
@@ -114,6 +118,7 @@ struct intake {
     bool taken_before() const { return record_read && recorded_already(record, message_id); }
 
     void record_refusal(const std::string& why, const std::optional<month_key>& month) {
+        outcome.refusal = why;
         if (message_id.empty() || !month || !record_read || request.look_only || taken_before()) {
             return;
         }
@@ -149,18 +154,8 @@ struct intake {
 };
 
 intake_outcome& intake::run() {
-    order_letter letter = read_letter(request.text);
+    order_letter letter = read_letter(request.text, request.subject);
     const std::string& name = request.letter_name;
-    // The subject names the month when the letter does not, and asks as his own lines do.
-    if (!letter.month) {
-        if (month_key named; month_in_words(request.subject, named)) {
-            letter.month = letter_month{named, 0};
-        }
-    }
-    if (const std::string s = ascii_lower(trimmed(request.subject));
-        request.requests && letter.request.empty() && (s == "resend" || s == "status")) {
-        letter.request = s;
-    }
     letter_refusal refusal;
     for (const letter_problem& problem : letter.problems) {
         refusal.errors.push_back("ERROR " + located(name, problem.line) + " " +
@@ -219,7 +214,8 @@ intake_outcome& intake::run() {
     month_inputs inputs;
     const read_outcome control = read_text_lines("CTRL.TQF", inputs.control_lines, &inputs.bytes);
     if (!control) {
-        return stop(intake_kind::fault,
+        return stop(control.what == read_outcome::missing ? intake_kind::fault
+                                                          : intake_kind::unread,
                     control.what == read_outcome::missing
                         ? std::string("CTRL.TQF not found; run turn-orders in the game's folder")
                         : "cannot read CTRL.TQF: " + control.reason);
@@ -245,9 +241,6 @@ intake_outcome& intake::run() {
         wanted = in_play;
     }
     outcome.month = wanted;
-    if (!letter.problems.empty()) {
-        return refuse_letter(refusal, month_known ? wanted : std::nullopt);
-    }
 
     // Each character file is read once: the check after the writing judges these.
     std::vector<roster_entry> roster;
@@ -270,11 +263,23 @@ intake_outcome& intake::run() {
     }
     inputs.characters_read = true;
 
+    // His orders name the others and the reply words them with the others' names: a file that
+    // cannot be read would make the check, and the reply, wrong; and it may be the named one's.
+    if (!unreadable.empty()) {
+        outcome.problem = "cannot read " + unreadable;
+        return stop(intake_kind::unread,
+                    "cannot read " + unreadable +
+                        "; the letter's orders are checked against every character file, so "
+                        "mend it (turn-check says how), then apply the letter");
+    }
+    // A letter refused for its lines is still matched to the character it names, so that the
+    // gate asks for his password before anything is said of the letter.
     std::string name_note;
-    const int number =
-        named_character(letter, name, roster, unread, characters, refusal, name_note);
+    letter_refusal naming;
+    const int number = named_character(letter, name, roster, unread, characters, naming, name_note);
     if (number == 0) {
-        return refuse_letter(refusal, month_known ? wanted : std::nullopt);
+        return refuse_letter(letter.problems.empty() ? naming : refusal,
+                             month_known ? wanted : std::nullopt);
     }
     outcome.character = number;
     outcome.name = entry_of(roster, number).name;
@@ -286,13 +291,8 @@ intake_outcome& intake::run() {
             return stop(intake_kind::refused, "");
         }
     }
-    // His orders name the others and the reply words them with the others' names: a file that
-    // cannot be read would make the check, and the reply, wrong.
-    if (!unreadable.empty()) {
-        return stop(intake_kind::fault,
-                    "cannot read " + unreadable +
-                        "; the letter's orders are checked against every character file, so "
-                        "mend it (turn-check says how), then apply the letter");
+    if (!letter.problems.empty()) {
+        return refuse_letter(refusal, month_known ? wanted : std::nullopt);
     }
     if (!letter.request.empty()) {
         if (request.requests) {

@@ -40,6 +40,7 @@ enum class intake_kind {
     asked,   // a request ("status", "resend") for the caller to answer; nothing written
     refused, // refused for what it says, its month (late) or by the gate; nothing written
     busy,    // the folder is busy, or a month or a change of the cast was cut short: try later
+    unread,  // a file of the folder stands but cannot be read: try again once it is mended
     fault,   // the folder cannot be used as it stands; the game master's notes say why
 };
 
@@ -56,7 +57,10 @@ struct intake_outcome {
     std::vector<int> weeks;                // the weeks written or kept
     std::vector<int> later_weeks;          // given by a letter written later: left as they are
     std::string request;                   // for `asked`
-    bool by_gate = false;                  // refused by the gate
+    std::string problem;    // for `busy`, `unread` and `fault`: what stands in the way, for the
+                            // game master
+    std::string refusal;    // refused for what it says: "letter", "late", "ahead" or "later"
+    bool by_gate = false;   // refused by the gate
     bool by_letter = false; // refused for the letter's lines or its name (a reply of its own)
     bool wrong = false;     // written or kept, but the check finds errors or cannot judge
     bool locked = false;    // the folder's lock is held: the caller releases it

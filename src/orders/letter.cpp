@@ -253,8 +253,12 @@ bool month_in_words(std::string_view text, month_key& month) {
     return false;
 }
 
-order_letter read_letter(std::string_view text) {
+order_letter read_letter(std::string_view text, std::string_view subject) {
     order_letter letter;
+    if (const std::string asked = ascii_lower(trimmed(subject));
+        asked == "resend" || asked == "status") {
+        letter.request = asked;
+    }
     // The views below look into these lines.
     const std::vector<text_line> lines = lines_of(text);
 
@@ -304,6 +308,9 @@ order_letter read_letter(std::string_view text) {
             letter.month = letter_month{named, static_cast<int>(n) + 1};
             break;
         }
+    }
+    if (month_key named; !letter.month && month_in_words(subject, named)) {
+        letter.month = letter_month{named, 0};
     }
     const int first_line = static_cast<int>(first) + 1;
     for (std::size_t n = first; n < end && n <= last; ++n) {

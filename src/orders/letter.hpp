@@ -66,7 +66,9 @@ struct order_letter {
 
 // Reads the letter's text (LF or CRLF line ends). The password and request lines are no lines
 // of orders: they stand as blank lines, wherever they are.
-order_letter read_letter(std::string_view text);
+// `subject`, the mail's Subject: line when the letter came by mail, names the month when the
+// letter does not, and asks "resend" or "status" as a line of his own does.
+order_letter read_letter(std::string_view text, std::string_view subject = {});
 
 // The month a text names: "APR 1630", "April 1630", "1630-APR" (case as it comes); false when it
 // names none.

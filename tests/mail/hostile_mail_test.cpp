@@ -175,8 +175,18 @@ TEST(HostileMail, APasswordGuessedAgainAndAgainIsNoLongerCheckedAndNotAnsweredOf
     };
     EXPECT_EQ(count("refused: wrong password\n"), 5u) << log;
     EXPECT_EQ(count("not checked"), 5u) << log;
+    // The letters over the limit get no answer at all: the guesser cannot tell they were not
+    // checked. The game master is told, on the console and in the log.
     EXPECT_EQ(count("queued reply"), 5u) << log;
-    EXPECT_EQ(count("not answered: 5 answers to this address in the last hour"), 5u) << log;
+    EXPECT_EQ(count("not answered"), 0u) << log;
+    EXPECT_NE(run.err.find("NOTE g5@x from guesser@example.net for char1.tqf is not checked and "
+                           "not answered: 5 wrong passwords from this address in the last hour"),
+              std::string::npos)
+        << run.err;
+    // Each wrong password's answer told the player's own address, too.
+    for (const test::got_mail& m : outbox(g.game)) {
+        EXPECT_EQ(m.to, "guesser@example.net, player1@example.org");
+    }
 }
 
 } // namespace
