@@ -372,8 +372,9 @@ void take_in(run_state& run, std::vector<inbox_item>& items) {
             say("  " + item.name + (run.dry_run ? ": would be moved aside: " : ": moved aside: ") +
                 in.why + "\n");
             if (!run.dry_run) {
-                run.record.log({run.now, "in", "-", address_key(in.from), 0, current_month(),
-                                "moved aside (" + item.name + "): " + in.why},
+                // Its Message-ID, when it has one, tells which message it was.
+                run.record.log({run.now, "in", in.message_id, address_key(in.from), 0,
+                                current_month(), "moved aside (" + item.name + "): " + in.why},
                                why);
                 if (!item.aside(why)) {
                     complain("ERROR cannot move " + item.name + " aside: " + why);
@@ -391,6 +392,13 @@ void take_in(run_state& run, std::vector<inbox_item>& items) {
         const incoming& in = t.in;
         if (run.record.seen(in.message_id)) {
             say("  " + in.message_id + ": handled already\n");
+            // A second copy of a message, or a stranger's message under its id: logged, never
+            // handled again.
+            run.record.log({run.now, "in", in.message_id, address_key(in.from), 0, current_month(),
+                            "not handled: a message of this id was handled "
+                            "already (" +
+                                t.item->name + ")"},
+                           why);
             if (!run.dry_run && !t.item->done(why)) {
                 complain("ERROR cannot mark " + t.item->name + " handled: " + why);
                 run.failed = true;

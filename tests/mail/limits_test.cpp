@@ -300,7 +300,9 @@ TEST(MailLimits, AMessageHandledOnceIsHandledAlreadyInEveryLaterRun) {
         EXPECT_EQ(done, 1);
         EXPECT_EQ(logged_now(run, "in"),
                   k == 0 ? std::vector<std::string>{"refused: wrong password (none given)"}
-                         : std::vector<std::string>{});
+                         : std::vector<std::string>{"not handled: a message of this id was "
+                                                    "handled already (new/" +
+                                                    std::to_string(k) + ")"});
         EXPECT_EQ(logged_now(run, "out").size(), k == 0 ? 1u : 0u);
         EXPECT_EQ(test::read_file("history/mail/seen.txt"), "once@x\n");
     }
