@@ -1,6 +1,7 @@
 #include "mail/inbox.hpp"
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "base/console.hpp"
@@ -33,21 +34,22 @@ std::string month_words(const std::string& id) {
 }
 
 // The answer: queued in the outbox unless the sender had his share of answers this hour.
-void answer(run_state& run, const incoming& in, const std::vector<std::string>& to, int character,
-            const std::string& character_name, const std::string& what, const std::string& body) {
+void answer(run_state& run, const incoming& in, const std::string& month,
+            const std::vector<std::string>& to, int character, const std::string& character_name,
+            const std::string& what, const std::string& body) {
     const long answered =
         run.record.count_since(run.now - 3600, "out", address_key(in.from), "queued reply");
     std::string why;
     if (answered >= run.settings.replies_per_hour) {
         run.record.log(
-            {run.now, "out", "-", address_key(in.from), character, current_month(),
+            {run.now, "out", "-", address_key(in.from), character, month,
              strf("not answered: %ld answers to this address in the last hour", answered)},
             why);
         return;
     }
     outgoing m;
     m.to = to;
-    m.subject = subject_of(run.settings, month_words(current_month()), character_name, what);
+    m.subject = subject_of(run.settings, month_words(month), character_name, what);
     m.body = body;
     m.in_reply_to = in.message_id;
     m.kind = "reply";
@@ -71,22 +73,17 @@ void answer(run_state& run, const incoming& in, const std::vector<std::string>& 
         return;
     }
     // Counted per address the answer is for: the sender's.
-    run.record.log({run.now, "out", id, address_key(in.from), character, current_month(),
-                    "queued reply: " + what},
-                   why);
+    run.record.log(
+        {run.now, "out", id, address_key(in.from), character, month, "queued reply: " + what}, why);
 }
 
-std::string status_text(int number, const std::string& name) {
-    month_inputs inputs;
-    if (!read_char_file(number, inputs)) {
-        return "Your character file cannot be read just now; the game master is told.\n";
-    }
-    const char_rec& rec = charlist[static_cast<std::size_t>(number - 1)];
+std::string status_text(const std::string& month, int number, const std::string& name,
+                        const std::array<std::string, 4>& orders) {
     std::string text =
-        strf("Your orders as they stand for %s (%s %s):\n\n", month_words(current_month()).c_str(),
+        strf("Your orders as they stand for %s (%s %s):\n\n", month_words(month).c_str(),
              char_file_name(number).c_str(), name.c_str());
     for (std::size_t w = 0; w < 4; ++w) {
-        text += strf("  week %zu  %s\n", w + 1, rec.week_act[w].c_str());
+        text += strf("  week %zu  %s\n", w + 1, orders[w].c_str());
     }
     return text;
 }
@@ -173,15 +170,18 @@ std::string guessing(const run_state& run, const std::string& from, int number,
 
 outcome handle(run_state& run, const incoming& in) {
     std::string why;
-    const std::string month = current_month();
+    // The month in play as the intake reads it; before it (and when it cannot tell), as
+    // CTRL.TQF gives it now.
+    std::string month;
     const std::string from = address_key(in.from);
     auto log_in = [&](int character, const std::string& verdict) {
         run.record.log({run.now, "in", in.message_id, from, character, month, verdict}, why);
         say("  " + in.message_id + " from " + from + ": " + verdict + "\n");
     };
     if (in.html_only) {
+        month = current_month();
         log_in(0, "answered: HTML only");
-        answer(run, in, {in.from}, 0, "", "plain text, please",
+        answer(run, in, month, {in.from}, 0, "", "plain text, please",
                "Your letter came as HTML only. Please send your orders again as plain text\n"
                "(in most mail programs: Format, Plain Text), with your password: line.\n");
         return outcome::handled;
@@ -242,6 +242,7 @@ outcome handle(run_state& run, const incoming& in) {
     };
     const intake_outcome taken = take_letter(request);
     const folder_lock_release release;
+    month = taken.in_play ? taken.in_play->id() : current_month();
     const int number = taken.character;
     // A file that cannot be read may hold the character the letter names: the letter waits.
     if (taken.kind == intake_kind::busy || taken.kind == intake_kind::unread) {
@@ -263,13 +264,14 @@ outcome handle(run_state& run, const incoming& in) {
     if (taken.by_gate) {
         log_in(number, gate_verdict);
         if (answered) {
-            answer(run, in, to, number, name, gate_what, taken.reply);
+            answer(run, in, month, to, number, name, gate_what, taken.reply);
         }
         return outcome::handled;
     }
     if (taken.kind == intake_kind::asked && taken.request == "status") {
         log_in(number, "answered: status");
-        answer(run, in, to, number, name, "status", status_text(number, name));
+        answer(run, in, month, to, number, name, "status",
+               status_text(month, number, name, taken.orders_now));
         return outcome::handled;
     }
     if (taken.kind == intake_kind::asked) {
@@ -278,12 +280,12 @@ outcome handle(run_state& run, const incoming& in) {
             complain("ERROR " + unread);
             run.failed = true;
             log_in(number, "answered: resend, the letter cannot be read");
-            answer(run, in, to, number, name, "your letter again",
+            answer(run, in, month, to, number, name, "your letter again",
                    "Your last letter cannot be read just now; the game master is told.\n");
             return outcome::handled;
         }
         log_in(number, text.empty() ? "answered: resend, no letter kept" : "answered: resend");
-        answer(run, in, to, number, name, "your letter again",
+        answer(run, in, month, to, number, name, "your letter again",
                text.empty() ? std::string("No letter of yours is kept yet.\n") : text);
         return outcome::handled;
     }
@@ -299,25 +301,25 @@ outcome handle(run_state& run, const incoming& in) {
     }
     if (taken.kind == intake_kind::applied) {
         log_in(number, "applied");
-        answer(run, in, to, number, name, "orders received", taken.reply);
+        answer(run, in, month, to, number, name, "orders received", taken.reply);
     } else if (taken.kind == intake_kind::kept) {
         log_in(number, "kept for " + taken.month->id());
-        answer(run, in, to, number, name, "orders kept", taken.reply);
+        answer(run, in, month, to, number, name, "orders kept", taken.reply);
     } else if (taken.kind == intake_kind::fault) {
         complain("NOTE " + in.message_id + " from " + from + " is not applied: " + taken.problem);
         log_in(number, "refused: the folder");
-        answer(run, in, to, number, name, "refused",
+        answer(run, in, month, to, number, name, "refused",
                "Your letter could not be applied; nothing was changed:\n\n"
                "The game's files cannot take orders just now; the game master is told. Please "
                "send your letter again later.\n");
     } else if (!taken.later_weeks.empty()) {
         log_in(number, "not applied: a later letter gave its weeks");
-        answer(run, in, to, number, name, "a later letter counts", taken.reply);
+        answer(run, in, month, to, number, name, "a later letter counts", taken.reply);
     } else {
         log_in(number, taken.refusal == "late"    ? "refused: late"
                        : taken.refusal == "ahead" ? "refused: more than a year ahead"
                                                   : "refused: the letter");
-        answer(run, in, to, number, name, "refused",
+        answer(run, in, month, to, number, name, "refused",
                "Your letter could not be applied; nothing was changed:\n\n" +
                    (taken.reply.empty() ? taken.player_text : taken.reply));
     }

@@ -199,7 +199,9 @@ intake_outcome& intake::run() {
         return stop(intake_kind::fault, std::string(orders_record_file) + " " + unfit);
     }
     record = read_orders_record();
-    record_read = record.problems.empty();
+    // A line that is no entry leaves the others readable; a file that cannot be read, none.
+    record_read = std::none_of(record.problems.begin(), record.problems.end(),
+                               [](const problem& p) { return p.line == 0; });
     // The letter's month is told from the record of months: one that cannot be read is refused
     // before anything is written.
     std::vector<month_entry> months;
@@ -234,6 +236,9 @@ intake_outcome& intake::run() {
     month_key named_again;
     const bool month_known =
         is_month(counts.month) && counts.year > 0 && month_key::from_id(in_play.id(), named_again);
+    if (month_known) {
+        outcome.in_play = in_play;
+    }
     std::optional<month_key> wanted;
     if (letter.month) {
         wanted = letter.month->month;
@@ -298,6 +303,7 @@ intake_outcome& intake::run() {
         if (request.requests) {
             outcome.kind = intake_kind::asked;
             outcome.request = letter.request;
+            outcome.orders_now = charlist[static_cast<std::size_t>(number - 1)].week_act;
             return outcome;
         }
         bool any = letter.show_off.has_value() || letter.spend.has_value();

@@ -4,6 +4,7 @@
 // reply are the same whichever way the letter came.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -49,6 +50,8 @@ struct intake_outcome {
     int character = 0;                     // once named
     std::string name;                      // his name, once named
     std::optional<month_key> month;        // the month the letter is for, once known
+    std::optional<month_key> in_play;      // the month of CTRL.TQF, once read and a month
+    std::array<std::string, 4> orders_now; // for `asked`: his four weeks as his file holds them
     std::string reply;                     // for the player: what turn-orders prints; may be empty
     std::string player_text;               // for the player where turn-orders prints no reply
     std::vector<std::string> notes_before; // the game master's ERROR and NOTE lines, before
