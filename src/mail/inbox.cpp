@@ -233,7 +233,8 @@ outcome handle(run_state& run, const incoming& in) {
                                            : "Your letter has no line \"password: ...\". Nothing "
                                              "was changed.\n"};
         }
-        if (run.dry_run && letter.request.empty()) {
+        // A dry run stops here, but for a letter the intake refuses for what it says.
+        if (run.dry_run && letter.request.empty() && letter.problems.empty()) {
             gate_verdict = "would apply";
             answered = false;
             return {false, ""};

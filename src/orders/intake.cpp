@@ -170,8 +170,7 @@ intake_outcome& intake::run() {
     // From here on the folder is ours until the caller releases it.
     std::string why;
     if (!request.look_only) {
-        if (!take_folder_lock(why)) {
-            const bool held = why.find(" is held)") != std::string::npos;
+        if (bool held = false; !take_folder_lock(why, &held)) {
             return stop(held ? intake_kind::busy : intake_kind::fault, why);
         }
         outcome.locked = true;
