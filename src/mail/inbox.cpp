@@ -129,10 +129,9 @@ bool our_subject(const mail_settings& settings, const std::string& subject) {
             break;
         }
     }
+    // "The Siege — MAR 1632 — ...": the campaign's name and the month, as only ours are made.
     const std::string ours = subject_of(settings, "", "", "");
-    // "The Siege: " without month and character; with them "The Siege — ".
-    const std::string campaign = ours.substr(0, ours.size() - 2);
-    return rest.starts_with(campaign + " \xE2\x80\x94 ") || rest.starts_with(ours);
+    return rest.starts_with(ours.substr(0, ours.size() - 2) + " \xE2\x80\x94 ");
 }
 
 bool is_roster_address(const roster_line* line, const std::string& from) {

@@ -88,4 +88,36 @@ TEST(MailInbox, ANameInNewThatStartsWithADotIsLeftAlone) {
     EXPECT_EQ(log.find("moved aside"), std::string::npos) << log;
 }
 
+// The subject names the letter's month as its month line does; but the subject of our own
+// answer, replied to, names the month of that answer, not the one his orders are for: a player
+// who answers last month's letter with this month's orders is not refused as late.
+TEST(MailInbox, TheSubjectOfOurOwnAnswerRepliedToNamesNoMonth) {
+    test::mail_game g(1, "");
+    struct subject_case {
+        const char* subject;
+        const char* verdict;
+    };
+    const subject_case cases[] = {
+        {"Re: The Siege \xE2\x80\x94 FEB 1632 \xE2\x80\x94 PIERRE_DU_VAL: your letter", "applied"},
+        {"RE: Fwd: The Siege \xE2\x80\x94 FEB 1632: your orders, please", "applied"},
+        {"Re: orders for FEB 1632", "refused: late"},
+        {"The Siege: orders for FEB 1632", "refused: late"},
+    };
+    int sent = 0;
+    for (const subject_case& c : cases) {
+        SCOPED_TRACE(c.subject);
+        const std::string id = "subject" + std::to_string(++sent) + "@x";
+        std::string bytes =
+            test::letter_mail(g.addresses[1], id, "Mon, 21 Mar 2033 09:00:00 +0000",
+                              "character: 1\npassword: " + g.passwords[1] + "\nweek 1: BWD\n");
+        bytes.replace(bytes.find("Subject: orders"), 15, std::string("Subject: ") + c.subject);
+        test::deliver(g.mailbox, id, bytes);
+        const test::run_result run = test::mail_run(g.game);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(id + " from " + g.addresses[1] + ": " + c.verdict + "\n"),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
 } // namespace
