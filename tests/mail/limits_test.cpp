@@ -30,7 +30,6 @@ void start_run(mail::run_state& run) {
     std::string why;
     EXPECT_TRUE(mail::read_roster(run.players, why)) << why;
     EXPECT_TRUE(run.record.open(why)) << why;
-    EXPECT_TRUE(run.weeks.open(why)) << why;
 }
 
 // history/mail/log.txt made of these entries alone.
@@ -110,7 +109,8 @@ TEST(MailLimits, TheHourOfTheLimitsEndsToTheSecond) {
         const std::vector<std::string> in = logged_now(run, "in");
         const std::vector<std::string> out = logged_now(run, "out");
         ASSERT_EQ(in.size(), 1u);
-        ASSERT_EQ(out.size(), 1u);
+        // A letter over the limit of wrong passwords is not answered: the guesser learns nothing.
+        ASSERT_EQ(out.size(), !c.replies && c.limited ? 0u : 1u);
         if (c.replies) {
             EXPECT_EQ(in[0], "refused: wrong password (none given)");
             EXPECT_EQ(out[0].starts_with("not answered: 2 answers to this address in the last "
@@ -121,8 +121,9 @@ TEST(MailLimits, TheHourOfTheLimitsEndsToTheSecond) {
         } else {
             EXPECT_EQ(in[0], c.limited ? "refused: wrong passwords, too many this hour; not checked"
                                        : "refused: wrong password (none given)");
-            EXPECT_EQ(out[0], c.limited ? "queued reply: too many wrong passwords"
-                                        : "queued reply: wrong password");
+            if (!c.limited) {
+                EXPECT_EQ(out[0], "queued reply: wrong password");
+            }
         }
     }
 }
@@ -299,7 +300,9 @@ TEST(MailLimits, AMessageHandledOnceIsHandledAlreadyInEveryLaterRun) {
         EXPECT_EQ(done, 1);
         EXPECT_EQ(logged_now(run, "in"),
                   k == 0 ? std::vector<std::string>{"refused: wrong password (none given)"}
-                         : std::vector<std::string>{});
+                         : std::vector<std::string>{"not handled: a message of this id was "
+                                                    "handled already (new/" +
+                                                    std::to_string(k) + ")"});
         EXPECT_EQ(logged_now(run, "out").size(), k == 0 ? 1u : 0u);
         EXPECT_EQ(test::read_file("history/mail/seen.txt"), "once@x\n");
     }

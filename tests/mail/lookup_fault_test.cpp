@@ -108,7 +108,7 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
     ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
     ASSERT_EQ(test::mail_run(g.game).status, 0);
     for (const char* file : {"roster.txt", "history/mail/log.txt", "history/mail/seen.txt",
-                             "history/mail/weeks.txt", "history/mail/letters.txt"}) {
+                             "history/mail/letters.txt"}) {
         ASSERT_TRUE(fs::is_regular_file(g.game / file)) << file;
     }
     ASSERT_EQ(files_in(g.game / "outbox/sent"), 3u);
@@ -139,15 +139,10 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
          {},
          2,
          "ERROR cannot read history/mail/seen.txt: it cannot be looked at: " + io},
-        {"the weeks' dates",
-         {"history/mail/weeks.txt", ""},
-         {},
-         2,
-         "ERROR cannot read history/mail/weeks.txt: it cannot be looked at: " + io},
         {"the record of months",
          {"history/months.txt", ""},
-         {"remind"},
-         2,
+         {},
+         1,
          "ERROR cannot read history/months.txt: it cannot be looked at: " + io},
         {"the roster",
          {"roster.txt", ""},
