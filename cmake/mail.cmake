@@ -39,7 +39,7 @@ endif()
 if(TURN_MAIL_BUILT)
   file(GLOB TURN_MAIL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../src/mail/*.cpp)
   add_library(turnmail STATIC ${TURN_MAIL_SOURCES})
-  target_link_libraries(turnmail PUBLIC turncore PRIVATE turn_toml PkgConfig::TURN_GMIME
+  target_link_libraries(turnmail PUBLIC turncore PRIVATE PkgConfig::TURN_GMIME
                         PkgConfig::TURN_CURL PkgConfig::TURN_SODIUM)
   add_executable(turn-mail ${CMAKE_CURRENT_LIST_DIR}/../src/turn/main_mail.cpp)
   target_link_libraries(turn-mail PRIVATE turnmail)

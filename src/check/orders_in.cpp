@@ -41,8 +41,15 @@ orders_in orders_for_month(const std::vector<int>& standing) {
         c.player = k <= pcnum;
         c.standing = std::find(standing.begin(), standing.end(), k) != standing.end();
         for (const orders_entry& entry : record.entries) {
+            // A letter recorded twice (by a mail run cut short before the intake knew its
+            // id) is one letter.
+            const bool again =
+                !entry.message_id.empty() &&
+                std::any_of(c.letters.begin(), c.letters.end(), [&](const orders_entry& e) {
+                    return e.message_id == entry.message_id;
+                });
             if (entry.what == orders_entry::kind::received && entry.character == k &&
-                entry.month == in.month) {
+                entry.month == in.month && !again) {
                 c.letters.push_back(entry);
             }
         }

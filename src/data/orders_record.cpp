@@ -1,6 +1,7 @@
 #include "data/orders_record.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstddef>
 
@@ -82,20 +83,67 @@ std::string plain(std::string_view text, bool blanks) {
     return out;
 }
 
+// What may follow a received or refused entry: "date SECONDS", "id MESSAGE-ID", "from SENDER".
+std::string letter_words(std::string_view rest, orders_entry& entry) {
+    if (rest.starts_with("date ")) {
+        next_word(rest);
+        const std::string_view seconds = next_word(rest);
+        const auto [end, error] =
+            std::from_chars(seconds.data(), seconds.data() + seconds.size(), entry.date);
+        if (seconds.empty() || error != std::errc() || end != seconds.data() + seconds.size() ||
+            entry.date < 0) {
+            return quoted(seconds) + " is no date in seconds";
+        }
+    }
+    if (rest.starts_with("id ")) {
+        next_word(rest);
+        entry.message_id = plain(next_word(rest), false);
+    }
+    if (rest.starts_with("from ")) {
+        next_word(rest);
+        entry.sender = plain(rest, true);
+        rest = {};
+    }
+    if (!rest.empty()) {
+        return quoted(rest) + " follows the entry; only \"date ...\", \"id ...\" and \"from "
+                              "...\" may";
+    }
+    return {};
+}
+
 // What is wrong with the line as an entry; empty when it is one.
 std::string entry_of(std::string_view line, orders_entry& entry) {
     std::string_view rest = line;
     const std::string_view what = next_word(rest);
-    if (what != "received" && what != "kept") {
-        return quoted(what) + " begins no entry; an entry begins \"received\" or \"kept\"";
+    if (what != "received" && what != "kept" && what != "refused") {
+        return quoted(what) + " begins no entry; an entry begins \"received\", \"kept\" or "
+                              "\"refused\"";
     }
-    entry.what = what == "received" ? orders_entry::kind::received : orders_entry::kind::kept;
+    entry.what = what == "received" ? orders_entry::kind::received
+                 : what == "kept"   ? orders_entry::kind::kept
+                                    : orders_entry::kind::refused;
     const std::string_view id = next_word(rest);
     if (!month_key::from_id(id, entry.month)) {
         return quoted(id) + " is no month such as 1630-APR";
     }
-    if (!small_number(next_word(rest), 1, max_entries, entry.character)) {
+    const std::string_view character = next_word(rest);
+    const bool nobody = entry.what == orders_entry::kind::refused && character == "-";
+    if (!nobody && !small_number(character, 1, max_entries, entry.character)) {
         return strf("no character number 1 to %d after the month", max_entries);
+    }
+    if (entry.what == orders_entry::kind::refused) {
+        const std::string_view at = next_word(rest);
+        entry.when = std::string(next_word(rest));
+        if (at != "at" || !is_time(entry.when)) {
+            return "a refused line gives its time, such as \"at 2026-12-24T16:40:05Z\"";
+        }
+        entry.refusal = std::string(next_word(rest));
+        if (entry.refusal != "letter" && entry.refusal != "late" && entry.refusal != "ahead" &&
+            entry.refusal != "later") {
+            return "a refused letter is refused for its \"letter\", as \"late\", \"ahead\" or "
+                   "for a \"later\" letter";
+        }
+        return letter_words(rest, entry);
     }
     if (entry.what == orders_entry::kind::kept) {
         const std::string_view source = next_word(rest);
@@ -126,19 +174,7 @@ std::string entry_of(std::string_view line, orders_entry& entry) {
         return "a received letter is \"applied\" or \"kept\"";
     }
     entry.kept_aside = state == "kept";
-    if (!rest.empty() && rest.starts_with("id ")) {
-        next_word(rest);
-        entry.message_id = plain(next_word(rest), false);
-    }
-    if (!rest.empty() && rest.starts_with("from ")) {
-        next_word(rest);
-        entry.sender = plain(rest, true);
-        rest = {};
-    }
-    if (!rest.empty()) {
-        return quoted(rest) + " follows the entry; only \"id ...\" and \"from ...\" may";
-    }
-    return {};
+    return letter_words(rest, entry);
 }
 
 } // namespace
@@ -210,20 +246,32 @@ orders_record read_orders_record() {
 }
 
 std::string orders_entry_line(const orders_entry& entry) {
-    std::string line = (entry.what == orders_entry::kind::received ? "received " : "kept ") +
-                       entry.month.id() + " " + std::to_string(entry.character);
+    const bool refused = entry.what == orders_entry::kind::refused;
+    std::string line =
+        (entry.what == orders_entry::kind::received ? "received "
+         : refused                                  ? "refused "
+                                                    : "kept ") +
+        entry.month.id() + " " +
+        (refused && entry.character == 0 ? std::string("-") : std::to_string(entry.character));
     if (entry.what == orders_entry::kind::kept) {
         return line + (entry.by_undo ? " undo" : " letter") + " line " +
                std::to_string(entry.value_line) + " " + plain(entry.text, true);
     }
-    std::string weeks;
-    for (const int w : entry.weeks) {
-        if (!weeks.empty()) {
-            weeks += ',';
+    if (refused) {
+        line += " at " + entry.when + " " + entry.refusal;
+    } else {
+        std::string weeks;
+        for (const int w : entry.weeks) {
+            if (!weeks.empty()) {
+                weeks += ',';
+            }
+            weeks += std::to_string(w);
         }
-        weeks += std::to_string(w);
+        line += " weeks " + weeks + " at " + entry.when + (entry.kept_aside ? " kept" : " applied");
     }
-    line += " weeks " + weeks + " at " + entry.when + (entry.kept_aside ? " kept" : " applied");
+    if (entry.date > 0) {
+        line += " date " + std::to_string(entry.date);
+    }
     if (!entry.message_id.empty()) {
         line += " id " + plain(entry.message_id, false);
     }
@@ -257,6 +305,12 @@ bool add_to_orders_record(const std::vector<orders_entry>& entries, std::string&
         return false;
     }
     return true;
+}
+
+bool recorded_already(const orders_record& record, const std::string& message_id) {
+    return !message_id.empty() &&
+           std::any_of(record.entries.begin(), record.entries.end(),
+                       [&](const orders_entry& e) { return e.message_id == message_id; });
 }
 
 std::string utc_now_text() {

@@ -8,11 +8,18 @@
 //   received 1630-MAY 3 weeks 2 at 2026-12-24T16:41:00Z kept id <abc@example.org> from P. Martin
 //   kept 1630-MAY 3 letter line 5 CAR                     : week#2 actions
 //   kept 1630-MAY 3 undo line 3 1                       :Conspicious consumption [1/0]
-// A received line may end with "id MESSAGE-ID" (one word) and then "from SENDER" (the rest of the
-// line). A kept line ends with the whole text of the character file's value line (3 to 8) as it
-// is to stand in that month's file. For one character, month and line the last kept line counts.
+//   refused 1630-APR 3 at 2026-12-24T16:42:00Z late date 1798102800 id <def@example.org>
+//   refused 1630-APR - at 2026-12-24T16:43:00Z letter id <ghi@example.org> from x@example.org
+// A received or refused line may end with "date SECONDS" (when the letter was written, as its
+// mail dates it), then "id MESSAGE-ID" (one word) and then "from SENDER" (the rest of the line).
+// A refused line is a letter by mail the intake refused for what it says ("letter": its lines or
+// its name, "late": its month is played, "ahead": more than a year ahead, "later": a letter
+// written after it gave its weeks), its character "-" when it names none. A kept line ends with the
+// whole text of the character file's value line (3 to 8) as it is to stand in that month's file.
+// For one character, month and line the last kept line counts.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,7 +31,7 @@
 extern const char* const orders_record_file; // "history/orders.txt"
 
 struct orders_entry {
-    enum class kind { received, kept };
+    enum class kind { received, kept, refused };
     kind what = kind::received;
     month_key month;   // the month the orders are for
     int character = 0; // his file number
@@ -35,6 +42,9 @@ struct orders_entry {
     bool kept_aside = false;
     std::string message_id; // optional
     std::string sender;     // optional
+    std::int64_t date = 0;  // optional: when the letter was written, in seconds
+    // refused
+    std::string refusal; // "letter", "late", "ahead" or "later"
     // kept
     bool by_undo = false;
     int value_line = 0; // 3..8, as people count value lines
@@ -60,6 +70,9 @@ std::string orders_entry_line(const orders_entry& entry);
 // Appends the entries, durably (the whole file written beside and renamed over it); false with
 // the reason.
 bool add_to_orders_record(const std::vector<orders_entry>& entries, std::string& why);
+
+// Whether an entry of the record has the message id (a letter taken already).
+bool recorded_already(const orders_record& record, const std::string& message_id);
 
 // The time now, as the record writes it.
 std::string utc_now_text();

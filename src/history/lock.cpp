@@ -27,7 +27,10 @@ std::string kept_month_refusal() {
            "never in a kept month";
 }
 
-bool take_folder_lock(std::string& why) {
+bool take_folder_lock(std::string& why, bool* held_by_another) {
+    if (held_by_another != nullptr) {
+        *held_by_another = false;
+    }
     why = kept_month_refusal();
     if (!why.empty()) {
         return false;
@@ -74,6 +77,9 @@ bool take_folder_lock(std::string& why) {
         const std::string error = disk::last_error();
         const bool held = folder_lock.lock_held();
         folder_lock.close();
+        if (held_by_another != nullptr) {
+            *held_by_another = held;
+        }
         why = held ? "another turn (or turn-orders or turn-undo) is working in this folder now (" +
                          lock_file + " is held); wait for it to finish and run again"
                    : "cannot lock " + lock_file + ": " + error +

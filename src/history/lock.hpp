@@ -4,9 +4,10 @@
 #include <string>
 
 // For every program that changes the folder (made under history/ when missing, in a campaign's
-// folder only: one with CTRL.TQF). False, with the reason, when another program holds it.
+// folder only: one with CTRL.TQF). False, with the reason, when another program holds it
+// (`held`, when given, then says so: the folder is busy, not at fault).
 // Released by release_folder_lock or when the process ends.
-bool take_folder_lock(std::string& why);
+bool take_folder_lock(std::string& why, bool* held = nullptr);
 // Why no program may work in this folder: it is a month kept under history/ of a campaign (its
 // parent is that history/, which holds months.txt), where a month played or undone would make
 // a record inside the record. Empty when the folder is not one.

@@ -3,13 +3,69 @@
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
 #include "base/month_key.hpp"
+#include "data/calendar.hpp"
 #include "data/cast_record.hpp"
+#include "data/control.hpp"
 #include "data/disk.hpp"
+#include "data/files.hpp"
 #include "data/months.hpp"
 #include "history/lock.hpp"
 #include "history/record.hpp"
 #include "history/recovery.hpp"
 #include "history/undo_orders.hpp"
+
+namespace {
+
+// turn-month moves CTRL.TQF on after a month; once that month is taken back, CTRL.TQF would name
+// the month after it and turn would play that month from the files of the one taken back. It is
+// set back to the month taken back, every other byte kept. False, with the reason, when it names
+// the next month but cannot be set back.
+bool set_control_back(const std::string& taken_back, bool dry_run, std::string& why) {
+    month_key month;
+    if (!month_key::from_id(taken_back, month)) {
+        return true;
+    }
+    std::string bytes;
+    if (disk::kind_of("CTRL.TQF") != disk::kind::regular || !disk::read_bytes("CTRL.TQF", bytes)) {
+        return true; // turn names a control file it cannot read; nothing is set back
+    }
+    const control_values now = read_control(split_lines(text_as_read(bytes))).values;
+    const month_key next = month.next();
+    if (now.month != next.mon || now.year != next.year) {
+        return true;
+    }
+    if (!set_control_month(bytes, month, why)) {
+        return false;
+    }
+    const std::string told =
+        "CTRL.TQF, moved on to " + next.words() + " after it, back to " + month.words();
+    if (dry_run) {
+        say("  set " + told + "\n");
+        return true;
+    }
+    if (!disk::write_file_durably("CTRL.TQF", bytes)) {
+        why = "cannot write CTRL.TQF: " + disk::last_error();
+        return false;
+    }
+    say("set " + told + "\n");
+    return true;
+}
+
+// The run's end once the month is taken back: CTRL.TQF follows it.
+int control_follows(const std::string& taken_back) {
+    std::string why;
+    if (!set_control_back(taken_back, false, why)) {
+        complain("ERROR turn-undo: " + taken_back +
+                 " is taken back, but CTRL.TQF still names the "
+                 "month after it (" +
+                 why + "); set lines 4 and 5 of CTRL.TQF to " + taken_back +
+                 " before turn, or run turn-month");
+        return exit_undo_refused;
+    }
+    return exit_ok;
+}
+
+} // namespace
 
 int run_undo(const std::vector<std::string>& args) {
     bool dry_run = false;
@@ -60,7 +116,7 @@ int run_undo(const std::vector<std::string>& args) {
                      " was cut short; it is now finished: the folder is as it was before that "
                      "month");
             say("took back " + pending.keep + ": the folder is as it was before it was played\n");
-            return exit_ok;
+            return control_follows(pending.keep);
         }
         recover_folder(); // a month cut short while it was put in place goes back first
         std::vector<month_entry> months;
@@ -109,6 +165,12 @@ int run_undo(const std::vector<std::string>& args) {
             for (const auto& step : undo_steps(last)) {
                 say("  " + step + "\n");
             }
+            if (!set_control_back(last.id, true, why)) {
+                complain("NOTE CTRL.TQF names the month after " + last.id +
+                         " but could not be "
+                         "set back: " +
+                         why);
+            }
             say("nothing was changed (--dry-run)\n");
             return exit_ok;
         }
@@ -134,11 +196,12 @@ int run_undo(const std::vector<std::string>& args) {
             return exit_undo_refused;
         }
         say("took back " + last.id + ": the folder is as it was before it was played\n");
+        const int status = control_follows(last.id);
         if (months.size() > 1) {
             say("the month before, " + months[months.size() - 2].id +
                 ", can be taken back by running turn-undo again\n");
         }
-        return exit_ok;
+        return status;
     } catch (const run_stop& stop) {
         console_out().flush();
         return exit_undo_refused;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "base/console.hpp"
+#include "data/cast_record.hpp"
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "letters/duel_log.hpp"
@@ -287,6 +288,91 @@ bool make_month_letters(const month_id& id, int& made, std::string& why) {
     return true;
 }
 
+namespace {
+
+// The name of the character of `number` in a kept month, as he stood after it; empty when none.
+std::string name_after(const kept_month& month, int number) {
+    if (number < 1 || static_cast<std::size_t>(number) > month.characters.size()) {
+        return {};
+    }
+    const kept_character& c = month.characters[static_cast<std::size_t>(number - 1)];
+    return c.has_after ? c.after.name : c.before.name;
+}
+
+// Whether the man of `number` in kept month `id` (`then`) is the one who holds the number now:
+// the steps of turn-cast after the last kept month say who holds it (no step: the last kept
+// month does), and a rename since `id` is followed. The refusal, naming both, otherwise.
+bool holds_it_now(const month_list& list, const month_id& id, int number, const std::string& then,
+                  std::string& why) {
+    std::vector<cast_step> steps;
+    if (!read_cast(steps, why)) {
+        why = std::string("cannot read ") + cast_file + ": " + why +
+              "; who holds the number now cannot be told";
+        return false;
+    }
+    auto place = [&](const std::string& month) {
+        for (std::size_t k = 0; k < list.ids.size(); ++k) {
+            if (list.ids[k].id() == month) {
+                return static_cast<long>(k);
+            }
+        }
+        return -1L;
+    };
+    const long from = place(id.id());
+    const std::string last = list.ids.back().id();
+    std::string followed = then;
+    const cast_step* latest = nullptr;
+    for (const cast_step& step : steps) {
+        if (place(step.after) >= from) {
+            for (const cast_rename& r : step.renamed) {
+                followed = r.from == followed ? r.to : followed;
+            }
+        }
+        latest = step.after == last ? &step : latest;
+    }
+    std::string now;
+    if (latest != nullptr) {
+        for (const cast_member& m : latest->cast) {
+            now = m.number == number ? m.name : now;
+        }
+    } else if (id.id() == last) {
+        now = then;
+    } else {
+        kept_month month;
+        if (!read_kept_month(list.ids.back(), detail::letters, month, why)) {
+            return false;
+        }
+        now = name_after(month, number);
+    }
+    if (now == followed) {
+        return true;
+    }
+    why = strf("number %d was %s in %s and is %s now", number,
+               then.empty() ? "no one's" : (then + "'s").c_str(), id.id().c_str(),
+               now.empty() ? "no one's" : (now + "'s").c_str());
+    if (latest != nullptr) {
+        why += " (turn-cast changed the cast after " + last + ")";
+    }
+    why += ": that month's welcome letter would tell another man's character; nothing was written";
+    // A man added since the last kept month is in none: his first month makes his letter.
+    bool came_since = latest != nullptr && !now.empty();
+    if (kept_month month; came_since) {
+        std::string unread;
+        came_since = read_kept_month(list.ids.back(), detail::letters, month, unread);
+        for (const kept_character& c : month.characters) {
+            came_since = came_since && name_after(month, c.number) != now;
+        }
+    }
+    if (came_since) {
+        why += ". " + now + " came after " + last + ", so no kept month holds him: his welcome " +
+               "letter is made at the end of " + month_words(list.ids.back().next()) +
+               ", the first month he plays, and turn-mail sends it then";
+    }
+    return false;
+}
+
+} // namespace
+
 bool make_welcome_letter(const month_id& id, int number, std::string& path, std::string& why) {
     settings::campaign_settings names;
     month_list list;
@@ -296,7 +382,8 @@ bool make_welcome_letter(const month_id& id, int number, std::string& path, std:
         return false;
     }
     kept_month month;
-    if (!read_kept_month(id, detail::letters, month, why)) {
+    if (!read_kept_month(id, detail::letters, month, why) ||
+        !holds_it_now(list, id, number, name_after(month, number), why)) {
         return false;
     }
     if (number < 1 || static_cast<std::size_t>(number) > month.characters.size()) {

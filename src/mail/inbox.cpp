@@ -1,6 +1,7 @@
 #include "mail/inbox.hpp"
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "base/console.hpp"
@@ -14,10 +15,7 @@
 #include "history/lock.hpp"
 #include "mail/compose.hpp"
 #include "mail/message.hpp"
-#include "orders/apply.hpp"
-#include "orders/letter.hpp"
-#include "orders/orders_run.hpp"
-#include "orders/reply.hpp"
+#include "orders/intake.hpp"
 
 namespace mail {
 
@@ -30,128 +28,28 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::string trimmed(const std::string& text) {
-    const std::size_t start = text.find_first_not_of(" \t\r");
-    if (start == std::string::npos) {
-        return {};
-    }
-    return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
-}
-
-// What a letter asks besides its orders, and its password; the password's line and the
-// request's line are blanked in `text` (kept as empty lines, so the line numbers of the
-// answer are those of his letter) and the password never reaches a file.
-struct letter_parts {
-    std::string text;
-    std::string password;
-    bool has_password = false;
-    std::string request; // "resend", "status" or empty
-};
-
-letter_parts split_letter(const std::string& body, const std::string& subject) {
-    letter_parts parts;
-    std::size_t start = 0;
-    while (start < body.size()) {
-        std::size_t end = body.find('\n', start);
-        const bool last = end == std::string::npos;
-        end = last ? body.size() : end;
-        std::string line = body.substr(start, end - start);
-        start = end + 1;
-        std::string bare = line;
-        bool quoted = false;
-        while (!bare.empty() &&
-               (bare.front() == '>' || bare.front() == ' ' || bare.front() == '\t')) {
-            quoted = quoted || bare.front() == '>';
-            bare.erase(0, 1);
-        }
-        bare = trimmed(bare);
-        const std::string key = lower(bare.substr(0, 9));
-        if (key == "password:") {
-            const std::string value = trimmed(bare.substr(9));
-            // Quoted text is never his letter: only his own password line counts.
-            if (!quoted && !parts.has_password) {
-                parts.password = value;
-                parts.has_password = true;
-            }
-            line.clear();
-        } else if (!quoted && (lower(bare) == "resend" || lower(bare) == "status")) {
-            parts.request = parts.request.empty() ? lower(bare) : parts.request;
-            line.clear();
-        }
-        parts.text += line + (last ? "" : "\n");
-    }
-    const std::string s = lower(trimmed(subject));
-    if (parts.request.empty() && (s == "resend" || s == "status")) {
-        parts.request = s;
-    }
-    return parts;
-}
-
-struct folder_characters {
-    std::vector<roster_entry> entries;
-    int pcnum = 0;
-    int totnum = 0;
-    std::string unread; // a file that is there but cannot be read, and why
-};
-
-folder_characters read_characters() {
-    folder_characters found;
-    std::vector<text_line> control_lines;
-    if (const read_outcome read = read_text_lines("CTRL.TQF", control_lines); !read) {
-        if (read.what == read_outcome::refused) {
-            found.unread = "cannot read CTRL.TQF: " + read.reason;
-        }
-        return found;
-    }
-    const control_values counts = read_control(control_lines).values;
-    if (counts.pcnum < 0 || counts.totnum < 1 || counts.totnum > max_entries) {
-        return found;
-    }
-    found.pcnum = counts.pcnum;
-    found.totnum = counts.totnum;
-    month_inputs inputs;
-    for (int k = 1; k <= counts.totnum; ++k) {
-        if (const read_outcome read = read_char_file(k, inputs); read) {
-            const char_rec& rec = charlist[static_cast<std::size_t>(k - 1)];
-            found.entries.push_back({k, rec.name, rec.player});
-        } else if (read.what == read_outcome::refused) {
-            found.unread = "cannot read " + char_file_name(k) + ": " + read.reason;
-            break;
-        }
-    }
-    return found;
-}
-
-std::string name_of(const folder_characters& c, int number) {
-    for (const roster_entry& e : c.entries) {
-        if (e.number == number) {
-            return e.name;
-        }
-    }
-    return {};
-}
-
 std::string month_words(const std::string& id) {
     month_key key;
     return month_key::from_id(id, key) ? key.words() : id;
 }
 
 // The answer: queued in the outbox unless the sender had his share of answers this hour.
-void answer(run_state& run, const incoming& in, const std::vector<std::string>& to, int character,
-            const std::string& character_name, const std::string& what, const std::string& body) {
+void answer(run_state& run, const incoming& in, const std::string& month,
+            const std::vector<std::string>& to, int character, const std::string& character_name,
+            const std::string& what, const std::string& body) {
     const long answered =
         run.record.count_since(run.now - 3600, "out", address_key(in.from), "queued reply");
     std::string why;
     if (answered >= run.settings.replies_per_hour) {
         run.record.log(
-            {run.now, "out", "-", address_key(in.from), character, current_month(),
+            {run.now, "out", "-", address_key(in.from), character, month,
              strf("not answered: %ld answers to this address in the last hour", answered)},
             why);
         return;
     }
     outgoing m;
     m.to = to;
-    m.subject = subject_of(run.settings, month_words(current_month()), character_name, what);
+    m.subject = subject_of(run.settings, month_words(month), character_name, what);
     m.body = body;
     m.in_reply_to = in.message_id;
     m.kind = "reply";
@@ -175,22 +73,17 @@ void answer(run_state& run, const incoming& in, const std::vector<std::string>& 
         return;
     }
     // Counted per address the answer is for: the sender's.
-    run.record.log({run.now, "out", id, address_key(in.from), character, current_month(),
-                    "queued reply: " + what},
-                   why);
+    run.record.log(
+        {run.now, "out", id, address_key(in.from), character, month, "queued reply: " + what}, why);
 }
 
-std::string status_text(int number, const std::string& name) {
-    month_inputs inputs;
-    if (!read_char_file(number, inputs)) {
-        return "Your character file cannot be read just now; the game master is told.\n";
-    }
-    const char_rec& rec = charlist[static_cast<std::size_t>(number - 1)];
+std::string status_text(const std::string& month, int number, const std::string& name,
+                        const std::array<std::string, 4>& orders) {
     std::string text =
-        strf("Your orders as they stand for %s (%s %s):\n\n", month_words(current_month()).c_str(),
+        strf("Your orders as they stand for %s (%s %s):\n\n", month_words(month).c_str(),
              char_file_name(number).c_str(), name.c_str());
     for (std::size_t w = 0; w < 4; ++w) {
-        text += strf("  week %zu  %s\n", w + 1, rec.week_act[w].c_str());
+        text += strf("  week %zu  %s\n", w + 1, orders[w].c_str());
     }
     return text;
 }
@@ -219,186 +112,217 @@ bool last_letter(int number, std::string& text, std::string& why) {
 
 enum class outcome { handled, later };
 
-outcome handle(run_state& run, const incoming& in, const folder_characters& folder) {
+// A subject our own answer gave, as a reply keeps it ("Re: The Siege — MAR 1632 — ..."): its
+// month is the month of our answer, not one the player names.
+bool our_subject(const mail_settings& settings, const std::string& subject) {
+    std::string_view rest = subject;
+    for (;;) {
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
+            rest.remove_prefix(1);
+        }
+        const std::string head = lower(std::string(rest.substr(0, 4)));
+        if (head.starts_with("re:") || head.starts_with("fw:") || head.starts_with("aw:")) {
+            rest.remove_prefix(3);
+        } else if (head == "fwd:") {
+            rest.remove_prefix(4);
+        } else {
+            break;
+        }
+    }
+    // "The Siege — MAR 1632 — ...": the campaign's name and the month, as only ours are made.
+    const std::string ours = subject_of(settings, "", "", "");
+    return rest.starts_with(ours.substr(0, ours.size() - 2) + " \xE2\x80\x94 ");
+}
+
+bool is_roster_address(const roster_line* line, const std::string& from) {
+    return line != nullptr &&
+           std::any_of(line->addresses.begin(), line->addresses.end(),
+                       [&](const std::string& a) { return address_key(a) == from; });
+}
+
+// Wrong passwords this hour that keep a letter from being checked: from this address, and for
+// this character from any address not on his roster line. The roster's own addresses are
+// always checked, so a stranger cannot keep the player out.
+std::string guessing(const run_state& run, const std::string& from, int number,
+                     const roster_line* line) {
+    long by_address = 0;
+    long by_strangers = 0;
+    for (const log_entry& e : run.record.entries()) {
+        if (e.time < run.now - 3600 || e.direction != "in" ||
+            !e.verdict.starts_with("refused: wrong")) {
+            continue;
+        }
+        by_address += e.address == from ? 1 : 0;
+        by_strangers += e.character == number && !is_roster_address(line, e.address) ? 1 : 0;
+    }
+    const long limit = run.settings.wrong_passwords_per_hour;
+    if (by_address >= limit) {
+        return strf("%ld wrong passwords from this address in the last hour", by_address);
+    }
+    if (by_strangers >= limit) {
+        return strf("%ld wrong passwords for this character from addresses not on the roster in "
+                    "the last hour",
+                    by_strangers);
+    }
+    return {};
+}
+
+outcome handle(run_state& run, const incoming& in) {
     std::string why;
-    const std::string month = current_month();
+    // The month in play as the intake reads it; before it (and when it cannot tell), as
+    // CTRL.TQF gives it now.
+    std::string month;
     const std::string from = address_key(in.from);
     auto log_in = [&](int character, const std::string& verdict) {
         run.record.log({run.now, "in", in.message_id, from, character, month, verdict}, why);
         say("  " + in.message_id + " from " + from + ": " + verdict + "\n");
     };
     if (in.html_only) {
+        month = current_month();
         log_in(0, "answered: HTML only");
-        answer(run, in, {in.from}, 0, "", "plain text, please",
+        answer(run, in, month, {in.from}, 0, "", "plain text, please",
                "Your letter came as HTML only. Please send your orders again as plain text\n"
                "(in most mail programs: Format, Plain Text), with your password: line.\n");
         return outcome::handled;
     }
-    const letter_parts parts = split_letter(in.text, in.subject);
-    const order_letter letter = read_letter(parts.text);
-    std::vector<int> named;
-    for (const letter_name& n : letter.names) {
-        for (const int k : characters_named(n.text, folder.entries)) {
-            if (std::find(named.begin(), named.end(), k) == named.end()) {
-                named.push_back(k);
+    // What the gate decided, for the log and the answer.
+    std::string gate_verdict;
+    std::string gate_what;
+    bool answered = true;
+    intake_request request;
+    request.text = in.text;
+    request.letter_name = "<" + in.message_id + ">";
+    request.message_id = request.letter_name;
+    request.sender = in.from;
+    request.date = in.date;
+    request.subject = our_subject(run.settings, in.subject) ? std::string() : in.subject;
+    request.requests = true;
+    request.look_only = run.dry_run;
+    request.gate = [&](int number, const order_letter& letter) -> intake_gate {
+        const roster_line* line = run.players.find(number);
+        const std::string who = strf("char%d.tqf", number);
+        if (line == nullptr || line->hash.empty()) {
+            gate_verdict = "refused: no password set";
+            gate_what = "not on the roster";
+            return {false, "This character takes no orders by mail yet: ask the game master for a\n"
+                           "password. Nothing was changed.\n"};
+        }
+        const bool own = is_roster_address(line, from);
+        if (!own) {
+            if (const std::string many = guessing(run, from, number, line); !many.empty()) {
+                gate_verdict = "refused: wrong passwords, too many this hour; not checked";
+                answered = false;
+                complain("NOTE " + in.message_id + " from " + from + " for " + who +
+                         " is not checked and not answered: " + many +
+                         " (the roster's own addresses are still checked)");
+                return {false, ""};
             }
         }
+        if (!letter.password || !password_matches(line->hash, *letter.password)) {
+            gate_verdict = letter.password ? "refused: wrong password"
+                                           : "refused: wrong password (none given)";
+            gate_what = "wrong password";
+            if (!own) {
+                complain("NOTE " + in.message_id + " from " + from + ", an address not on the " +
+                         "roster for " + who + ", gives " +
+                         (letter.password ? "a wrong password" : "no password"));
+            }
+            return {false, letter.password ? "The password of your letter is not this "
+                                             "character's. Nothing was changed.\n"
+                                           : "Your letter has no line \"password: ...\". Nothing "
+                                             "was changed.\n"};
+        }
+        // A dry run stops here, but for a letter the intake refuses for what it says.
+        if (run.dry_run && letter.request.empty() && letter.problems.empty()) {
+            gate_verdict = "would apply";
+            answered = false;
+            return {false, ""};
+        }
+        return {true, ""};
+    };
+    const intake_outcome taken = take_letter(request);
+    const folder_lock_release release;
+    month = taken.in_play ? taken.in_play->id() : current_month();
+    const int number = taken.character;
+    // A file that cannot be read may hold the character the letter names: the letter waits.
+    if (taken.kind == intake_kind::busy || taken.kind == intake_kind::unread) {
+        const bool unread = taken.kind == intake_kind::unread;
+        complain(unread
+                     ? "ERROR " + taken.problem + "; the mail waits for the next run"
+                     : "NOTE " + taken.problem + "; the rest of the mail waits for the next run");
+        run.failed = run.failed || unread;
+        return outcome::later;
     }
-    if (named.size() != 1) {
-        log_in(0, named.empty() ? "answered: names no character" : "answered: names several");
-        answer(run, in, {in.from}, 0, "", "which character?",
-               "Your letter does not name one character of this campaign. A letter needs a\n"
-               "line \"character: NAME\" (his name, his file number or your name) and your\n"
-               "line \"password: ...\". Nothing was changed.\n");
-        return outcome::handled;
-    }
-    const int number = named.front();
-    const std::string name = name_of(folder, number);
-    const roster_line* line = run.players.find(number);
-    if (line == nullptr || line->hash.empty()) {
-        log_in(number, "refused: no password set");
-        answer(run, in, {in.from}, number, name, "not on the roster",
-               "This character takes no orders by mail yet: ask the game master for a\n"
-               "password. Nothing was changed.\n");
-        return outcome::handled;
-    }
-    const long wrong = run.record.count_since(run.now - 3600, "in", number, "refused: wrong");
-    if (wrong >= run.settings.wrong_passwords_per_hour) {
-        log_in(number, "refused: wrong passwords, too many this hour; not checked");
-        answer(run, in, {in.from}, number, name, "too many wrong passwords",
-               "Too many letters with a wrong password came for this character in the last\n"
-               "hour; this one was not even checked. Nothing was changed. Try again later.\n");
-        return outcome::handled;
-    }
-    if (!parts.has_password || !password_matches(line->hash, parts.password)) {
-        log_in(number, parts.has_password ? "refused: wrong password"
-                                          : "refused: wrong password "
-                                            "(none given)");
-        answer(run, in, {in.from}, number, name, "wrong password",
-               parts.has_password
-                   ? "The password of your letter is not this character's. Nothing was changed.\n"
-                   : "Your letter has no line \"password: ...\". Nothing was changed.\n");
-        return outcome::handled;
-    }
-    // The right password: the answer goes to the roster's addresses too when he wrote from
-    // another one, so that he learns of it.
+    // Once the character is named, the roster's addresses hear of every answer about him from
+    // another address, so that a player learns of a stranger's letter.
     std::vector<std::string> to = {in.from};
-    if (std::find_if(line->addresses.begin(), line->addresses.end(), [&](const std::string& a) {
-            return address_key(a) == from;
-        }) == line->addresses.end()) {
+    if (const roster_line* line = run.players.find(number);
+        line != nullptr && !is_roster_address(line, from)) {
         to.insert(to.end(), line->addresses.begin(), line->addresses.end());
     }
-    if (parts.request == "status") {
-        log_in(number, "answered: status");
-        answer(run, in, to, number, name, "status", status_text(number, name));
+    const std::string& name = taken.name;
+    if (taken.by_gate) {
+        log_in(number, gate_verdict);
+        if (answered) {
+            answer(run, in, month, to, number, name, gate_what, taken.reply);
+        }
         return outcome::handled;
     }
-    if (parts.request == "resend") {
+    if (taken.kind == intake_kind::asked && taken.request == "status") {
+        log_in(number, "answered: status");
+        answer(run, in, month, to, number, name, "status",
+               status_text(month, number, name, taken.orders_now));
+        return outcome::handled;
+    }
+    if (taken.kind == intake_kind::asked) {
         std::string text;
         if (std::string unread; !last_letter(number, text, unread)) {
             complain("ERROR " + unread);
             run.failed = true;
             log_in(number, "answered: resend, the letter cannot be read");
-            answer(run, in, to, number, name, "your letter again",
+            answer(run, in, month, to, number, name, "your letter again",
                    "Your last letter cannot be read just now; the game master is told.\n");
             return outcome::handled;
         }
         log_in(number, text.empty() ? "answered: resend, no letter kept" : "answered: resend");
-        answer(run, in, to, number, name, "your letter again",
+        answer(run, in, month, to, number, name, "your letter again",
                text.empty() ? std::string("No letter of yours is kept yet.\n") : text);
         return outcome::handled;
     }
-    // The letter goes to turn-orders' own intake, its console caught for the answer.
-    if (run.dry_run) {
-        log_in(number, "would apply");
-        return outcome::handled;
-    }
-    {
-        std::string busy;
-        if (!take_folder_lock(busy)) {
-            complain("NOTE " + busy + "; the rest of the mail waits for the next run");
-            return outcome::later;
+    if (taken.kind == intake_kind::applied || taken.kind == intake_kind::kept) {
+        // A record the intake could not write is the game master's to mend; the player's letter
+        // is taken all the same.
+        for (const std::string& note : taken.notes_before) {
+            if (note.starts_with("ERROR ")) {
+                complain(note);
+                run.failed = true;
+            }
         }
-        release_folder_lock();
     }
-    // The weeks a letter written later gave already stay as that letter gave them.
-    std::vector<int> kept;
-    std::vector<int> dropped;
-    const std::string letter_text =
-        run.weeks.without_older(parts.text, number, in.date, kept, dropped);
-    const std::string later_note =
-        dropped.empty()
-            ? std::string()
-            : "Your " + weeks_words(dropped) + (dropped.size() == 1 ? " was" : " were") +
-                  " given by a letter you wrote after this one, which counts.\n";
-    if (kept.empty() && !dropped.empty()) {
+    if (taken.kind == intake_kind::applied) {
+        log_in(number, "applied");
+        answer(run, in, month, to, number, name, "orders received", taken.reply);
+    } else if (taken.kind == intake_kind::kept) {
+        log_in(number, "kept for " + taken.month->id());
+        answer(run, in, month, to, number, name, "orders kept", taken.reply);
+    } else if (taken.kind == intake_kind::fault) {
+        complain("NOTE " + in.message_id + " from " + from + " is not applied: " + taken.problem);
+        log_in(number, "refused: the folder");
+        answer(run, in, month, to, number, name, "refused",
+               "Your letter could not be applied; nothing was changed:\n\n"
+               "The game's files cannot take orders just now; the game master is told. Please "
+               "send your letter again later.\n");
+    } else if (!taken.later_weeks.empty()) {
         log_in(number, "not applied: a later letter gave its weeks");
-        answer(run, in, to, number, name, "a later letter counts",
-               later_note + "Nothing was changed.\n");
-        return outcome::handled;
+        answer(run, in, month, to, number, name, "a later letter counts", taken.reply);
+    } else {
+        log_in(number, taken.refusal == "late"    ? "refused: late"
+                       : taken.refusal == "ahead" ? "refused: more than a year ahead"
+                                                  : "refused: the letter");
+        answer(run, in, month, to, number, name, "refused",
+               "Your letter could not be applied; nothing was changed:\n\n" +
+                   (taken.reply.empty() ? taken.player_text : taken.reply));
     }
-    std::ostringstream out;
-    std::ostringstream err;
-    std::istringstream letter_in(letter_text);
-    // The record of orders keeps the message's id (in its angle brackets) and sender with the
-    // letter, when they fit its line (one word of an id, no control character, as turn-orders
-    // takes them); a message whose id cannot be kept there is applied all the same.
-    auto fits_record = [](const std::string& value, bool blanks) {
-        return !value.empty() && value.size() <= 250 &&
-               std::none_of(value.begin(), value.end(), [&](char c) {
-                   return static_cast<unsigned char>(c) < 0x20 || c == 0x7f ||
-                          (!blanks && c == ' ');
-               });
-    };
-    std::vector<std::string> args;
-    if (const std::string id = "<" + in.message_id + ">"; fits_record(id, false)) {
-        args.insert(args.end(), {"--message-id", id});
-    }
-    if (fits_record(in.from, true)) {
-        args.insert(args.end(), {"--from", in.from});
-    }
-    set_console(&out, &err);
-    const int status = run_orders(args, letter_in);
-    set_console(nullptr, nullptr);
-    const std::string errors = err.str();
-    if (status == orders_refused && (errors.find(" is held)") != std::string::npos ||
-                                     errors.find("was cut short") != std::string::npos)) {
-        complain("NOTE the folder is busy or a month was cut short; the rest of the mail waits "
-                 "for the next run");
-        return outcome::later;
-    }
-    std::string body;
-    if (status == orders_refused) {
-        body = "Your letter could not be applied; nothing was changed:\n\n";
-    }
-    body += out.str();
-    std::istringstream lines(errors);
-    std::string text;
-    std::string notes;
-    while (std::getline(lines, text)) {
-        if (text.starts_with("ERROR ")) {
-            text.erase(0, 6);
-        } else if (text.starts_with("NOTE ")) {
-            text.erase(0, 5);
-        }
-        if (text.starts_with("standard input:")) {
-            text.replace(0, 15, "your letter:");
-        }
-        notes += "  " + text + "\n";
-    }
-    if (!notes.empty()) {
-        body += (body.empty() ? "" : "\n") + notes;
-    }
-    if (status != orders_refused && !run.weeks.record(number, kept, in.date, why)) {
-        complain("ERROR " + why);
-        run.failed = true;
-    }
-    if (!later_note.empty()) {
-        body = later_note + "\n" + body;
-    }
-    log_in(number, status == orders_refused ? "refused: turn-orders" : "applied");
-    answer(run, in, to, number, name, status == orders_refused ? "refused" : "orders received",
-           body);
     return outcome::handled;
 }
 
@@ -450,8 +374,9 @@ void take_in(run_state& run, std::vector<inbox_item>& items) {
             say("  " + item.name + (run.dry_run ? ": would be moved aside: " : ": moved aside: ") +
                 in.why + "\n");
             if (!run.dry_run) {
-                run.record.log({run.now, "in", "-", address_key(in.from), 0, current_month(),
-                                "moved aside (" + item.name + "): " + in.why},
+                // Its Message-ID, when it has one, tells which message it was.
+                run.record.log({run.now, "in", in.message_id, address_key(in.from), 0,
+                                current_month(), "moved aside (" + item.name + "): " + in.why},
                                why);
                 if (!item.aside(why)) {
                     complain("ERROR cannot move " + item.name + " aside: " + why);
@@ -465,18 +390,17 @@ void take_in(run_state& run, std::vector<inbox_item>& items) {
     // A player's letters for a month count in the order he wrote them, the last one winning.
     std::stable_sort(parsed.begin(), parsed.end(),
                      [](const taken& a, const taken& b) { return a.in.date < b.in.date; });
-    const folder_characters folder = read_characters();
-    // A character whose file cannot be read now is no stranger: his letter would be answered
-    // as naming no one, and lost.
-    if (!folder.unread.empty() && !parsed.empty()) {
-        complain("ERROR " + folder.unread + "; the mail waits for the next run");
-        run.failed = true;
-        return;
-    }
     for (taken& t : parsed) {
         const incoming& in = t.in;
         if (run.record.seen(in.message_id)) {
             say("  " + in.message_id + ": handled already\n");
+            // A second copy of a message, or a stranger's message under its id: logged, never
+            // handled again.
+            run.record.log({run.now, "in", in.message_id, address_key(in.from), 0, current_month(),
+                            "not handled: a message of this id was handled "
+                            "already (" +
+                                t.item->name + ")"},
+                           why);
             if (!run.dry_run && !t.item->done(why)) {
                 complain("ERROR cannot mark " + t.item->name + " handled: " + why);
                 run.failed = true;
@@ -488,7 +412,7 @@ void take_in(run_state& run, std::vector<inbox_item>& items) {
                             "not answered: " + in.automatic},
                            why);
             say("  " + in.message_id + ": not answered: " + in.automatic + "\n");
-        } else if (handle(run, in, folder) == outcome::later) {
+        } else if (handle(run, in) == outcome::later) {
             return;
         }
         if (run.dry_run) {

@@ -1,6 +1,7 @@
-// The players' mail taken in: each message read, its sender known by the password of his
-// letter, the letter handed to turn-orders' own intake (run_orders) and the answer queued in the
-// outbox. A message is marked handled in its mailbox only once its id is recorded.
+// The players' mail taken in: each message read, its letter handed to the one intake of order
+// letters (take_letter, as turn-orders does), its sender known by the password of his letter
+// (checked by the intake's gate once the letter names its character) and the answer queued in
+// the outbox. A message is marked handled in its mailbox only once its id is recorded.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include "mail/journal.hpp"
 #include "mail/mail_settings.hpp"
 #include "mail/roster.hpp"
-#include "mail/weeks.hpp"
 
 namespace mail {
 
@@ -28,7 +28,6 @@ struct run_state {
     mail_settings settings;
     roster players;
     journal record;
-    week_dates weeks;
     std::int64_t now = 0;
     bool dry_run = false;
     bool failed = false; // something could not be done; the exit status says so

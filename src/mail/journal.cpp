@@ -1,5 +1,6 @@
 #include "mail/journal.hpp"
 
+#include <algorithm>
 #include <ctime>
 
 #include "base/console.hpp"
@@ -79,6 +80,29 @@ std::string reason_of(disk::kind k) {
     default:
         return std::string("it is ") + disk::kind_words(k);
     }
+}
+
+std::string sent_line(const sent_letter& s) {
+    return s.month + " " + std::to_string(s.number) + " " + s.kind + " " + s.play + " " + s.print;
+}
+
+bool read_sent_line(const std::string& line, sent_letter& s) {
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start <= line.size();) {
+        const std::size_t blank = std::min(line.find(' ', start), line.size());
+        words.push_back(line.substr(start, blank - start));
+        start = blank + 1;
+    }
+    const bool old = words.size() == 2 || (words.size() == 3 && words[2] == "welcome");
+    const bool now = words.size() == 5 && (words[2] == "letter" || words[2] == "welcome") &&
+                     !words[3].empty() && !words[4].empty();
+    if ((!old && !now) || words[0].empty() || words[1].empty() || words[1].size() > 3 ||
+        words[1].find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    s = {words[0], std::stoi(words[1]), words.size() == 2 ? "letter" : words[2],
+         now ? words[3] : std::string(), now ? words[4] : std::string()};
+    return true;
 }
 
 std::string time_text(std::int64_t time) {

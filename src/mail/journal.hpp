@@ -17,8 +17,7 @@ namespace mail {
 extern const char* const mail_folder; // "history/mail"
 extern const char* const log_file;    // "history/mail/log.txt"
 extern const char* const seen_file;   // "history/mail/seen.txt"
-extern const char* const
-    queued_file; // "history/mail/letters.txt": the months whose letters went out
+extern const char* const queued_file; // "history/mail/letters.txt": the letters sent
 
 struct log_entry {
     std::int64_t time = 0;
@@ -29,6 +28,26 @@ struct log_entry {
     std::string month;
     std::string verdict;
 };
+
+// A line of history/mail/letters.txt: the player of `number` holds the month's letter (or its
+// welcome letter) as one play of the month made it,
+//     1633-MAR 3 letter PLAY PRINT        1633-MAR 3 welcome PLAY PRINT
+// PLAY the fingerprint of the month's block in history/months.txt (a new play after turn-undo
+// has another time and other sheets, so another block), PRINT the fingerprint of what was
+// mailed: the letter and the sheets attached. A play whose letter is the one the player holds
+// has its line too, without a message. Lines of earlier versions, "1633-MAR 3" and
+// "1633-MAR 3 welcome", say a letter went out of an unknown play with unknown bytes (`play`
+// empty): no correction can be told for them, so none is sent.
+struct sent_letter {
+    std::string month;
+    int number = 0;
+    std::string kind; // "letter" or "welcome"
+    std::string play;
+    std::string print;
+};
+std::string sent_line(const sent_letter& s);
+// The line read back; false for a line of neither form (a line cut short is no line).
+bool read_sent_line(const std::string& line, sent_letter& s);
 
 // Why a file of this kind could not be had: the system's words for the failed call when it is
 // one that may be read or written (disk::last_error()), or for a look-up that failed, or what

@@ -1,5 +1,5 @@
 // One run holds history/mail/lock from start to end, so that two runs (cron and the game master)
-// never work at once; the folder's own lock is taken for each letter by turn-orders' intake, so
+// never work at once; the folder's own lock is taken for each letter by the orders' intake, so
 // that turn and turn-orders still exclude every change to the game's files.
 #include "mail/mail_run.hpp"
 
@@ -281,8 +281,7 @@ int run_mail(const std::vector<std::string>& given) {
     if (!roster_follows_cast(run.players)) {
         return mail_refused;
     }
-    run.weeks.dry_run = dry_run;
-    if (!run.record.open(why) || !run.weeks.open(why)) {
+    if (!run.record.open(why)) {
         complain("ERROR " + why);
         return mail_refused;
     }

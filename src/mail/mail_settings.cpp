@@ -1,30 +1,16 @@
 #include "mail/mail_settings.hpp"
 
-#include <climits>
 #include <cstdlib>
 
 #include "base/console.hpp"
 #include "data/disk.hpp"
 #include "settings/settings.hpp"
 
-#define TOML_HEADER_ONLY 1
-#define TOML_EXCEPTIONS 0
-#define TOML_ENABLE_FORMATTERS 0
-#define TOML_ENABLE_WINDOWS_COMPAT 0
-#if __has_include(<toml++/toml.hpp>)
-#include <toml++/toml.hpp>
-#else
-#include <toml++/toml.h>
-#endif
-
 namespace mail {
 
 namespace {
 
-int line_of(const toml::node& node) {
-    const auto line = node.source().begin.line;
-    return line > static_cast<toml::source_index>(INT_MAX) ? INT_MAX : static_cast<int>(line);
-}
+using entry = settings::mail_entry;
 
 struct text_key {
     const char* key;
@@ -69,22 +55,22 @@ bool has_control(const std::string& text) {
     return false;
 }
 
-void read_mail_table(const toml::table& table, mail_settings& s,
+void read_mail_table(const std::vector<entry>& table, mail_settings& s,
                      std::vector<settings_problem>& problems) {
-    for (const auto& [key, node] : table) {
-        const std::string k(key.str());
-        const int line = line_of(node);
+    for (const entry& node : table) {
+        const std::string k = settings::shown(node.key);
+        const int line = node.line;
         bool known = false;
         for (const text_key& t : text_keys) {
             if (k != t.key) {
                 continue;
             }
             known = true;
-            if (const auto* text = node.as_string()) {
-                if (has_control(text->get())) {
+            if (node.type == entry::kind::text) {
+                if (has_control(node.text)) {
                     problems.push_back({line, "[mail] " + k + " holds a control character"});
                 } else {
-                    s.*t.value = text->get();
+                    s.*t.value = node.text;
                 }
             } else {
                 problems.push_back({line, "[mail] " + k + " must be text in double quotes"});
@@ -95,33 +81,32 @@ void read_mail_table(const toml::table& table, mail_settings& s,
                 continue;
             }
             known = true;
-            const auto* number = node.as_integer();
-            if (number == nullptr || number->get() < n.least || number->get() > n.most) {
+            if (node.type != entry::kind::whole_number || node.number < n.least ||
+                node.number > n.most) {
                 problems.push_back({line, strf("[mail] %s must be a whole number from %ld to %ld",
                                                k.c_str(), n.least, n.most)});
             } else {
-                s.*n.value = static_cast<long>(number->get());
+                s.*n.value = static_cast<long>(node.number);
             }
         }
         if (k == "plain_smtp" || k == "attach_sheets" || k == "message_limit" ||
             k == "part_limit") {
             known = true;
             if (k == "plain_smtp" || k == "attach_sheets") {
-                const auto* flag = node.as_boolean();
-                if (flag == nullptr) {
+                if (node.type != entry::kind::boolean) {
                     problems.push_back({line, "[mail] " + k + " must be true or false"});
                 } else {
-                    (k == "plain_smtp" ? s.plain_smtp : s.attach_sheets) = flag->get();
+                    (k == "plain_smtp" ? s.plain_smtp : s.attach_sheets) = node.flag;
                 }
             } else {
-                const auto* number = node.as_integer();
-                if (number == nullptr || number->get() < 1024 || number->get() > 64 * 1048576) {
+                if (node.type != entry::kind::whole_number || node.number < 1024 ||
+                    node.number > 64 * 1048576) {
                     problems.push_back({line, "[mail] " + k +
                                                   " must be a number of bytes from 1024 to "
                                                   "67108864"});
                 } else {
                     (k == "message_limit" ? s.message_limit : s.part_limit) =
-                        static_cast<std::size_t>(number->get());
+                        static_cast<std::size_t>(node.number);
                 }
             }
         }
@@ -187,18 +172,9 @@ mail_settings read_mail_settings(std::vector<settings_problem>& problems) {
     }
     s.campaign = core.values.campaign_name;
     s.from_name = core.values.master_name;
-    std::string text;
-    if (disk::kind_behind(settings::file_name) != disk::kind::regular ||
-        !disk::read_bytes(settings::file_name, text)) {
-        return s;
-    }
-    toml::parse_result parsed = toml::parse(text, std::string_view(settings::file_name));
-    if (!parsed) {
-        return s; // the core's reading said so already
-    }
-    if (const toml::table* table = parsed.table()["mail"].as_table()) {
+    if (core.mail_table) {
         s.present = true;
-        read_mail_table(*table, s, problems);
+        read_mail_table(core.mail, s, problems);
     }
     return s;
 }

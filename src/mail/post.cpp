@@ -4,6 +4,7 @@
 
 #include "base/console.hpp"
 #include "base/month_key.hpp"
+#include "data/cast_record.hpp"
 #include "data/disk.hpp"
 #include "data/months.hpp"
 #include "data/orders_record.hpp"
@@ -14,6 +15,12 @@
 namespace mail {
 
 namespace {
+
+// Every exit status 1 says why: the run fails only with its ERROR or NOTE on standard error.
+void fail(run_state& run, const std::string& text) {
+    complain(text);
+    run.failed = true;
+}
 
 bool ensure_folder(const std::string& folder, std::string& why) {
     if (disk::kind_of(folder) == disk::kind::folder) {
@@ -39,9 +46,9 @@ std::string joined(const std::vector<std::string>& to) {
     return text;
 }
 
-// The lines "1633-MAR 3" of the letters already queued; false, with the reason, when the record
+// What history/mail/letters.txt says the players hold; false, with the reason, when the record
 // is there but cannot be read (every letter would go again).
-bool queued_letters(std::vector<std::string>& lines, std::string& why) {
+bool letters_sent(std::vector<sent_letter>& sent, std::string& why) {
     std::string text;
     const disk::kind k = disk::kind_of(queued_file);
     if (k == disk::kind::none) {
@@ -55,9 +62,11 @@ bool queued_letters(std::vector<std::string>& lines, std::string& why) {
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
-            break;
+            break; // a line cut short by a crash is no line
         }
-        lines.push_back(text.substr(start, end - start));
+        if (sent_letter s; read_sent_line(text.substr(start, end - start), s)) {
+            sent.push_back(s);
+        }
         start = end + 1;
     }
     return true;
@@ -72,8 +81,7 @@ bool letter_text(run_state& run, const std::string& file, std::string& text, boo
         return false;
     }
     if (k != disk::kind::regular || !disk::read_bytes(file, text)) {
-        complain("ERROR cannot read " + file + ": " + reason_of(k) + "; the next run sends it");
-        run.failed = true;
+        fail(run, "ERROR cannot read " + file + ": " + reason_of(k) + "; the next run sends it");
         return false;
     }
     return true;
@@ -92,8 +100,7 @@ bool queue_one(run_state& run, const outgoing& m, int character, const std::stri
         return true; // queued by a run cut short before it recorded it
     }
     if (!queue_message(run.settings, m, run.now, file, id, why, key)) {
-        complain("ERROR " + why);
-        run.failed = true;
+        fail(run, "ERROR " + why);
         return false;
     }
     run.record.log({run.now, "out", id, joined(m.to), character, month, verdict}, why);
@@ -107,8 +114,7 @@ void send_outbox(run_state& run) {
     std::string unseen;
     const std::vector<std::string> names = waiting_messages(unseen);
     if (!unseen.empty()) {
-        complain("ERROR " + unseen + "; it waits for the next run");
-        run.failed = true;
+        fail(run, "ERROR " + unseen + "; it waits for the next run");
     }
     if (names.empty()) {
         return;
@@ -128,10 +134,9 @@ void send_outbox(run_state& run) {
         return;
     }
     if (needs_password && !server_password(run.settings, "smtp", password, why)) {
-        complain("ERROR " + why +
-                 strf("; %zu message%s wait in %s/", names.size(), names.size() == 1 ? "" : "s",
-                      outbox_folder));
-        run.failed = true;
+        fail(run, "ERROR " + why +
+                      strf("; %zu message%s wait in %s/", names.size(),
+                           names.size() == 1 ? "" : "s", outbox_folder));
         return;
     }
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -142,22 +147,19 @@ void send_outbox(run_state& run) {
         const disk::kind sent_kind = disk::kind_of(done);
         if (sent_kind == disk::kind::unknown) {
             // It may be there, sent: it would go twice.
-            complain("ERROR cannot look at " + done + ": " + disk::last_error() + "; " + path +
-                     " waits for the next run");
-            run.failed = true;
+            fail(run, "ERROR cannot look at " + done + ": " + disk::last_error() + "; " + path +
+                          " waits for the next run");
             continue;
         }
         if (sent_kind == disk::kind::regular && disk::same_file(path, done)) {
             if (!disk::remove_file(path)) {
-                complain("ERROR cannot remove " + path + ": " + disk::last_error());
-                run.failed = true;
+                fail(run, "ERROR cannot remove " + path + ": " + disk::last_error());
             }
             continue;
         }
         std::string bytes;
         if (!disk::read_bytes(path, bytes)) {
-            complain("ERROR cannot read " + path + ": " + disk::last_error());
-            run.failed = true;
+            fail(run, "ERROR cannot read " + path + ": " + disk::last_error());
             continue;
         }
         const std::vector<std::string> to = recipients_of(bytes);
@@ -168,9 +170,8 @@ void send_outbox(run_state& run) {
             // again after a crash here.
             if (!ensure_folder(sent_folder, why) ||
                 !move_file(path, std::string(sent_folder) + "/" + names[k])) {
-                complain("ERROR " + path + " was sent, but cannot be moved to " + sent_folder +
-                         "/: " + disk::last_error() + "; move it by hand, or it goes again");
-                run.failed = true;
+                fail(run, "ERROR " + path + " was sent, but cannot be moved to " + sent_folder +
+                              "/: " + disk::last_error() + "; move it by hand, or it goes again");
                 return;
             }
             run.record.log({run.now, "sent", id, joined(to), 0, "-", "sent"}, why);
@@ -180,82 +181,270 @@ void send_outbox(run_state& run) {
         if (sent.verdict == send_verdict::refused) {
             if (!ensure_folder(refused_folder, why) ||
                 !move_file(path, std::string(refused_folder) + "/" + names[k])) {
-                complain("ERROR cannot move " + path + " to " + refused_folder +
-                         "/: " + disk::last_error());
-                run.failed = true;
+                fail(run, "ERROR cannot move " + path + " to " + refused_folder +
+                              "/: " + disk::last_error());
                 continue;
             }
             run.record.log({run.now, "refused", id, joined(to), 0, "-", sent.why}, why);
-            complain("ERROR " + names[k] + " to " + joined(to) + ": " + sent.why +
-                     "; it is moved to " + refused_folder + "/ (mend the address in " +
-                     "roster.txt)");
-            run.failed = true;
+            fail(run, "ERROR " + names[k] + " to " + joined(to) + ": " + sent.why +
+                          "; it is moved to " + refused_folder + "/ (mend the address in " +
+                          "roster.txt)");
             continue;
         }
-        run.failed = true;
         run.record.log({run.now, "kept", id, joined(to), 0, "-", sent.why}, why);
         const std::size_t left = sent.stop ? names.size() - k : 1;
-        complain(strf("NOTE %s; %zu message%s kept in %s/ for the next run", sent.why.c_str(), left,
-                      left == 1 ? "" : "s", outbox_folder));
+        fail(run, strf("NOTE %s; %zu message%s kept in %s/ for the next run", sent.why.c_str(),
+                       left, left == 1 ? "" : "s", outbox_folder));
         if (sent.stop) {
             return;
         }
     }
 }
 
+namespace {
+
+// The month whose letters go, as this play of it made them, and what the players hold of it.
+struct month_play {
+    std::string month; // 1633-MAR
+    // The fingerprint of its block in the record of months, the one its end line carries:
+    // turn-undo forgets the block, and the month played again writes another (its time, the
+    // fingerprints of its sheets).
+    std::string play;
+    std::vector<sent_letter> sent;
+    std::vector<cast_step> steps; // the record of the cast, read when a letter needs it
+    bool cast_read = false;
+};
+
+// The fingerprint of what a letter's message carries: the letter and each sheet by its name.
+std::string content_print(const outgoing& m) {
+    running_fingerprint print;
+    print.add(m.body);
+    for (const auto& [name, bytes] : m.attachments) {
+        print.add(strf("\n%zu %s\n", bytes.size(), name.c_str()));
+        print.add(bytes);
+    }
+    return print.text();
+}
+
+// The name in parentheses on a letter's line "Character:  Pierre du Val (PIERRE_DU_VAL)";
+// empty when it has none.
+std::string letter_character(const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line(text.data() + at, end - at);
+        if (line.starts_with("Character:  ")) {
+            const std::size_t close = line.find(')');
+            const std::size_t open =
+                close == std::string_view::npos ? close : line.rfind('(', close);
+            return open == std::string_view::npos
+                       ? std::string()
+                       : std::string(line.substr(open + 1, close - open - 1));
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
+// The record of the cast read once, when a letter needs it; false, with the reason.
+bool read_steps(month_play& month, std::string& why) {
+    if (!month.cast_read && !read_cast(month.steps, why)) {
+        return false;
+    }
+    month.cast_read = true;
+    return true;
+}
+
+// Whether turn-cast changed the cast after the month (a record that cannot be read: not known).
+bool cast_changed_after(month_play& month) {
+    std::string why;
+    return read_steps(month, why) &&
+           std::any_of(month.steps.begin(), month.steps.end(),
+                       [&](const cast_step& step) { return step.after == month.month; });
+}
+
+// Whether the letter is of the character who holds its number now (his name in `now`): the
+// letter names the man of the kept month, and turn-cast may since have put another in his place
+// (a retirement moves the last player's character into it, an add fills it); a rename since the
+// month is followed. When not, or when it cannot be told, it is not sent (a NOTE, or an ERROR
+// and the run fails when a file it needs cannot be read).
+bool of_holder(run_state& run, month_play& month, int number, const std::string& file,
+               const std::string& text, std::string& now) {
+    now = character_name(number);
+    if (now.empty()) {
+        fail(run, strf("ERROR char%d.tqf cannot be read: whether %s is his letter cannot be told; "
+                       "it waits for the next run",
+                       number, file.c_str()));
+        return false;
+    }
+    std::string name = letter_character(text);
+    if (name == now) {
+        return true;
+    }
+    if (std::string why; !read_steps(month, why)) {
+        fail(run, std::string("ERROR cannot read ") + cast_file + ": " + why + "; whether " + file +
+                      " is " + now + "'s letter cannot be told; it waits for the next run");
+        return false;
+    }
+    for (const cast_step& step : month.steps) {
+        for (const cast_rename& r : step.renamed) {
+            if (step.after == month.month && r.from == name) {
+                name = r.to;
+            }
+        }
+    }
+    if (name == now) {
+        return true;
+    }
+    complain("NOTE " + file + (name.empty() ? " names no character" : " is " + name + "'s") +
+             strf(", and number %d is %s's now (turn-cast changed the cast after %s); it is not "
+                  "sent to his player",
+                  number, now.c_str(), words_of(month.month).c_str()) +
+             (file.find("/welcome") != std::string::npos
+                  ? strf(" (turn-report --welcome %d says whether his can be made)", number)
+                  : std::string()));
+    return false;
+}
+
+// "the one sent on 2027-01-03": the letter of this kind the player had of the month, as the
+// log knows it (the last one queued for him, sent or still waiting).
+std::string earlier_words(const run_state& run, int number, const std::string& month,
+                          const std::string& what) {
+    const log_entry* queued = nullptr;
+    for (const log_entry& e : run.record.entries()) {
+        if (e.direction == "out" && e.character == number && e.month == month &&
+            (e.verdict == "queued " + what || e.verdict == "queued corrected " + what)) {
+            queued = &e;
+        }
+    }
+    if (queued == nullptr) {
+        return "the one sent earlier";
+    }
+    for (const log_entry& e : run.record.entries()) {
+        if (e.direction == "sent" && e.message_id == queued->message_id) {
+            return "the one sent on " + time_text(e.time).substr(0, 10);
+        }
+    }
+    return "the one queued on " + time_text(queued->time).substr(0, 10);
+}
+
+// The line that tells what the player of `number` holds of the month's letters of this kind:
+// null when none.
+const sent_letter* held(const month_play& month, int number, const std::string& kind) {
+    const sent_letter* last = nullptr;
+    for (const sent_letter& s : month.sent) {
+        if (s.month == month.month && s.number == number && s.kind == kind) {
+            last = &s;
+        }
+    }
+    return last;
+}
+
+// Whether nothing is to go: he holds this play's letter, or one of a line that tells no bytes.
+bool holds_this_play(const month_play& month, int number, const std::string& kind) {
+    const sent_letter* last = held(month, number, kind);
+    return last != nullptr && (last->play.empty() || last->play == month.play);
+}
+
+// The letter of this kind (its text in m.body) queued to the player of `line` when he holds
+// none of the month, as a correction when he holds another play's and this one's differs, and
+// recorded; false when the run stops.
+bool send_letter(run_state& run, month_play& month, const roster_line& line,
+                 const std::string& kind, const std::string& file, outgoing& m) {
+    std::string name;
+    if (!of_holder(run, month, line.number, file, m.body, name)) {
+        return true;
+    }
+    const sent_letter* last = held(month, line.number, kind);
+    const sent_letter now{month.month, line.number, kind, month.play, content_print(m)};
+    const bool welcome = kind == "welcome";
+    const std::string what = welcome ? "welcome letter" : "letter";
+    // A play whose letter is byte for byte the one he holds sends nothing.
+    if (last == nullptr || last->print != now.print) {
+        const bool corrected = last != nullptr;
+        m.to = line.addresses;
+        m.subject = subject_of(run.settings, words_of(month.month), name,
+                               std::string(welcome ? "welcome to the campaign" : "your letter") +
+                                   (corrected ? " (corrected)" : ""));
+        if (corrected) {
+            m.body = "This letter replaces " + earlier_words(run, line.number, month.month, what) +
+                     " for " + words_of(month.month) + ".\n\n" + m.body;
+        }
+        m.kind = "letter";
+        // The play in the key: a correction is never taken for the letter it replaces, and one
+        // queued by a run cut short before its line was written is not queued again.
+        const std::string key = month.month + (welcome ? "-welcome" : "-char") +
+                                std::to_string(line.number) + "-" + month.play;
+        if (!queue_one(run, m, line.number, month.month,
+                       std::string("queued ") + (corrected ? "corrected " : "") + what, key)) {
+            return false;
+        }
+    }
+    if (run.dry_run) {
+        return true;
+    }
+    if (std::string why; !append_line(queued_file, sent_line(now), why)) {
+        fail(run, "ERROR " + why);
+        return false;
+    }
+    month.sent.push_back(now);
+    return true;
+}
+
+} // namespace
+
 void queue_month_letters(run_state& run) {
     std::vector<month_entry> months;
     std::string why;
     if (!read_months(months, why)) {
-        complain(std::string("ERROR cannot read ") + months_file + ": " + why +
-                 "; no letter of the month is queued");
-        run.failed = true;
+        fail(run, std::string("ERROR cannot read ") + months_file + ": " + why +
+                      "; no letter of the month is queued");
         return;
     }
     if (months.empty()) {
         return;
     }
-    const std::string month = months.back().id;
-    std::vector<std::string> done;
-    if (!queued_letters(done, why)) {
-        complain("ERROR " + why + "; no letter of the month is queued");
-        run.failed = true;
+    month_play month;
+    month.month = months.back().id;
+    const std::string block = month_block(months.back());
+    month.play = block.substr(block.size() - 17, 16);
+    if (!letters_sent(month.sent, why)) {
+        fail(run, "ERROR " + why + "; no letter of the month is queued");
         return;
     }
+    const std::string folder = month_folder_of(month.month);
     const int players = player_count();
     for (const roster_line& line : run.players.lines) {
         // Non-player characters have no player to write to.
-        if (line.number > players || line.addresses.empty()) {
+        if (line.number > players || line.addresses.empty() ||
+            holds_this_play(month, line.number, "letter")) {
             continue;
         }
-        const std::string key = month + " " + std::to_string(line.number);
-        if (std::find(done.begin(), done.end(), key) != done.end()) {
-            continue;
-        }
-        const std::string file =
-            month_folder_of(month) + "/letters/char" + std::to_string(line.number) + ".txt";
+        const std::string file = folder + "/letters/char" + std::to_string(line.number) + ".txt";
         outgoing m;
         if (bool missing = false; !letter_text(run, file, m.body, missing)) {
             if (missing) {
                 complain("NOTE " + file +
-                         " is missing; turn-report makes it again, and the next run sends it");
+                         (cast_changed_after(month)
+                              ? strf(" is missing: number %d was no player's in %s, and turn-cast "
+                                     "changed the cast after it; his letters begin with the next "
+                                     "month played",
+                                     line.number, words_of(month.month).c_str())
+                              : std::string(" is missing; turn-report makes it again, and the "
+                                            "next run sends it")));
             }
             continue;
         }
-        m.to = line.addresses;
-        m.subject =
-            subject_of(run.settings, words_of(month), character_name(line.number), "your letter");
         if (run.settings.attach_sheets) {
             // His results sheet, the gossip sheet and the summary list as the month kept them;
             // one the month has not (no gossip that month) is left out, one that cannot be read
             // keeps the letter for the next run.
-            const std::string mon = month.substr(month.find('-') + 1);
+            const std::string mon = month.month.substr(month.month.find('-') + 1);
             bool unreadable = false;
             for (const std::string& name :
                  {"char" + std::to_string(line.number) + ".res", "gossip." + mon, mon + ".LIS"}) {
                 std::string bytes;
                 bool missing = false;
-                if (letter_text(run, month_folder_of(month) + "/" + name, bytes, missing)) {
+                if (letter_text(run, folder + "/" + name, bytes, missing)) {
                     m.attachments.emplace_back(name, bytes);
                 } else if (!missing) {
                     unreadable = true;
@@ -265,42 +454,23 @@ void queue_month_letters(run_state& run) {
                 continue;
             }
         }
-        m.kind = "letter";
-        if (!queue_one(run, m, line.number, month, "queued letter",
-                       month + "-char" + std::to_string(line.number))) {
-            return;
-        }
-        if (!run.dry_run && !append_line(queued_file, key, why)) {
-            complain("ERROR " + why);
-            run.failed = true;
+        if (!send_letter(run, month, line, "letter", file, m)) {
             return;
         }
     }
     // A newcomer's welcome letter, made at the end of the month he first appears, goes after it.
     for (const roster_line& line : run.players.lines) {
-        if (line.number > players || line.addresses.empty()) {
+        if (line.number > players || line.addresses.empty() ||
+            holds_this_play(month, line.number, "welcome")) {
             continue;
         }
-        const std::string key = month + " " + std::to_string(line.number) + " welcome";
-        const std::string file =
-            month_folder_of(month) + "/letters/welcome" + std::to_string(line.number) + ".txt";
+        const std::string file = folder + "/letters/welcome" + std::to_string(line.number) + ".txt";
         outgoing m;
         // Only a newcomer's first month has one.
-        if (bool missing = false; std::find(done.begin(), done.end(), key) != done.end() ||
-                                  !letter_text(run, file, m.body, missing)) {
+        if (bool missing = false; !letter_text(run, file, m.body, missing)) {
             continue;
         }
-        m.to = line.addresses;
-        m.subject = subject_of(run.settings, words_of(month), character_name(line.number),
-                               "welcome to the campaign");
-        m.kind = "letter";
-        if (!queue_one(run, m, line.number, month, "queued welcome letter",
-                       month + "-welcome" + std::to_string(line.number))) {
-            return;
-        }
-        if (!run.dry_run && !append_line(queued_file, key, why)) {
-            complain("ERROR " + why);
-            run.failed = true;
+        if (!send_letter(run, month, line, "welcome", file, m)) {
             return;
         }
     }
@@ -321,16 +491,14 @@ bool received_for(const orders_record& record, const std::string& month, int num
 void queue_reminders(run_state& run) {
     const std::string month = current_month();
     if (month.empty()) {
-        complain("ERROR CTRL.TQF cannot be read or names no month; no reminder is queued");
-        run.failed = true;
+        fail(run, "ERROR CTRL.TQF cannot be read or names no month; no reminder is queued");
         return;
     }
     // A record of orders that cannot be read whole would send a reminder for orders that came.
     const orders_record record = read_orders_record();
     for (const problem& p : record.problems) {
         if (p.level == severity::error) {
-            complain("ERROR " + problem_text(p) + "; no reminder is queued");
-            run.failed = true;
+            fail(run, "ERROR " + problem_text(p) + "; no reminder is queued");
             return;
         }
     }

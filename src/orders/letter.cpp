@@ -253,8 +253,12 @@ bool month_in_words(std::string_view text, month_key& month) {
     return false;
 }
 
-order_letter read_letter(std::string_view text) {
+order_letter read_letter(std::string_view text, std::string_view subject) {
     order_letter letter;
+    if (const std::string asked = ascii_lower(trimmed(subject));
+        asked == "resend" || asked == "status") {
+        letter.request = asked;
+    }
     // The views below look into these lines.
     const std::vector<text_line> lines = lines_of(text);
 
@@ -279,6 +283,15 @@ order_letter read_letter(std::string_view text) {
             continue;
         }
         bodies[n] = trimmed(lines[n].text);
+        if (const std::string lowered = ascii_lower(bodies[n]); lowered.starts_with("password:")) {
+            if (!letter.password) {
+                letter.password = std::string(trimmed(bodies[n].substr(9)));
+            }
+            bodies[n] = {};
+        } else if (lowered == "resend" || lowered == "status") {
+            letter.request = letter.request.empty() ? lowered : letter.request;
+            bodies[n] = {};
+        }
         keys[n] = key_of(bodies[n]);
         if (keys[n].kind != key_kind::none) {
             first = first == end ? n : first;
@@ -295,6 +308,9 @@ order_letter read_letter(std::string_view text) {
             letter.month = letter_month{named, static_cast<int>(n) + 1};
             break;
         }
+    }
+    if (month_key named; !letter.month && month_in_words(subject, named)) {
+        letter.month = letter_month{named, 0};
     }
     const int first_line = static_cast<int>(first) + 1;
     for (std::size_t n = first; n < end && n <= last; ++n) {
@@ -385,7 +401,7 @@ order_letter read_letter(std::string_view text) {
     for (const auto& week : letter.week) {
         any_week = any_week || week.has_value();
     }
-    if (!any_week && letter.problems.empty()) {
+    if (!any_week && letter.problems.empty() && letter.request.empty()) {
         letter.problems.push_back(
             {0, "the letter gives no week's orders; they read \"week 1: DUT\" and so on"});
     }

@@ -57,10 +57,18 @@ struct order_letter {
     std::optional<letter_show_off> show_off;
     std::optional<letter_spend> spend;
     std::vector<letter_problem> problems; // empty when the letter can be applied
+    // The writer's own "password: ..." line (the first), for the mail; read by the rules of
+    // quoted text like the orders, so that a password quoted from another letter is never his.
+    std::optional<std::string> password;
+    // A line "resend" or "status" of his own: what the mail is asked besides orders.
+    std::string request;
 };
 
-// Reads the letter's text (LF or CRLF line ends).
-order_letter read_letter(std::string_view text);
+// Reads the letter's text (LF or CRLF line ends). The password and request lines are no lines
+// of orders: they stand as blank lines, wherever they are.
+// `subject`, the mail's Subject: line when the letter came by mail, names the month when the
+// letter does not, and asks "resend" or "status" as a line of his own does.
+order_letter read_letter(std::string_view text, std::string_view subject = {});
 
 // The month a text names: "APR 1630", "April 1630", "1630-APR" (case as it comes); false when it
 // names none.

@@ -37,7 +37,8 @@ orders_entry received_entry(const month_key& month, int number, const week_order
 other_month letter_for_other_month(const std::string& where, const roster_entry& who_for,
                                    const std::vector<text_line>& lines, const week_orders& orders,
                                    const order_letter& letter, const month_key& in_play,
-                                   const orders_entry& received) {
+                                   const orders_entry& received, bool write_record,
+                                   std::vector<std::string>& notes) {
     other_month verdict;
     reply_facts facts;
     facts.number = who_for.number;
@@ -49,9 +50,10 @@ other_month letter_for_other_month(const std::string& where, const roster_entry&
         for (std::size_t k = 0; k < 4; ++k) {
             facts.orders[k] = rec.week_act[k];
         }
-        complain(strf("ERROR %s the letter is for %s, but CTRL.TQF is at %s: that month is played "
-                      "already, so the letter is not applied",
-                      where.c_str(), facts.month.c_str(), in_play.words().c_str()));
+        notes.push_back(strf("ERROR %s the letter is for %s, but CTRL.TQF is at %s: that month is "
+                             "played already, so the letter is not applied",
+                             where.c_str(), facts.month.c_str(), in_play.words().c_str()));
+        verdict.late = true;
         verdict.reply = late_reply_text(facts, in_play.words());
         return verdict;
     }
@@ -60,9 +62,16 @@ other_month letter_for_other_month(const std::string& where, const roster_entry&
         limit = limit.next();
     }
     if (month_order(received.month, limit) > 0) {
-        complain(strf("ERROR %s the letter is for %s, more than a year after %s in CTRL.TQF; is "
-                      "the year mistyped?",
-                      where.c_str(), facts.month.c_str(), in_play.words().c_str()));
+        notes.push_back(
+            strf("ERROR %s the letter is for %s, more than a year after %s in CTRL.TQF; "
+                 "is the year mistyped?",
+                 where.c_str(), facts.month.c_str(), in_play.words().c_str()));
+        verdict.ahead = true;
+        verdict.player_text =
+            strf("Your letter is for %s, more than a year after %s, the month being played now; "
+                 "is the year mistyped? Nothing was changed: please send it again with the month "
+                 "it is for.\n",
+                 facts.month.c_str(), in_play.words().c_str());
         return verdict;
     }
     std::vector<orders_entry> entries{received};
@@ -113,14 +122,16 @@ other_month letter_for_other_month(const std::string& where, const roster_entry&
         keep_value(line_purchase, purchase_line_text(letter.spend->amount, letter.spend->words));
     }
     std::string why;
-    if (!add_to_orders_record(entries, why)) {
-        complain("ERROR " + why);
+    if (write_record && !add_to_orders_record(entries, why)) {
+        notes.push_back("ERROR " + why);
+        verdict.unrecorded = true;
         return verdict;
     }
-    complain(strf("NOTE the letter's orders for %s %s are kept in %s; turn writes them in when "
-                  "the month before %s has been played",
-                  char_file_name(who_for.number).c_str(), facts.month.c_str(), orders_record_file,
-                  received.month.words().c_str()));
+    notes.push_back(
+        strf("NOTE the letter's orders for %s %s are kept in %s; turn writes them in when "
+             "the month before %s has been played",
+             char_file_name(who_for.number).c_str(), facts.month.c_str(), orders_record_file,
+             received.month.words().c_str()));
     verdict.kept = true;
     verdict.wrong = !facts.problems.empty();
     verdict.reply = kept_reply_text(facts, in_play.words());

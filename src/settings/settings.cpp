@@ -83,18 +83,6 @@ std::string lower_first(std::string_view text) {
     return lowered;
 }
 
-// A key as a message shows it: a control character in a quoted key is written as its number, so
-// that it cannot act on the console.
-std::string shown(std::string_view key) {
-    std::string text;
-    for (char c : key) {
-        const auto byte = static_cast<unsigned char>(c);
-        text += byte < 0x20 || byte == 0x7f ? strf("\\u%04X", static_cast<unsigned>(byte))
-                                            : std::string(1, c);
-    }
-    return text;
-}
-
 bool blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
@@ -284,7 +272,38 @@ void read_table(const std::string& name, const toml::table& table, read_result& 
     }
 }
 
+// [mail]: its entries handed on as they are, for turn-mail to judge.
+void read_mail_table(const toml::table& table, read_result& result) {
+    result.mail_table = true;
+    for (const auto& [key, node] : table) {
+        mail_entry entry;
+        entry.key = without_stand_ins(key.str());
+        entry.line = line_of(node.source());
+        if (const toml::value<std::string>* text = node.as_string()) {
+            entry.type = mail_entry::kind::text;
+            entry.text = without_stand_ins(text->get());
+        } else if (const toml::value<std::int64_t>* number = node.as_integer()) {
+            entry.type = mail_entry::kind::whole_number;
+            entry.number = number->get();
+        } else if (const toml::value<bool>* flag = node.as_boolean()) {
+            entry.type = mail_entry::kind::boolean;
+            entry.flag = flag->get();
+        }
+        result.mail.push_back(std::move(entry));
+    }
+}
+
 } // namespace
+
+std::string shown(std::string_view key) {
+    std::string text;
+    for (char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += byte < 0x20 || byte == 0x7f ? strf("\\u%04X", static_cast<unsigned>(byte))
+                                            : std::string(1, c);
+    }
+    return text;
+}
 
 std::string problem_text(const problem& p) {
     return p.line > 0 ? strf("%s:%d: %s", file_name, p.line, p.what.c_str())
@@ -318,8 +337,9 @@ read_result parse_settings(std::string_view text) {
     }
     for (const auto& [key, node] : parsed.table()) {
         const std::string name = without_stand_ins(key.str());
-        // [mail] belongs to turn-mail, which reads and checks it itself; the others pass it by.
-        if (name == "mail" && node.is_table()) {
+        // [mail] belongs to turn-mail, which judges its entries itself; the others pass it by.
+        if (const toml::table* table = node.as_table(); table != nullptr && name == "mail") {
+            read_mail_table(*table, result);
             continue;
         }
         const bool known = name == "campaign" || name == "game_master" || name == "orders";
@@ -346,6 +366,8 @@ read_result parse_settings(std::string_view text) {
                      [](const problem& a, const problem& b) { return a.line < b.line; });
     if (!result.ok()) {
         result.values = {};
+        result.mail_table = false;
+        result.mail.clear();
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,9 +45,24 @@ struct problem {
 // "campaign.toml:3: what is wrong", or "campaign.toml: ..." for the file as a whole.
 std::string problem_text(const problem& p);
 
+// One entry of the [mail] table as the file gives it. turn-mail alone knows its keys and judges
+// them; the file is parsed here once for every program, so the mail program gets plain values.
+struct mail_entry {
+    enum class kind { text, whole_number, boolean, other };
+    std::string key; // as written
+    kind type = kind::other;
+    std::string text;        // of text
+    std::int64_t number = 0; // of a whole number
+    bool flag = false;       // of true or false
+    int line = 0;            // of the value
+    bool operator==(const mail_entry&) const = default;
+};
+
 // The settings, or what is wrong with them (then the values are the defaults).
 struct read_result {
     campaign_settings values;
+    bool mail_table = false;       // the file has a [mail] table
+    std::vector<mail_entry> mail;  // its entries, by key
     std::vector<problem> problems; // by line
     bool ok() const { return problems.empty(); }
 };
@@ -60,6 +76,10 @@ read_result read_settings();
 // For a program's start: reads the settings and, when they are malformed, writes each problem to
 // standard error as an ERROR line that says nothing was read or written. True when refused.
 bool refuse_malformed();
+
+// A key as a message shows it: a control character is written as its number, so that it cannot
+// act on the console.
+std::string shown(std::string_view key);
 
 // The characters of UTF-8 text (its code points), as a reader counts them.
 std::size_t text_length(std::string_view text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/console.hpp"
+#include "cast/small_cast.hpp"
 #include "data/cast_record.hpp"
 #include "data/char_schema.hpp"
 #include "letters/cast_follow.hpp"
@@ -291,6 +292,66 @@ TEST_F(Cast, ARenameKeepsTheSameManOnThePage) {
     ASSERT_EQ(f.people.size(), names.size());
     EXPECT_EQ(f.people.at(1).name, "BRUNO_LE_GRAND");
     EXPECT_EQ(f.people.at(1).present, (std::vector<bool>{true, true}));
+}
+
+// turn-report --welcome N after a change of the cast: the welcome letter of the man who holds
+// number N now, or a refusal that names who held it in the kept month and who holds it now;
+// never another man's letter.
+TEST_F(Cast, AWelcomeLetterIsMadeOnlyForTheManWhoHoldsTheNumberNow) {
+    struct welcome_case {
+        const char* what;
+        std::vector<std::string> step; // turn-cast's arguments; the file FELIX for "add"
+        const char* number;
+        const char* says; // on standard error; nullptr: made
+        const char* welcomes;
+    };
+    const welcome_case cases[] = {
+        {"a retirement moved DENIS into BRUNO's number",
+         {"retire", "2"},
+         "2",
+         "ERROR turn-report: number 2 was BRUNO's in 1632-MAR and is DENIS's now (turn-cast "
+         "changed the cast after 1632-MAR): that month's welcome letter would tell another man's "
+         "character; nothing was written\n",
+         nullptr},
+        {"a newcomer added after the month",
+         {"add"},
+         "5",
+         "ERROR turn-report: number 5 was EMILE's in 1632-MAR and is FELIX's now (turn-cast "
+         "changed the cast after 1632-MAR): that month's welcome letter would tell another man's "
+         "character; nothing was written. FELIX came after 1632-MAR, so no kept month holds him: "
+         "his welcome letter is made at the end of April 1632, the first month he plays, and "
+         "turn-mail sends it then\n",
+         nullptr},
+        {"a number no one held in the month", {"add"}, "6", "is EMILE's now", nullptr},
+        {"a player the change left where he was", {"add"}, "1", nullptr, "Welcome, Alain\n"},
+        {"a rename", {"rename", "3", "CYRIL_LE_SAGE"}, "3", nullptr, "Welcome, Cyril\n"},
+    };
+    for (const welcome_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::temp_dir copy;
+        test::temp_dir outside;
+        fs::copy(dir(), copy.path(), fs::copy_options::recursive);
+        std::vector<std::string> step = c.step;
+        if (step.front() == "add") {
+            step.push_back(test::newcomer_file(outside.path(), "FELIX"));
+        }
+        const test::run_result changed = cast(copy.path(), step);
+        ASSERT_EQ(changed.status, 0) << changed.err;
+        const fs::path letter =
+            copy.path() / "history/1632-MAR/letters" / (std::string("welcome") + c.number + ".txt");
+        const std::string before = fs::exists(letter) ? test::read_file(letter) : "";
+        const test::run_result run =
+            test::run_program(copy.path(), TURN_REPORT_EXE, {"--welcome", c.number});
+        if (c.says != nullptr) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(fs::exists(letter) ? test::read_file(letter) : "", before);
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(test::read_file(letter).find(c.welcomes), std::string::npos);
+    }
 }
 
 // When the last month's letters cannot be made again after a change (a kept file of the month

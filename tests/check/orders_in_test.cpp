@@ -157,6 +157,28 @@ TEST(OrdersIn, AFolderWithoutARecordOfOrdersIsCheckedAsBefore) {
     EXPECT_FALSE(fs::exists(dir / "history" / "orders.txt"));
 }
 
+// A letter a mail run cut short recorded twice (before the intake knew its id) is listed once,
+// and a letter refused is no letter received.
+TEST(OrdersIn, ALetterRecordedTwiceIsListedOnceAndARefusedOneNotAtAll) {
+    test::temp_dir dir;
+    game::write(dir.path(), 2, 0, 2);
+    fs::create_directory(dir / "history");
+    const std::string letter =
+        "received 1632-MAR 1 weeks 1 at 2026-01-01T10:00:00Z applied id <a@x> from p@example.org\n";
+    test::write_file(dir / "history" / "orders.txt",
+                     letter + letter +
+                         "refused 1632-MAR 2 at 2026-01-01T10:01:00Z late id <b@x>\n"
+                         "refused 1632-MAR - at 2026-01-01T10:02:00Z letter id <c@x>\n");
+    const test::run_result listing = test::run_program(dir.path(), TURN_CHECK_EXE, {"--orders"});
+    EXPECT_EQ(listing.out, "orders for MAR 1632:\n"
+                           "  char1.tqf CHAR_1: letter of 2026-01-01 10:00 UTC (week 1) from "
+                           "p@example.org\n"
+                           "  char2.tqf CHAR_2: no orders received\n"
+                           "1 character without orders\n");
+    const test::run_result check = test::run_program(dir.path(), TURN_CHECK_EXE);
+    EXPECT_EQ(check.status, 0) << check.out;
+}
+
 // A line of the record that is no entry is an error, as turn refuses it.
 TEST(OrdersIn, ALineOfTheRecordThatIsNoEntryIsAnError) {
     test::temp_dir dir;

@@ -29,7 +29,22 @@ TEST(OrdersRecord, ReadsEachLineAsAnEntryOrNamesWhatIsWrong) {
         {"a kept line from turn-undo", "kept 1630-MAY 3 undo line 8 25   purchases", ""},
         {"an unknown word", "got 1630-APR 3",
          "\"got\" begins no entry; an entry begins "
-         "\"received\" or \"kept\""},
+         "\"received\", \"kept\" or \"refused\""},
+        {"a letter with its date",
+         "received 1630-APR 3 weeks 1 at 2026-12-24T16:40:05Z applied date 1798102800 id <a@b>",
+         ""},
+        {"a refused letter", "refused 1630-APR 3 at 2026-12-24T16:42:00Z late date 17 id <c@d>",
+         ""},
+        {"a refused letter that names nobody",
+         "refused 1630-APR - at 2026-12-24T16:42:00Z letter id <e@f> from x@example.org", ""},
+        {"nobody, received", "received 1630-APR - weeks 1 at 2026-12-24T16:40:05Z applied",
+         "no character number 1 to 50 after the month"},
+        {"a refusal of no kind", "refused 1630-APR 3 at 2026-12-24T16:42:00Z rude",
+         "a refused letter is refused for its \"letter\", as \"late\", \"ahead\" or for a "
+         "\"later\" letter"},
+        {"a date that is none",
+         "received 1630-APR 3 weeks 1 at 2026-12-24T16:40:05Z applied date -5",
+         "\"-5\" is no date in seconds"},
         {"a month the other way round",
          "received APR-1630 3 weeks 1 at 2026-12-24T16:40:05Z "
          "applied",
@@ -47,7 +62,7 @@ TEST(OrdersRecord, ReadsEachLineAsAnEntryOrNamesWhatIsWrong) {
         {"no time", "received 1630-APR 3 weeks 1 at yesterday applied",
          "a received line gives its time, such as \"at 2026-12-24T16:40:05Z\""},
         {"words after it", "received 1630-APR 3 weeks 1 at 2026-12-24T16:40:05Z applied twice",
-         "\"twice\" follows the entry; only \"id ...\" and \"from ...\" may"},
+         "\"twice\" follows the entry; only \"date ...\", \"id ...\" and \"from ...\" may"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "settings/settings.hpp"
+#include "settings/stand_ins.hpp"
 
 namespace turn_fuzz {
 
@@ -30,7 +31,7 @@ inline std::string check_settings(std::string_view text) {
     const settings::read_result result = settings::parse_settings(text);
     const settings::campaign_settings& v = result.values;
     if (!result.ok()) {
-        if (v != settings::campaign_settings{}) {
+        if (v != settings::campaign_settings{} || result.mail_table || !result.mail.empty()) {
             return "a malformed file gave values";
         }
         long long lines = 1;
@@ -75,6 +76,16 @@ inline std::string check_settings(std::string_view text) {
     if (lines > settings::address_lines_limit ||
         settings::text_length(v.master_address.substr(start)) > settings::address_line_limit) {
         return "an address past its limits";
+    }
+    // The [mail] entries come back as the file has them: no stand-in of the parser's left in
+    // them, each on a line of the file.
+    for (const settings::mail_entry& e : result.mail) {
+        if (settings::line_of_stand_in(e.key) != 0 || settings::line_of_stand_in(e.text) != 0) {
+            return "a [mail] entry holds a stand-in: " + e.key;
+        }
+        if (e.line < 1 || !result.mail_table) {
+            return "a [mail] entry without its line or its table: " + e.key;
+        }
     }
     return {};
 }

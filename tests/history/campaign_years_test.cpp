@@ -158,13 +158,10 @@ TEST(CampaignYears, UndoOfOneTwoAndTwelveMonthsGivesBackTheEarlierFoldersAndRepl
             const console_run run = undo(c.dir);
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.out.rfind("took back " + c.ids[last - k], 0), 0u) << run.out;
-            // Every file is as it was before that month; the control file as the game master
-            // has it: untouched.
-            const std::string control = c.after[last].at("CTRL.TQF");
+            // Every file is as it was before that month, the control file too: it named the
+            // month after the one taken back, and names that one again.
             const folder_files now = take(c.dir);
-            EXPECT_EQ(test::differences(now, c.before[last - k], "CTRL.TQF"),
-                      std::vector<std::string>{});
-            EXPECT_EQ(now.at("CTRL.TQF"), control);
+            EXPECT_EQ(test::differences(now, c.before[last - k]), std::vector<std::string>{});
             EXPECT_FALSE(fs::exists(c.dir / "history" / c.ids[last - k]));
             // The campaign page is made again without the month taken back.
             const std::string& id = c.ids[last - k];

@@ -206,9 +206,8 @@ struct sweep_part {
     sweep_part(const played_folder& played_months, const fs::path& dir)
         : f(played_months), work(f.dir, dir), err_file(dir.string() + ".err"), played(f.after[12]),
           before_month(f.before[12]), before_two(f.before[11]) {
-        // The control file is left as the game master has it, and the orders typed for MAR
-        // are kept.
-        before_two["CTRL.TQF"] = played.at("CTRL.TQF");
+        // The control file names FEB again (it named the month after it), and the orders typed
+        // for MAR are kept.
         before_two["history/orders.txt"] =
             undo_kept_record("1633-MAR", before_month, f.after[11], 10);
     }

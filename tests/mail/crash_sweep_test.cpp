@@ -1,7 +1,8 @@
 // turn-mail ended at every call of the file layer in a run that reads letters, answers them and
 // sends the month's letters; the next run then finishes the work. Afterwards nothing is lost, no
-// letter counts twice, and no message goes twice but one the server took before the end came and
-// the run could move it to outbox/sent/ (the window the guide names).
+// letter counts twice (the record of orders has one line for each letter applied), and no message
+// goes twice but one the server took before the end came and the run could move it to outbox/sent/
+// (the window the guide names).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,19 @@ std::set<std::string> outbox_ids(const fs::path& game) {
     return ids;
 }
 
+// How many lines of the record of orders each message id has.
+std::map<std::string, int> record_lines(const fs::path& game) {
+    std::map<std::string, int> lines;
+    for (const std::string& line :
+         test::string_lines(test::read_file(game / "history/orders.txt"))) {
+        const std::size_t at = line.find(" id <");
+        if (at != std::string::npos) {
+            ++lines[line.substr(at + 5, line.find('>', at) - at - 5)];
+        }
+    }
+    return lines;
+}
+
 // Cut into shards that CTest runs side by side, each with servers of its own: shard k ends the
 // run at calls k+1, k+1+N, k+1+2N, ... of N shards, so the shards together end it at every call.
 constexpr int mail_sweep_shards = 8;
@@ -84,6 +98,11 @@ TEST_P(MailCrashSweep, EndedAtEveryCallNothingIsLostOrDoneTwice) {
                      settings + "smtp = \"smtp://127.0.0.1:" + std::to_string(smtp.port()) +
                          "\"\nsmtp_user = \"gm\"\n");
     ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
+    // The game master sets the control file to the next month, as after every month: the
+    // letters are for it.
+    std::string control = test::read_file(g.game / "CTRL.TQF");
+    control.replace(control.find("MAR "), 4, "APR ");
+    test::write_file(g.game / "CTRL.TQF", control);
     const std::string date = "Mon, 21 Mar 2033 09:0";
     test::deliver(
         g.mailbox, "1",
@@ -122,6 +141,10 @@ TEST_P(MailCrashSweep, EndedAtEveryCallNothingIsLostOrDoneTwice) {
         ++wanted[purpose(m)];
     }
     ASSERT_EQ(wanted.size(), 9u) << "3 answers, 3 letters and 3 welcome letters";
+    // The two letters applied, once each; the wrong password and the auto-reply are no letters
+    // the intake took.
+    const std::map<std::string, int> one_each = {{"c1@x", 1}, {"c2@x", 1}};
+    ASSERT_EQ(record_lines(work / "game"), one_each);
     ASSERT_GT(calls, 50);
 
     for (long at = 1 + GetParam(); at <= calls; at += mail_sweep_shards) {
@@ -143,6 +166,7 @@ TEST_P(MailCrashSweep, EndedAtEveryCallNothingIsLostOrDoneTwice) {
         EXPECT_EQ(test::differences(reference, now, "outbox"), std::vector<std::string>{});
         EXPECT_TRUE(fs::is_empty(work / "mailbox/new"));
         EXPECT_TRUE(outbox_ids(work / "game").empty());
+        EXPECT_EQ(record_lines(work / "game"), one_each) << "a letter recorded twice or lost";
         std::map<std::string, std::set<std::string>> ids;
         std::map<std::string, int> copies;
         for (const test::got_mail& m : received()) {

@@ -1,5 +1,5 @@
 // What turn-mail takes from the Maildir and how it answers: a name in new/ that starts with a
-// dot is a mail program's own and is left alone, and the answer to a letter turn-orders refuses
+// dot is a mail program's own and is left alone, and the answer to a letter the intake refuses
 // says first that nothing was changed.
 #include <gtest/gtest.h>
 
@@ -12,19 +12,22 @@ namespace {
 
 const std::string refused_head = "Your letter could not be applied; nothing was changed:\n\n";
 
-// A letter turn-orders refuses, for what it says or for the month it is for: the answer starts
-// with the sentence that nothing was changed, then says why, and his file is as it was.
+// A letter the intake refuses, for what it says or for the month it is for: the answer starts
+// with the sentence that nothing was changed, then says why in the player's words (never the
+// game master's file names), and his file is as it was.
 TEST(MailInbox, TheAnswerToARefusedLetterSaysFirstThatNothingWasChanged) {
     test::mail_game g(1, "");
     struct refused_case {
         const char* what;
         std::string orders;
-        std::string why; // in the answer, after the first sentence
+        std::string why;     // in the answer, after the first sentence
+        const char* verdict; // in the log and on the console
     };
     const refused_case cases[] = {
-        {"a week that is no week", "week 6: DUT\n", "\"week 6\" is no week of the month"},
+        {"a week that is no week", "week 6: DUT\n", "\"week 6\" is no week of the month",
+         "refused: the letter"},
         {"a month before the one in play", "month: FEB 1632\nweek 1: CAR\n",
-         "the letter is for FEB 1632, but CTRL.TQF is at MAR 1632"},
+         "is for FEB 1632, which has been played already", "refused: late"},
     };
     int sent = 0;
     for (const refused_case& c : cases) {
@@ -38,7 +41,7 @@ TEST(MailInbox, TheAnswerToARefusedLetterSaysFirstThatNothingWasChanged) {
                               "character: 1\npassword: " + g.passwords[1] + "\n" + c.orders));
         const test::run_result run = test::mail_run(g.game);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.out.find(id + " from " + g.addresses[1] + ": refused: turn-orders"),
+        EXPECT_NE(run.out.find(id + " from " + g.addresses[1] + ": " + c.verdict),
                   std::string::npos)
             << run.out;
         const std::vector<test::got_mail> got = test::queued(g.game);
@@ -46,6 +49,7 @@ TEST(MailInbox, TheAnswerToARefusedLetterSaysFirstThatNothingWasChanged) {
         EXPECT_TRUE(got[0].subject.ends_with(": refused")) << got[0].subject;
         EXPECT_EQ(got[0].body.substr(0, refused_head.size()), refused_head) << got[0].body;
         EXPECT_NE(got[0].body.find(c.why, refused_head.size()), std::string::npos) << got[0].body;
+        EXPECT_EQ(got[0].body.find("CTRL.TQF"), std::string::npos) << got[0].body;
         EXPECT_EQ(test::read_file(g.game / "char1.tqf"), before);
     }
 }
@@ -82,6 +86,38 @@ TEST(MailInbox, ANameInNewThatStartsWithADotIsLeftAlone) {
     EXPECT_NE(log.find("\tshown@x\t"), std::string::npos) << log;
     EXPECT_EQ(log.find("hidden"), std::string::npos) << log;
     EXPECT_EQ(log.find("moved aside"), std::string::npos) << log;
+}
+
+// The subject names the letter's month as its month line does; but the subject of our own
+// answer, replied to, names the month of that answer, not the one his orders are for: a player
+// who answers last month's letter with this month's orders is not refused as late.
+TEST(MailInbox, TheSubjectOfOurOwnAnswerRepliedToNamesNoMonth) {
+    test::mail_game g(1, "");
+    struct subject_case {
+        const char* subject;
+        const char* verdict;
+    };
+    const subject_case cases[] = {
+        {"Re: The Siege \xE2\x80\x94 FEB 1632 \xE2\x80\x94 PIERRE_DU_VAL: your letter", "applied"},
+        {"RE: Fwd: The Siege \xE2\x80\x94 FEB 1632: your orders, please", "applied"},
+        {"Re: orders for FEB 1632", "refused: late"},
+        {"The Siege: orders for FEB 1632", "refused: late"},
+    };
+    int sent = 0;
+    for (const subject_case& c : cases) {
+        SCOPED_TRACE(c.subject);
+        const std::string id = "subject" + std::to_string(++sent) + "@x";
+        std::string bytes =
+            test::letter_mail(g.addresses[1], id, "Mon, 21 Mar 2033 09:00:00 +0000",
+                              "character: 1\npassword: " + g.passwords[1] + "\nweek 1: BWD\n");
+        bytes.replace(bytes.find("Subject: orders"), 15, std::string("Subject: ") + c.subject);
+        test::deliver(g.mailbox, id, bytes);
+        const test::run_result run = test::mail_run(g.game);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(id + " from " + g.addresses[1] + ": " + c.verdict + "\n"),
+                  std::string::npos)
+            << run.out;
+    }
 }
 
 } // namespace

@@ -30,7 +30,6 @@ void start_run(mail::run_state& run) {
     std::string why;
     EXPECT_TRUE(mail::read_roster(run.players, why)) << why;
     EXPECT_TRUE(run.record.open(why)) << why;
-    EXPECT_TRUE(run.weeks.open(why)) << why;
 }
 
 // history/mail/log.txt made of these entries alone.
@@ -110,7 +109,8 @@ TEST(MailLimits, TheHourOfTheLimitsEndsToTheSecond) {
         const std::vector<std::string> in = logged_now(run, "in");
         const std::vector<std::string> out = logged_now(run, "out");
         ASSERT_EQ(in.size(), 1u);
-        ASSERT_EQ(out.size(), 1u);
+        // A letter over the limit of wrong passwords is not answered: the guesser learns nothing.
+        ASSERT_EQ(out.size(), !c.replies && c.limited ? 0u : 1u);
         if (c.replies) {
             EXPECT_EQ(in[0], "refused: wrong password (none given)");
             EXPECT_EQ(out[0].starts_with("not answered: 2 answers to this address in the last "
@@ -121,8 +121,9 @@ TEST(MailLimits, TheHourOfTheLimitsEndsToTheSecond) {
         } else {
             EXPECT_EQ(in[0], c.limited ? "refused: wrong passwords, too many this hour; not checked"
                                        : "refused: wrong password (none given)");
-            EXPECT_EQ(out[0], c.limited ? "queued reply: too many wrong passwords"
-                                        : "queued reply: wrong password");
+            if (!c.limited) {
+                EXPECT_EQ(out[0], "queued reply: wrong password");
+            }
         }
     }
 }
@@ -195,7 +196,7 @@ std::string text_of_size(std::size_t size) {
     return bytes;
 }
 
-// A multipart holding `texts` text parts: one part more than that, the multipart itself.
+// A message whose multipart body holds `texts` text parts: so many parts.
 std::string with_parts(int texts) {
     std::string bytes = head() + "Content-Type: multipart/mixed; boundary=\"p\"\r\n\r\n";
     for (int k = 0; k < texts; ++k) {
@@ -235,8 +236,8 @@ TEST(MailLimits, AMessageTakesEachLimitToItsEdgeAndRefusesOneMore) {
         {"the message a byte over", message_of_size(4097), "it is larger than 4096 bytes"},
         {"the text part at its limit", text_of_size(1024), ""},
         {"the text part a byte over", text_of_size(1025), "its text is larger than 1024 bytes"},
-        {"parts at the limit", with_parts(3), ""},
-        {"a part too many", with_parts(4), "it has more than 4 parts"},
+        {"parts at the limit", with_parts(4), ""},
+        {"a part too many", with_parts(5), "it has more than 4 parts"},
         {"nested to the limit", nested_in(2), ""},
         {"nested a level deeper", nested_in(3), "its parts are nested deeper than 3"},
         {"a message id at its limit",
@@ -299,7 +300,9 @@ TEST(MailLimits, AMessageHandledOnceIsHandledAlreadyInEveryLaterRun) {
         EXPECT_EQ(done, 1);
         EXPECT_EQ(logged_now(run, "in"),
                   k == 0 ? std::vector<std::string>{"refused: wrong password (none given)"}
-                         : std::vector<std::string>{});
+                         : std::vector<std::string>{"not handled: a message of this id was "
+                                                    "handled already (new/" +
+                                                    std::to_string(k) + ")"});
         EXPECT_EQ(logged_now(run, "out").size(), k == 0 ? 1u : 0u);
         EXPECT_EQ(test::read_file("history/mail/seen.txt"), "once@x\n");
     }

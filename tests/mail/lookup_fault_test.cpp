@@ -19,6 +19,21 @@ using test::copy_tree;
 
 namespace {
 
+// The lines of history/mail/letters.txt without the play and the fingerprint of what was sent
+// ("1632-MAR 1 letter"), sorted; each line must carry both.
+std::vector<std::string> letters_held(const std::string& text) {
+    std::vector<std::string> held;
+    for (const std::string& line : test::string_lines(text)) {
+        const std::size_t third = line.find(' ', line.find(' ') + 1);
+        const std::size_t fourth = line.find(' ', third + 1);
+        EXPECT_NE(fourth, std::string::npos) << line;
+        EXPECT_NE(line.find(' ', fourth + 1), std::string::npos) << line;
+        held.push_back(line.substr(0, line.find(' ', third + 1)));
+    }
+    std::sort(held.begin(), held.end());
+    return held;
+}
+
 struct fault {
     std::string lookup; // every look-up of this name fails
     std::string open;   // or the first opening of this file: "open NAME" of the file layer
@@ -93,7 +108,7 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
     ASSERT_EQ(test::run_with_input(g.game, TURN_EXE, {}, "").status, 0);
     ASSERT_EQ(test::mail_run(g.game).status, 0);
     for (const char* file : {"roster.txt", "history/mail/log.txt", "history/mail/seen.txt",
-                             "history/mail/weeks.txt", "history/mail/letters.txt"}) {
+                             "history/mail/letters.txt"}) {
         ASSERT_TRUE(fs::is_regular_file(g.game / file)) << file;
     }
     ASSERT_EQ(files_in(g.game / "outbox/sent"), 3u);
@@ -124,15 +139,10 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
          {},
          2,
          "ERROR cannot read history/mail/seen.txt: it cannot be looked at: " + io},
-        {"the weeks' dates",
-         {"history/mail/weeks.txt", ""},
-         {},
-         2,
-         "ERROR cannot read history/mail/weeks.txt: it cannot be looked at: " + io},
         {"the record of months",
          {"history/months.txt", ""},
-         {"remind"},
-         2,
+         {},
+         1,
          "ERROR cannot read history/months.txt: it cannot be looked at: " + io},
         {"the roster",
          {"roster.txt", ""},
@@ -268,10 +278,10 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
         }
         if (c.setting == fault_case::letters_due) {
             // The letter waits whole for the next run; the welcome letter went.
-            EXPECT_EQ(after.count("history/mail/letters.txt") > 0
-                          ? after.at("history/mail/letters.txt")
-                          : std::string(),
-                      "1632-MAR 1 welcome\n");
+            EXPECT_EQ(letters_held(after.count("history/mail/letters.txt") > 0
+                                       ? after.at("history/mail/letters.txt")
+                                       : std::string()),
+                      std::vector<std::string>{"1632-MAR 1 welcome"});
         }
         if (c.setting == fault_case::resend) {
             EXPECT_NE(got_after.find("Your last letter cannot be read just now"),
@@ -282,10 +292,8 @@ TEST(MailLookupFault, AFailedLookUpOrReadIsNeverTakenForAMissingFile) {
             const child_run next = mail_with_fault(game, c.args, "", 0, g.dir.path());
             EXPECT_EQ(next.status, 0) << next.err;
             EXPECT_TRUE(fs::is_empty(g.mailbox / "new"));
-            std::vector<std::string> letters =
-                test::string_lines(test::read_file(game / "history/mail/letters.txt"));
-            std::sort(letters.begin(), letters.end());
-            EXPECT_EQ(letters, (std::vector<std::string>{"1632-MAR 1", "1632-MAR 1 welcome"}));
+            EXPECT_EQ(letters_held(test::read_file(game / "history/mail/letters.txt")),
+                      (std::vector<std::string>{"1632-MAR 1 letter", "1632-MAR 1 welcome"}));
             const std::string got_next =
                 fs::exists(fake.string() + ".got") ? test::read_file(fake.string() + ".got") : "";
             if (c.setting == fault_case::sent_linked) {

@@ -157,4 +157,160 @@ TEST(MailMessage, AnAnswerIsAWholeMessageAndRefusesHeaderInjection) {
     }
 }
 
+// The sender is one plain address or the message is not taken: an encoded word, a line break, a
+// second address, a group or no address at all in From: could make the answer go elsewhere than
+// the address the letter is judged by, or nowhere.
+TEST(MailMessage, TheSenderIsOnePlainAddressOrTheMessageIsNotTaken) {
+    struct sender_case {
+        const char* what;
+        std::string head; // the sender's header lines
+        const char* from; // the address taken; nullptr: the message is not taken
+    };
+    const sender_case cases[] = {
+        {"a name and an address", "From: Pierre <Pierre@Example.org>\r\n", "Pierre@Example.org"},
+        {"a bare address", "From: p@example.org\r\n", "p@example.org"},
+        {"a comment after it", "From: p@example.org (Pierre)\r\n", "p@example.org"},
+        {"an encoded name", "From: =?utf-8?q?Fran=C3=A7ois?= <f@example.org>\r\n", "f@example.org"},
+        {"a quoted name folded on two lines", "From: \"Pierre\r\n du Val\" <p@example.org>\r\n",
+         "p@example.org"},
+        {"an encoded word holding an address, a line break and Bcc:",
+         "From: =?utf-8?q?p@example.org=0D=0ABcc:_victim@example.org?=\r\n", nullptr},
+        {"an encoded word holding an address alone", "From: =?utf-8?q?p@example.org?=\r\n",
+         nullptr},
+        {"an address in base64", "From: =?utf-8?b?cEBleGFtcGxlLm9yZw==?=\r\n", nullptr},
+        {"an encoded name holding a line break and Bcc:",
+         "From: =?utf-8?q?Evil=0D=0ABcc:_victim@example.org?= <p@example.org>\r\n", nullptr},
+        {"a raw line break and Bcc: in a quoted name",
+         "From: \"Evil\r\nBcc: victim@example.org\" <p@example.org>\r\n", nullptr},
+        {"a raw line break and Bcc: in a bare name",
+         "From: Evil\r\nBcc: victim@example.org <p@example.org>\r\n", nullptr},
+        {"two addresses", "From: p@example.org, q@example.org\r\n", nullptr},
+        {"two From lines", "From: p@example.org\r\nFrom: q@example.org\r\n", nullptr},
+        {"a group", "From: friends: p@example.org;\r\n", nullptr},
+        {"an empty group", "From: undisclosed-recipients:;\r\n", nullptr},
+        {"a name without an address", "From: Nobody\r\n", nullptr},
+        {"an empty address", "From: <>\r\n", nullptr},
+        {"no From at all", "", nullptr},
+        {"an address of letters no roster takes", "From: pi\xc3\xa8rre@example.org\r\n", nullptr},
+    };
+    for (const sender_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = c.head + "To: gm@example.org\r\nMessage-ID: <s1@example.org>\r\n"
+                                           "Subject: orders\r\n\r\ncharacter: 1\r\n";
+        const mail::incoming in = mail::parse_message(bytes, settings());
+        EXPECT_EQ(in.parsed, c.from != nullptr) << in.why;
+        EXPECT_EQ(in.from, c.from == nullptr ? "" : c.from);
+        EXPECT_EQ(in.message_id, "s1@example.org") << "the id is given all the same";
+        if (c.from == nullptr) {
+            EXPECT_NE(in.why.find("address"), std::string::npos) << in.why;
+            EXPECT_EQ(in.why.find_first_of("\r\n"), std::string::npos) << in.why;
+        }
+    }
+}
+
+// A message that is not taken still gives its id when it has a readable one (one word of
+// printable characters, at most 250), for the record of what was moved aside; never one that is
+// not.
+TEST(MailMessage, AMessageNotTakenGivesItsIdWhenItIsReadable) {
+    mail::mail_settings s = settings();
+    s.message_limit = 2048;
+    std::string parts = "Content-Type: multipart/mixed; boundary=\"p\"\r\n\r\n";
+    for (int k = 0; k < 40; ++k) {
+        parts += "--p\r\nContent-Type: text/plain\r\n\r\npart\r\n";
+    }
+    parts += "--p--\r\n";
+    struct id_case {
+        const char* what;
+        std::string bytes;
+        const char* id; // the id given; "" for none
+    };
+    const id_case cases[] = {
+        {"too many parts",
+         message(parts.substr(0, parts.find("\r\n\r\n") + 2),
+                 parts.substr(parts.find("\r\n\r\n") + 4)),
+         "m1@example.org"},
+        {"too large, the id in its head", message("", std::string(3000, 'x') + "\r\n"),
+         "m1@example.org"},
+        {"too large, its head too",
+         message("X-Pad: " + std::string(3000, 'x') + "\r\n", "character: 1\r\n"), ""},
+        {"a sender of two addresses",
+         "From: p@example.org, q@example.org\r\nMessage-ID: <two@x>\r\n\r\nx\r\n", "two@x"},
+        {"an id of two words", "From: p@example.org\r\nMessage-ID: <a b@x>\r\n\r\nx\r\n", ""},
+        {"an id too long",
+         "From: p@example.org\r\nMessage-ID: <" + std::string(251, 'i') + ">\r\n\r\nx\r\n", ""},
+        {"an id at the longest",
+         "From: p@example.org, q@example.org\r\nMessage-ID: <" + std::string(250, 'i') +
+             ">\r\n\r\nx\r\n",
+         nullptr},
+    };
+    for (const id_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const mail::incoming in = mail::parse_message(c.bytes, s);
+        EXPECT_FALSE(in.parsed);
+        EXPECT_FALSE(in.why.empty());
+        EXPECT_EQ(in.message_id, c.id == nullptr ? std::string(250, 'i') : c.id);
+    }
+}
+
+// Mail that holds our own address in an X-Loop line is our own come back, in whatever form a
+// filter stamped it; another address that merely contains ours is not.
+TEST(MailMessage, AnXLoopHoldingOurAddressInAnyFormIsOurs) {
+    struct loop_case {
+        const char* what;
+        std::string head;
+        bool ours;
+    };
+    const loop_case cases[] = {
+        {"our own mark", "X-Loop: turn-mail gm@example.org\r\n", true},
+        {"our mark folded", "X-Loop: turn-mail\r\n\tgm@example.org\r\n", true},
+        {"the bare address", "X-Loop: gm@example.org\r\n", true},
+        {"in another case", "X-Loop: GM@Example.ORG\r\n", true},
+        {"in angle brackets", "X-Loop: <gm@example.org>\r\n", true},
+        {"after a name", "X-Loop: Game Master <gm@example.org>\r\n", true},
+        {"after a name, folded", "X-Loop: \"Game Master\"\r\n  <gm@example.org>\r\n", true},
+        {"in a second X-Loop", "X-Loop: list@lists.example.net\r\nX-Loop: gm@example.org\r\n",
+         true},
+        {"a header name in small letters", "x-loop: gm@example.org\r\n", true},
+        {"in an encoded word", "X-Loop: =?utf-8?q?gm@example.org?=\r\n", true},
+        {"a longer address ending in ours", "X-Loop: notgm@example.org\r\n", false},
+        {"a longer address starting with ours", "X-Loop: gm@example.org.evil.net\r\n", false},
+        {"another list's loop", "X-Loop: list@lists.example.net\r\n", false},
+        {"our address in another header", "X-Mailer: gm@example.org\r\n", false},
+    };
+    for (const loop_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes =
+            "From: p@example.org\r\nMessage-ID: <l@x>\r\n" + c.head + "\r\ncharacter: 1\r\n";
+        const mail::incoming in = mail::parse_message(bytes, settings());
+        ASSERT_TRUE(in.parsed) << in.why;
+        EXPECT_EQ(in.automatic, c.ours ? "X-Loop: our own mark" : "");
+    }
+}
+
+// The parts of a message are those its body holds: exactly the limit of them is taken, one more
+// is not.
+TEST(MailMessage, AMessageOfExactlyTheLimitOfPartsIsTaken) {
+    auto with_parts = [](int count) {
+        std::string body;
+        for (int k = 0; k < count; ++k) {
+            body += "--p\r\nContent-Type: text/plain\r\n\r\npart " + std::to_string(k) + "\r\n";
+        }
+        return message("Content-Type: multipart/mixed; boundary=\"p\"\r\n", body + "--p--\r\n");
+    };
+    const mail::mail_settings s = settings();
+    ASSERT_EQ(s.parts_limit, 32);
+    mail::incoming in = mail::parse_message(with_parts(32), s);
+    EXPECT_TRUE(in.parsed) << in.why;
+    EXPECT_EQ(in.text, "part 0");
+    in = mail::parse_message(with_parts(33), s);
+    EXPECT_FALSE(in.parsed);
+    EXPECT_EQ(in.why, "it has more than 32 parts");
+    in = mail::parse_message(message("", "one part\r\n"), [] {
+        mail::mail_settings one = settings();
+        one.parts_limit = 1;
+        return one;
+    }());
+    EXPECT_TRUE(in.parsed) << "a message of one text part has one part: " << in.why;
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // that cannot be taken as written.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -252,5 +253,44 @@ const letter_case quoted_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(QuotedLetters, letter_form, testing::ValuesIn(quoted_cases));
+
+// The password and a request are read from the writer's own lines only, and are no lines of
+// orders wherever they stand; the subject of a mail names the month and asks as his lines do.
+TEST(read_letter, GivesThePasswordAndTheRequestFromTheWritersOwnLinesOnly) {
+    struct own_case {
+        const char* what;
+        std::string text;
+        std::string subject;
+        std::optional<std::string> password;
+        std::string request;
+        std::string month; // "" for none
+    };
+    const std::string orders = "character: 1\nweek 1: DUT\n";
+    const own_case cases[] = {
+        {"above the orders, a greeting between", "password: Open Sesame \nHello,\n" + orders, "",
+         "Open Sesame", "", ""},
+        {"among the orders", "character: 1\nPassword: x\nweek 1: DUT\n", "", "x", "", ""},
+        {"the first of two", orders + "password: a\npassword: b\n", "", "a", "", ""},
+        {"quoted", orders + "\n> password: x\n", "", std::nullopt, "", ""},
+        {"below an attribution", orders + "\nOn Mon, 1 Mar 2033, Jean wrote:\npassword: x\n", "",
+         std::nullopt, "", ""},
+        {"below the signature", orders + "-- \npassword: x\n", "", std::nullopt, "", ""},
+        {"a request of his own, no orders", "character: 1\nstatus\n", "", std::nullopt, "status",
+         ""},
+        {"a quoted request", orders + "\n> resend\n", "", std::nullopt, "", ""},
+        {"a request in the subject", "character: 1\n", "Resend", std::nullopt, "resend", ""},
+        {"a month in the subject", orders, "Orders for NOV 1632", std::nullopt, "", "1632-NOV"},
+        {"a month line before the subject's", "month: DEC 1632\n" + orders, "Orders for NOV 1632",
+         std::nullopt, "", "1632-DEC"},
+    };
+    for (const own_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const order_letter letter = read_letter(c.text, c.subject);
+        EXPECT_TRUE(letter.problems.empty()) << letter.problems.front().message;
+        EXPECT_EQ(letter.password, c.password);
+        EXPECT_EQ(letter.request, c.request);
+        EXPECT_EQ(letter.month ? letter.month->month.id() : std::string(), c.month);
+    }
+}
 
 } // namespace

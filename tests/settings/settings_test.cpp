@@ -2,6 +2,9 @@
 // by its line in plain words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "settings/settings.hpp"
 #include "support/fixture.hpp"
 
@@ -277,6 +280,120 @@ TEST(Settings, TheGuidesExamplesAreWellFormed) {
         ++examples;
     }
     EXPECT_GE(examples, 2) << "the guide shows the settings file";
+}
+
+} // namespace
+
+namespace {
+
+using entry = settings::mail_entry;
+using kind = settings::mail_entry::kind;
+
+entry text_entry(const std::string& key, const std::string& text, int line) {
+    return {key, kind::text, text, 0, false, line};
+}
+
+// The [mail] table is turn-mail's to judge: every program passes it by without a problem, and
+// the reading hands its entries on as plain values (key, kind, value, line), by key, as the file
+// has them, the characters the parser mishandles included.
+TEST(Settings, HandsTheMailTableOnAsPlainValues) {
+    const std::string e_acute = "\xc3\xa9";    // U+00E9
+    const std::string cjk = "\xe3\x80\x81";    // U+3001
+    const std::string hebrew = "\xef\xac\xb0"; // U+FB30
+    struct mail_case {
+        const char* what;
+        std::string text;
+        bool table;
+        std::vector<entry> entries;
+    };
+    const mail_case cases[] = {
+        {"no [mail] table", "[orders]\nstanding = []\n", false, {}},
+        {"an empty one", "[mail]\n", true, {}},
+        {"each kind, by key",
+         "[mail]\nfrom = \"gm@example.org\"\nreminder_hours = 24\nplain_smtp = true\n"
+         "depth_limit = 2.5\nmaildir = [\n\"a\"]\n[mail.office]\nx = 1\n",
+         true,
+         {{"depth_limit", kind::other, "", 0, false, 5},
+          text_entry("from", "gm@example.org", 2),
+          {"maildir", kind::other, "", 0, false, 6},
+          {"office", kind::other, "", 0, false, 8},
+          {"plain_smtp", kind::boolean, "", 0, true, 4},
+          {"reminder_hours", kind::whole_number, "", 24, false, 3}}},
+        {"dotted keys",
+         "mail.from = \"gm@example.org\"\n",
+         true,
+         {text_entry("from", "gm@example.org", 1)}},
+        {"a number past any the mail takes, and one below zero",
+         "[mail]\nmessage_limit = 9223372036854775807\nparts_limit = -3\n",
+         true,
+         {{"message_limit", kind::whole_number, "", INT64_MAX, false, 2},
+          {"parts_limit", kind::whole_number, "", -3, false, 3}}},
+        {"a control character, for turn-mail to refuse",
+         "[mail]\nsmtp = \"a\\u0007b\"\n",
+         true,
+         {text_entry("smtp",
+                     "a\x07"
+                     "b",
+                     2)}},
+        {"accents in a value and in a quoted key",
+         "[mail]\ndeadline = \"le 25 " + e_acute + cjk + "\"\n\"d" + e_acute + "lai\" = 3\n",
+         true,
+         {text_entry("deadline", "le 25 " + e_acute + cjk, 2),
+          {"d" + e_acute + "lai", kind::whole_number, "", 3, false, 3}}},
+        {"accents after a line-ending backslash",
+         "[mail]\ndeadline = \"\"\"le 25 \\\n  " + e_acute + hebrew + "\"\"\"\n",
+         true,
+         {text_entry("deadline", "le 25 " + e_acute + hebrew, 2)}},
+    };
+    for (const mail_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const settings::read_result result = settings::parse_settings(c.text);
+        ASSERT_TRUE(result.ok()) << settings::problem_text(result.problems.front());
+        EXPECT_EQ(result.mail_table, c.table);
+        EXPECT_EQ(result.mail, c.entries);
+        EXPECT_EQ(result.values, settings::campaign_settings{}) << "the others' values unchanged";
+    }
+
+    // A file refused for another table hands on no [mail] entries either.
+    const settings::read_result refused =
+        settings::parse_settings("[mail]\nfrom = \"gm@example.org\"\n[campaign]\nnmae = \"x\"\n");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.mail_table);
+    EXPECT_TRUE(refused.mail.empty());
+}
+
+// The settings file is parsed in one place: no other source includes the parser, so that none
+// can hand it the characters it mishandles.
+TEST(Settings, NoSourceButTheSettingsReaderIncludesTheParser) {
+    const fs::path root = fs::path(TURN_SOURCE_DIR);
+    const std::string parser = std::string("toml") + "++/";
+    std::vector<std::string> including;
+    std::size_t sources = 0;
+    for (const char* folder : {"src", "tests", "bench"}) {
+        for (const auto& file : fs::recursive_directory_iterator(root / folder)) {
+            const std::string extension = file.path().extension().string();
+            if (!file.is_regular_file() ||
+                (extension != ".cpp" && extension != ".hpp" && extension != ".h")) {
+                continue;
+            }
+            ++sources;
+            for (const std::string& line : test::string_lines(test::read_file(file.path()))) {
+                const std::size_t hash = line.find_first_not_of(" \t");
+                if (hash == std::string::npos || line[hash] != '#') {
+                    continue;
+                }
+                const std::size_t word = line.find_first_not_of(" \t", hash + 1);
+                if (word != std::string::npos && line.compare(word, 7, "include") == 0 &&
+                    line.find(parser) != std::string::npos) {
+                    including.push_back(fs::relative(file.path(), root).generic_string());
+                    break;
+                }
+            }
+        }
+    }
+    std::sort(including.begin(), including.end());
+    EXPECT_GT(sources, 100u) << "the sources were not found at " << root;
+    EXPECT_EQ(including, std::vector<std::string>{"src/settings/settings.cpp"});
 }
 
 } // namespace

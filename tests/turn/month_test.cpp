@@ -329,3 +329,47 @@ TEST(MonthOrder, TurnCheckNamesTheLineAndTurnRefusesAMonthBack) {
 }
 
 } // namespace
+
+// A month moved on by turn-month and then taken back: CTRL.TQF names the month taken back again,
+// so that turn plays it and not the month after it from its files. Where turn-month was not run
+// (or CTRL.TQF was set elsewhere by hand), turn-undo leaves CTRL.TQF as it stands.
+TEST(TurnMonth, ATakenBackMonthTakesCTRLBackWithIt) {
+    struct undo_case {
+        const char* what;
+        bool moved_on;
+        std::string before_undo; // CTRL.TQF as it stands when turn-undo runs
+        std::string after_undo;
+    };
+    const std::vector<undo_case> cases = {
+        {"moved on by turn-month", true, "", control("MAR", 1632)},
+        {"with its line ends", true, "", control("MAR", 1632, "\r\n")},
+        {"not moved on", false, control("MAR", 1632), control("MAR", 1632)},
+        {"set by hand to another month", false, control("JUN", 1632), control("JUN", 1632)},
+    };
+    for (const undo_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::temp_dir dir;
+        play(dir.path(), {});
+        const bool crlf = c.after_undo.find('\r') != std::string::npos;
+        test::write_file(dir.path() / "CTRL.TQF", control("MAR", 1632, crlf ? "\r\n" : "\n"));
+        ASSERT_EQ(test::run_program(dir.path()).status, 0);
+        if (c.moved_on) {
+            const test::run_result month = run(dir.path(), TURN_MONTH_EXE);
+            ASSERT_EQ(month.status, 0) << month.err;
+            ASSERT_EQ(test::read_file(dir.path() / "CTRL.TQF"),
+                      control("APR", 1632, crlf ? "\r\n" : "\n"));
+        } else {
+            test::write_file(dir.path() / "CTRL.TQF", c.before_undo);
+        }
+        const test::run_result undo = run(dir.path(), TURN_UNDO_EXE);
+        EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+        EXPECT_EQ(test::read_file(dir.path() / "CTRL.TQF"), c.after_undo);
+        EXPECT_EQ(undo.out.find("set CTRL.TQF") != std::string::npos, c.moved_on) << undo.out;
+        if (c.moved_on) {
+            // The month plays again as it was first played.
+            const test::run_result again = test::run_program(dir.path());
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_EQ(again.err.find("skips"), std::string::npos) << again.err;
+        }
+    }
+}
