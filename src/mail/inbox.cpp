@@ -33,7 +33,43 @@ std::string month_words(const std::string& id) {
     return month_key::from_id(id, key) ? key.words() : id;
 }
 
-// The answer: queued in the outbox unless the sender had his share of answers this hour.
+// One message of an answer queued, known by `key` in the outbox so that a run cut short never
+// queues it twice; logged as `verdict` for the address it is counted against.
+void queue_answer(run_state& run, const incoming& in, const std::string& month,
+                  const std::vector<std::string>& to, int character, const std::string& subject,
+                  const std::string& body, const std::string& key, const std::string& counted,
+                  const std::string& verdict) {
+    outgoing m;
+    m.to = to;
+    m.subject = subject;
+    m.body = body;
+    m.in_reply_to = in.message_id;
+    m.kind = "reply";
+    std::string why;
+    std::string file;
+    std::string id;
+    if (run.dry_run) {
+        std::string bytes;
+        if (build_message(run.settings, m, run.now, bytes, id, why)) {
+            say("would send " + m.subject + " to " + to.front() + "\n");
+        }
+        return;
+    }
+    // An answer queued already by a run cut short before it recorded the message.
+    if (queued_before(key)) {
+        return;
+    }
+    if (!queue_message(run.settings, m, run.now, file, id, why, key)) {
+        complain("ERROR " + why);
+        run.failed = true;
+        return;
+    }
+    run.record.log({run.now, "out", id, counted, character, month, verdict}, why);
+}
+
+// The answer: queued in the outbox unless the sender had his share of answers this hour. `to`
+// is the sender, then the roster's addresses of the character when the sender is none of them:
+// they get the answer in a message of their own, so that a stranger never learns them.
 void answer(run_state& run, const incoming& in, const std::string& month,
             const std::vector<std::string>& to, int character, const std::string& character_name,
             const std::string& what, const std::string& body) {
@@ -47,34 +83,24 @@ void answer(run_state& run, const incoming& in, const std::string& month,
             why);
         return;
     }
-    outgoing m;
-    m.to = to;
-    m.subject = subject_of(run.settings, month_words(month), character_name, what);
-    m.body = body;
-    m.in_reply_to = in.message_id;
-    m.kind = "reply";
-    std::string file;
-    std::string id;
-    if (run.dry_run) {
-        std::string bytes;
-        if (build_message(run.settings, m, run.now, bytes, id, why)) {
-            say("would send " + m.subject + " to " + to.front() + "\n");
-        }
-        return;
-    }
-    // An answer queued already by a run cut short before it recorded the message.
-    const std::string key = fingerprint(in.message_id);
-    if (queued_before(key)) {
-        return;
-    }
-    if (!queue_message(run.settings, m, run.now, file, id, why, key)) {
-        complain("ERROR " + why);
-        run.failed = true;
-        return;
-    }
+    const std::string subject = subject_of(run.settings, month_words(month), character_name, what);
     // Counted per address the answer is for: the sender's.
-    run.record.log(
-        {run.now, "out", id, address_key(in.from), character, month, "queued reply: " + what}, why);
+    queue_answer(run, in, month, {to.front()}, character, subject, body, fingerprint(in.message_id),
+                 address_key(in.from), "queued reply: " + what);
+    if (to.size() > 1) {
+        const std::vector<std::string> roster(to.begin() + 1, to.end());
+        std::string owners;
+        for (const std::string& a : roster) {
+            owners += (owners.empty() ? "" : ",") + address_key(a);
+        }
+        queue_answer(run, in, month, roster, character, subject,
+                     "A letter about your character came from " + address_key(in.from) +
+                         ", an address the game master does not have for you. This is the "
+                         "answer it got:\n\n" +
+                         body,
+                     fingerprint(in.message_id + " roster"), owners,
+                     "queued copy of a reply: " + what);
+    }
 }
 
 std::string status_text(const std::string& month, int number, const std::string& name,
@@ -157,12 +183,14 @@ std::string guessing(const run_state& run, const std::string& from, int number,
     }
     const long limit = run.settings.wrong_passwords_per_hour;
     if (by_address >= limit) {
-        return strf("%ld wrong passwords from this address in the last hour", by_address);
+        return strf("%ld letters refused for wrong passwords from this address in the last hour",
+                    by_address);
     }
     if (by_strangers >= limit) {
-        return strf("%ld wrong passwords for this character from addresses not on the roster in "
-                    "the last hour",
-                    by_strangers);
+        return strf(
+            "%ld letters refused for wrong passwords for this character from addresses not on "
+            "the roster in the last hour",
+            by_strangers);
     }
     return {};
 }

@@ -235,13 +235,28 @@ TEST(HostileMail, APasswordGuessedAgainAndAgainIsNoLongerCheckedAndNotAnsweredOf
     EXPECT_EQ(count("queued reply"), 5u) << log;
     EXPECT_EQ(count("not answered"), 0u) << log;
     EXPECT_NE(run.err.find("NOTE g5@x from guesser@example.net for char1.tqf is not checked and "
-                           "not answered: 5 wrong passwords from this address in the last hour"),
+                           "not answered: 5 letters refused for wrong passwords from this address "
+                           "in the last hour"),
               std::string::npos)
         << run.err;
-    // Each wrong password's answer told the player's own address, too.
+    // Each wrong password's answer told the player's own address too, in a message of its own:
+    // the guesser never learns the player's address.
+    std::size_t to_guesser = 0;
+    std::size_t to_player = 0;
     for (const test::got_mail& m : outbox(g.game)) {
-        EXPECT_EQ(m.to, "guesser@example.net, player1@example.org");
+        EXPECT_TRUE(m.to == "guesser@example.net" || m.to == "player1@example.org") << m.to;
+        if (m.to == "player1@example.org") {
+            ++to_player;
+            EXPECT_TRUE(m.body.starts_with("A letter about your character came from "
+                                           "guesser@example.net"))
+                << m.body;
+        } else {
+            ++to_guesser;
+            EXPECT_EQ(m.body.find("player1@"), std::string::npos) << m.body;
+        }
     }
+    EXPECT_EQ(to_guesser, 5u);
+    EXPECT_EQ(to_player, 5u);
 }
 
 // A password is read from the writer's own lines alone, by the rules that keep quoted text out
@@ -347,10 +362,12 @@ TEST(HostileMail, StrangersCannotLockThePlayerOut) {
                            "for char1.tqf, gives a wrong password\n"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("NOTE s6@x from stranger6@example.net for char1.tqf is not checked and "
-                           "not answered: 5 wrong passwords for this character from addresses "
-                           "not on the roster in the last hour"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find(
+            "NOTE s6@x from stranger6@example.net for char1.tqf is not checked and "
+            "not answered: 5 letters refused for wrong passwords for this character from addresses "
+            "not on the roster in the last hour"),
+        std::string::npos)
         << run.err;
     std::vector<std::string> to;
     for (const test::got_mail& m : outbox(g.game)) {
@@ -361,7 +378,8 @@ TEST(HostileMail, StrangersCannotLockThePlayerOut) {
                                        "<player@x> player1@example.org"};
     for (int k = 1; k <= 5; ++k) {
         wanted.push_back("<s" + std::to_string(k) + "@x> stranger" + std::to_string(k) +
-                         "@example.net, player1@example.org");
+                         "@example.net");
+        wanted.push_back("<s" + std::to_string(k) + "@x> player1@example.org");
     }
     std::sort(wanted.begin(), wanted.end());
     EXPECT_EQ(to, wanted);

@@ -107,7 +107,10 @@ TEST(MailLimits, TheHourOfTheLimitsEndsToTheSecond) {
                                                "character: 1\nweek 1: BWD\n"))};
         mail::take_in(run, items);
         const std::vector<std::string> in = logged_now(run, "in");
-        const std::vector<std::string> out = logged_now(run, "out");
+        // The answers to the sender; his letters name a character whose roster address gets a
+        // copy of each (logged apart, and counted against that address).
+        std::vector<std::string> out = logged_now(run, "out");
+        std::erase_if(out, [](const std::string& v) { return v.starts_with("queued copy"); });
         ASSERT_EQ(in.size(), 1u);
         // A letter over the limit of wrong passwords is not answered: the guesser learns nothing.
         ASSERT_EQ(out.size(), !c.replies && c.limited ? 0u : 1u);
@@ -303,7 +306,8 @@ TEST(MailLimits, AMessageHandledOnceIsHandledAlreadyInEveryLaterRun) {
                          : std::vector<std::string>{"not handled: a message of this id was "
                                                     "handled already (new/" +
                                                     std::to_string(k) + ")"});
-        EXPECT_EQ(logged_now(run, "out").size(), k == 0 ? 1u : 0u);
+        // The answer to the stranger and its copy to the character's roster address.
+        EXPECT_EQ(logged_now(run, "out").size(), k == 0 ? 2u : 0u);
         EXPECT_EQ(test::read_file("history/mail/seen.txt"), "once@x\n");
     }
     EXPECT_NE(guard.out.str().find("  once@x: handled already\n"), std::string::npos)

@@ -141,8 +141,10 @@ TEST(MonthByMail, EveryLetterIsAnsweredAppliedOrLeftAsItShouldBe) {
     for (const std::string& bytes : smtp.received()) {
         got.push_back(test::take_apart(bytes));
     }
-    // 9 answers, and each of the 5 players his letter of the month and his welcome letter.
-    ASSERT_EQ(got.size(), 19u) << first.out << second.out;
+    // 9 answers (one of them copied to the roster's address of a letter's character from
+    // another address), and each of the 5 players his letter of the month and his welcome
+    // letter.
+    ASSERT_EQ(got.size(), 20u) << first.out << second.out;
     for (const got_mail& m : got) {
         EXPECT_EQ(m.x_loop, "turn-mail gm@example.org");
         EXPECT_EQ(m.auto_submitted, "auto-replied");
@@ -169,7 +171,7 @@ TEST(MonthByMail, EveryLetterIsAnsweredAppliedOrLeftAsItShouldBe) {
         {"html@example.org", "player1@example.org", "MAR 1632: plain text, please", "plain text"},
         {"wrong@example.org", "player2@example.org",
          "MAR 1632 \xE2\x80\x94 ARMAND_DE_ROCHE: wrong password", "Nothing was changed"},
-        {"stranger@example.org", "gaston.travels@example.net,player3@example.org",
+        {"stranger@example.org", "gaston.travels@example.net",
          "MAR 1632 \xE2\x80\x94 GASTON_LEBLANC: orders received", "week 4  DUT"},
         {"late@example.org", "player4@example.org",
          "APR 1632 \xE2\x80\x94 HENRI_DE_BRISSAC: orders received", "week 1  DUT"},
@@ -182,6 +184,16 @@ TEST(MonthByMail, EveryLetterIsAnsweredAppliedOrLeftAsItShouldBe) {
         EXPECT_TRUE(m->subject.ends_with(c.subject_end)) << m->subject;
         EXPECT_NE(m->body.find(c.body_has), std::string::npos) << m->body;
     }
+    // The roster's address gets the answer to the letter from the other address in a message of
+    // its own, which names that address: the writer never learns the roster's.
+    const auto copy = std::find_if(got.begin(), got.end(), [](const got_mail& m) {
+        return m.in_reply_to == "<stranger@example.org>" && m.envelope_to == "player3@example.org";
+    });
+    ASSERT_NE(copy, got.end());
+    EXPECT_TRUE(copy->body.starts_with(
+        "A letter about your character came from gaston.travels@example.net"))
+        << copy->body;
+    EXPECT_NE(copy->body.find("week 4  DUT"), std::string::npos) << copy->body;
     for (const char* never : {"bounce@example.org", "away@example.org"}) {
         EXPECT_EQ(answer_to(got, never), nullptr) << never;
     }
@@ -209,7 +221,7 @@ TEST(MonthByMail, EveryLetterIsAnsweredAppliedOrLeftAsItShouldBe) {
     // A third run finds nothing more to do.
     const test::run_result third = test::mail_run(g.game);
     EXPECT_EQ(third.status, 0) << third.err;
-    EXPECT_EQ(smtp.received().size(), 19u);
+    EXPECT_EQ(smtp.received().size(), 20u);
 }
 
 } // namespace
