@@ -75,8 +75,15 @@ std::vector<source_file> read_sources(const fs::path& src) {
         source_file file;
         file.path = fs::relative(entry.path(), src).generic_string();
         std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const std::string text = bytes.str();
+        if (has_includes(entry.path())) {
+            file.functions = function_spans(text, file.scan_fault);
+        }
+        std::istringstream lines(text);
         std::string line;
-        while (std::getline(in, line)) {
+        while (std::getline(lines, line)) {
             ++file.lines;
             if (has_includes(entry.path())) {
                 std::string include = quoted_include(line);
@@ -138,6 +145,44 @@ std::vector<std::string> long_files(const std::vector<source_file>& files, std::
     for (const source_file& file : files) {
         if (file.lines > limit) {
             found.push_back(file.path + ": " + std::to_string(file.lines) + " lines");
+        }
+    }
+    return found;
+}
+
+function_findings long_functions(const std::vector<source_file>& files, std::size_t limit,
+                                 const std::vector<long_function>& allowed) {
+    function_findings found;
+    std::vector<bool> used(allowed.size(), false);
+    for (const source_file& file : files) {
+        if (!file.scan_fault.empty()) {
+            found.unscannable.push_back(file.path + ": " + file.scan_fault);
+        }
+        for (const function_span& f : file.functions) {
+            if (f.lines <= limit) {
+                continue;
+            }
+            std::string text = file.path + " " + f.name + ": " + std::to_string(f.lines) + " lines";
+            bool listed = false;
+            for (std::size_t k = 0; k < allowed.size() && !listed; ++k) {
+                if (used[k] || allowed[k].file != file.path || allowed[k].name != f.name) {
+                    continue;
+                }
+                used[k] = listed = true;
+                if (f.lines > allowed[k].lines) {
+                    found.too_long.push_back(text + ", listed at " +
+                                             std::to_string(allowed[k].lines));
+                }
+            }
+            if (!listed) {
+                found.too_long.push_back(std::move(text));
+            }
+        }
+    }
+    for (std::size_t k = 0; k < allowed.size(); ++k) {
+        if (!used[k]) {
+            found.stale.push_back(allowed[k].file + " " + allowed[k].name + ": no longer over " +
+                                  std::to_string(limit) + " lines");
         }
     }
     return found;
