@@ -133,7 +133,13 @@ int run_turn() {
         tidy_up(month, game_month);
         write_kept_orders(month, played, totnum, orders);
         // The month, then the players' letters and the page made from it; those never undo it.
-        folder.commit(month, game_month, game_year, totnum, ladynum, last_year, inputs.bytes);
+        folder.commit({.staged = month,
+                       .month = game_month,
+                       .year = game_year,
+                       .characters = totnum,
+                       .ladies = ladynum,
+                       .aside = last_year,
+                       .inputs = inputs.bytes});
         say("all done !!!, Hit any key to exit\n");
         console_out().flush();
         return 0;

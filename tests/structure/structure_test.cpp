@@ -31,7 +31,6 @@ const std::vector<structure::long_function> allowed_long_functions = {
     {"data/charfile.cpp", "read_character", 116},
     {"data/control.cpp", "control_faults", 83},
     {"data/months.cpp", "read_months", 151},
-    {"history/month_record.cpp", "month_folder::commit", 333},
     {"history/record.cpp", "parse_record", 124},
     {"history/undo_run.cpp", "run_undo", 133},
     {"letters/cast_follow.cpp", "follow_cast", 100},
