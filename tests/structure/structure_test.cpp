@@ -25,12 +25,6 @@ constexpr std::size_t function_limit = 80;
 // and so does one that stands here when it is short or gone, so the list only shrinks.
 const std::vector<structure::long_function> allowed_long_functions = {
     {"cast/cast_run.cpp", "run_cast", 114},
-    {"check/check_run.cpp", "run_check", 156},
-    {"check/diagnostics.cpp", "check_folder", 111},
-    {"data/cast_record.cpp", "read_cast_file", 116},
-    {"data/charfile.cpp", "read_character", 116},
-    {"data/control.cpp", "control_faults", 83},
-    {"data/months.cpp", "read_months", 151},
     {"history/record.cpp", "parse_record", 124},
     {"history/undo_run.cpp", "run_undo", 133},
     {"letters/cast_follow.cpp", "follow_cast", 100},
