@@ -25,8 +25,6 @@ constexpr std::size_t function_limit = 80;
 // and so does one that stands here when it is short or gone, so the list only shrinks.
 const std::vector<structure::long_function> allowed_long_functions = {
     {"cast/cast_run.cpp", "run_cast", 114},
-    {"history/record.cpp", "parse_record", 124},
-    {"history/undo_run.cpp", "run_undo", 133},
     {"letters/cast_follow.cpp", "follow_cast", 100},
     {"letters/kept_month.cpp", "read_kept_month", 106},
     {"letters/month_story.cpp", "teller::actions_of", 82},
