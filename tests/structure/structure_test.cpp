@@ -25,13 +25,8 @@ constexpr std::size_t function_limit = 80;
 // and so does one that stands here when it is short or gone, so the list only shrinks.
 const std::vector<structure::long_function> allowed_long_functions = {
     {"cast/cast_run.cpp", "run_cast", 114},
-    {"letters/cast_follow.cpp", "follow_cast", 100},
-    {"letters/kept_month.cpp", "read_kept_month", 106},
     {"letters/month_story.cpp", "teller::actions_of", 82},
     {"letters/month_story.cpp", "teller::play_out", 156},
-    {"letters/page.cpp", "make_page_from_summaries", 209},
-    {"letters/page_drawing.cpp", "svg_chart", 135},
-    {"letters/reports.cpp", "campaign_page", 85},
     {"mail/compose.cpp", "build_message", 97},
     {"mail/inbox.cpp", "handle", 182},
     {"mail/mail_run.cpp", "run_mail", 90},
@@ -43,7 +38,6 @@ const std::vector<structure::long_function> allowed_long_functions = {
     {"orders/orders_run.cpp", "run_orders", 278},
     {"orders/other_month.cpp", "letter_for_other_month", 92},
     {"orders/reply.cpp", "reply_text", 95},
-    {"turn/month_run.cpp", "run_month", 81},
 };
 const std::vector<std::set<std::string>> allowed_module_circles = {};
 // The week loop plays the courting, the duels and the week descriptions, which read the orders
