@@ -39,7 +39,7 @@ std::vector<std::string> check_not_processed() {
     default:
         complain("ERROR " + archive_verdict_text(verdict, game_month, game_year) +
                  "; nothing was read or written");
-        stop_run(-1);
+        stop_run(exit_stop);
     }
 }
 
@@ -95,12 +95,12 @@ int run_turn() {
         say("Getting ladies\n");
         if (getladies(inputs) != 0) {
             say("ERROR in reading ladies.tqf prog stopped\n");
-            stop_run(-1);
+            stop_run(exit_stop);
         }
         say("Got Ladies, getting characters\n");
         if (chget(inputs) != 0) {
             say("ERROR in reading charlist, prog stopped\n");
-            stop_run(-1);
+            stop_run(exit_stop);
         }
         say("Got characters, parsing data\n");
         const int order_errors = parse();
@@ -109,7 +109,7 @@ int run_turn() {
         say("parsed data, starting initial processing\n");
         if (order_errors != 0 || data_errors != 0) {
             say("ERROR checking char#.tqf, prog stopped\n");
-            stop_run(-1);
+            stop_run(exit_stop);
         }
         note_warnings(inputs);
 
@@ -142,7 +142,7 @@ int run_turn() {
                        .inputs = inputs.bytes});
         say("all done !!!, Hit any key to exit\n");
         console_out().flush();
-        return 0;
+        return exit_ok;
     } catch (const run_stop& stop) {
         console_out().flush();
         return stop.status;

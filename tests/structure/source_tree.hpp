@@ -18,6 +18,7 @@ struct source_file {
     std::vector<std::string> includes;    // the quoted ones, as written: "data/disk.hpp"
     std::vector<function_span> functions; // of a .cpp, .hpp or .h file
     std::string scan_fault;               // why its braces cannot be matched, if they cannot
+    std::string code;                     // of a .cpp, .hpp or .h file, as code_only leaves it
 };
 
 // Every regular file below src, sorted by path; includes and functions are read from .cpp, .hpp
@@ -51,6 +52,11 @@ struct function_findings {
 
 function_findings long_functions(const std::vector<source_file>& files, std::size_t limit,
                                  const std::vector<long_function>& allowed);
+
+// Exit statuses written as numbers rather than by their names in base/exit_status.hpp: a number
+// handed to stop_run, exit, _Exit or quick_exit, or returned by a program's main or a run_
+// function. Each as "turn/run.cpp:42: stop_run(-1)".
+std::vector<std::string> literal_exit_statuses(const std::vector<source_file>& files);
 
 // What an include circle is drawn between: the folders of src/, or its modules (a .cpp with its
 // .hpp: "history/undo").

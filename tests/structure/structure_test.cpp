@@ -298,6 +298,20 @@ TEST(StructureCheck, TheFunctionRuleHoldsItsListToWhatStandsInTheSources) {
     }
 }
 
+TEST(StructureCheck, FindsExitStatusesWrittenAsNumbers) {
+    test::temp_dir dir;
+    const fs::path src = write_tree(
+        dir, {{"turn/main_x.cpp", "int main() {\n    if (a) {\n        return exit_ok;\n    }\n"
+                                  "    return -2;\n}\n"},
+              {"game/run.cpp", "int run_game(int a) {\n    stop_run( - 1);\n    return 0;\n}\n"
+                               "int count() {\n    std::exit(exit_stop); // exit(1)\n"
+                               "    return 1;\n}\nvoid g() { std::_Exit(86); }\n"},
+              {"game/run.hpp", "#define STOP exit(3)\nint x = exit_of(2);\n"}});
+    EXPECT_EQ(structure::literal_exit_statuses(structure::read_sources(src)),
+              (strings{"game/run.cpp:2: stop_run( - 1)", "game/run.cpp:3: return 0;",
+                       "game/run.cpp:9: _Exit(86)", "turn/main_x.cpp:5: return -2;"}));
+}
+
 TEST(StructureCheck, NamesTheIncludesThatCloseACircle) {
     test::temp_dir dir;
     const fs::path src = write_tree(dir, {{"game/g.cpp", "#include \"play/p.hpp\"\n"},
@@ -400,6 +414,8 @@ TEST(StructureCheck, TheSourcesKeepTheirStructure) {
         << "shorten it; the list above is for functions that were long before the rule";
     EXPECT_EQ(f.functions.stale, strings{}) << "take it off the list above";
     EXPECT_EQ(f.functions.unscannable, strings{});
+    EXPECT_EQ(structure::literal_exit_statuses(files), strings{})
+        << "name each exit status in base/exit_status.hpp";
     for (const auto& circle : f.folder_circles) {
         ADD_FAILURE() << "the folders " << joined(circle) << " include each other:\n  "
                       << testing::PrintToString(
