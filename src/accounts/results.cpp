@@ -12,6 +12,7 @@
 #include "data/charfile.hpp"
 #include "data/records.hpp"
 #include "data/rules.hpp"
+#include "data/sheet_labels.hpp"
 
 namespace {
 
@@ -86,8 +87,16 @@ void check_totals_fit(int i) {
     }
 }
 
+std::string label(sheet_item item) {
+    return sheet_label_of(item);
+}
+
 void row_a(text_writer& out, const std::string& label, int money, int sp) {
     out.write(strf("%-50s% 4d        % 3d\n", label.c_str(), money, sp));
+}
+
+void money_row(text_writer& out, const std::string& label, int money) {
+    out.write(strf("%-50s% 4d\n", label.c_str(), money));
 }
 
 } // namespace
@@ -129,24 +138,24 @@ void write_results(int i, text_writer& out) {
     out.write(strf("%-50sCOST's       SP's\n", " "));
     out.write("\n");
 
-    row_a(out, "SUPPORT", r.supp_cost, r.supp_sp);
-    out.write(strf("%-50s% 4d          0\n", "ALLOWANCES", c.allowance));
-    row_a(out, "RANK: " + c.rank, r.rank_cost, r.rank_sp);
-    row_a(out, "CLUB: " + c.club, r.club_cost, r.club_sp);
-    out.write(strf("%-50s% 4d\n", "HORSES", r.horse_cost));
+    row_a(out, label(sheet_item::support), r.supp_cost, r.supp_sp);
+    out.write(strf("%-50s% 4d          0\n", label(sheet_item::allowances).c_str(), c.allowance));
+    row_a(out, label(sheet_item::rank) + c.rank, r.rank_cost, r.rank_sp);
+    row_a(out, label(sheet_item::club) + c.club, r.club_cost, r.club_sp);
+    money_row(out, label(sheet_item::horses), r.horse_cost);
     // The purchases are shown as the expense they are.
-    out.write(strf("%-50s% 4d\n", "BUY", -r.buy));
-    row_a(out, "HOUSE: House level " + std::to_string(c.house), r.house_cost, r.house_sp);
-    row_a(out, "MIL POST: " + c.mil_post, r.mpost_cost, r.mpost_sp);
-    out.write(strf("%-50s% 4d        % 3d \n", ("CIVIL POST: " + c.civ_post).c_str(), r.cpost_cost,
-                   r.cpost_sp));
-    out.write(strf("%-50s% 4d\n", ("TITLE: " + c.title).c_str(), r.title_cost));
-    out.write(strf("%-50s            % 3d\n", "M i D's", r.mid_sp));
-    row_a(out, "MISTRESS: " + c.mistress, r.miss_cost, r.miss_sp);
+    money_row(out, label(sheet_item::buy), -r.buy);
+    row_a(out, label(sheet_item::house) + std::to_string(c.house), r.house_cost, r.house_sp);
+    row_a(out, label(sheet_item::mil_post) + c.mil_post, r.mpost_cost, r.mpost_sp);
+    out.write(strf("%-50s% 4d        % 3d \n", (label(sheet_item::civil_post) + c.civ_post).c_str(),
+                   r.cpost_cost, r.cpost_sp));
+    money_row(out, label(sheet_item::title) + c.title, r.title_cost);
+    out.write(strf("%-50s            % 3d\n", label(sheet_item::mids).c_str(), r.mid_sp));
+    row_a(out, label(sheet_item::mistress) + c.mistress, r.miss_cost, r.miss_sp);
     // Money won and lost at the tables is already in the week rows.
-    row_a(out, "GAMBLING:", 0, r.gam_sp);
+    row_a(out, label(sheet_item::gambling), 0, r.gam_sp);
     for (std::size_t w = 0; w < 4; ++w) {
-        row_a(out, strf("WEEK #%zu", w + 1) + c.week_act[w], r.wk_cost[w], r.wk_sp[w]);
+        row_a(out, label(week_item(w + 1)) + c.week_act[w], r.wk_cost[w], r.wk_sp[w]);
     }
 
     const month_totals t = totals_of(i);
@@ -154,7 +163,7 @@ void write_results(int i, text_writer& out) {
     r.tot_sp = static_cast<int>(t.sp);
 
     out.write("\n");
-    out.write(strf("%50s----        ----\n", " "));
+    out.write(strf("%50s%s\n", " ", std::string(sheet_total_rule).c_str()));
     out.write(strf("%50s% 4d        % 3d\n", " ", r.tot_cost, r.tot_sp));
     out.write("\n");
     out.write("NOTES.\n");
