@@ -1,5 +1,6 @@
-// The results sheet of every character: the month item by item, the totals, and the new wealth
-// and social level. Writing the sheet is where the month takes effect on the character.
+// The month's totals, applied in one step where the month takes effect on wealth and social
+// level, and the results sheet of every character written from them: the month item by item, the
+// totals, and the new wealth and social level.
 #include "accounts/results.hpp"
 
 #include <climits>
@@ -101,10 +102,22 @@ void money_row(text_writer& out, const std::string& label, int money) {
 
 } // namespace
 
-void dump_results(month_files& folder) {
+void apply_month_totals() {
     for (int i = 0; i < totnum && i < max_entries; ++i) {
         check_totals_fit(i);
     }
+    for (int i = 0; i < totnum && i < max_entries; ++i) {
+        char_rec& c = charlist[static_cast<std::size_t>(i)];
+        res_rec& r = char_res[static_cast<std::size_t>(i)];
+        const month_totals t = totals_of(i);
+        r.tot_cost = static_cast<int>(t.money);
+        r.tot_sp = static_cast<int>(t.sp);
+        c.wealth += r.tot_cost;
+        c.sl = static_cast<int>(next_sl(c.sl, r.tot_sp));
+    }
+}
+
+void dump_results(month_files& folder) {
     for (int i = 0; i < totnum && i < max_entries; ++i) {
         const std::string name = strf("char%d.res", i + 1);
         text_writer out;
@@ -124,9 +137,8 @@ void dump_results(month_files& folder) {
 }
 
 void write_results(int i, text_writer& out) {
-    check_totals_fit(i);
-    char_rec& c = charlist[static_cast<std::size_t>(i)];
-    res_rec& r = char_res[static_cast<std::size_t>(i)];
+    const char_rec& c = charlist[static_cast<std::size_t>(i)];
+    const res_rec& r = char_res[static_cast<std::size_t>(i)];
 
     out.write(strf("%33s  %d\n", game_month.c_str(), game_year));
     out.write("\n");
@@ -158,20 +170,12 @@ void write_results(int i, text_writer& out) {
         row_a(out, label(week_item(w + 1)) + c.week_act[w], r.wk_cost[w], r.wk_sp[w]);
     }
 
-    const month_totals t = totals_of(i);
-    r.tot_cost = static_cast<int>(t.money);
-    r.tot_sp = static_cast<int>(t.sp);
-
     out.write("\n");
     out.write(strf("%50s%s\n", " ", std::string(sheet_total_rule).c_str()));
     out.write(strf("%50s% 4d        % 3d\n", " ", r.tot_cost, r.tot_sp));
     out.write("\n");
     out.write("NOTES.\n");
     out.write("\n\n");
-
-    c.wealth += r.tot_cost;
-    c.sl = static_cast<int>(next_sl(c.sl, r.tot_sp));
-
     out.write(strf("Current Wealth\t      = %d\n\n", c.wealth));
     out.write(strf("Current Social Level = %2d\n\n", c.sl));
     out.write(strf("Current Expertise    = %4.2f\n\n", static_cast<double>(c.expertise)));

@@ -122,6 +122,7 @@ int run_turn() {
         say("done init proc, starting proc week\n");
         proc_week(month);
         say("done proc week, attempting to dump results\n");
+        apply_month_totals();
         dump_results(month);
         make_gossip(month);
         say("dumped results, attempting\t character updates \n");

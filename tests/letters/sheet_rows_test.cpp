@@ -88,6 +88,7 @@ TEST(SheetRows, ASheetAsWrittenIsReadBackRowByRow) {
     r.gam_sp = -1;
     r.wk_cost = {13, -7, 100, 14};
     r.wk_sp = {15, 1, 16, 17};
+    apply_month_totals();
     text_writer out;
     ASSERT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
     write_results(0, out);
