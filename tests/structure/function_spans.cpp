@@ -188,23 +188,40 @@ bool keyword_before_parens(const std::string& word) {
            word == "requires" || word == "static_assert";
 }
 
-// The head of a declaration, from `from` up to the brace at `to`.
-head_reading read_head(const std::string& code, std::size_t from, std::size_t to) {
-    head_reading h;
-    std::size_t p = from;
-    auto skip_space = [&] {
+// Reads the head of a declaration, from `p` up to the brace at `to`.
+struct head_cursor {
+    const std::string& code;
+    std::size_t p;
+    std::size_t to;
+
+    void skip_space() {
         while (p < to && (space(code[p]) || code[p] == '\n')) {
             ++p;
         }
-    };
-    auto next_word = [&] {
+    }
+    std::string next_word() const {
         std::size_t end = p;
         while (end < to && word_char(code[end])) {
             ++end;
         }
         return code.substr(p, end - p);
-    };
-    // Access labels, template heads and attributes come before what the declaration is.
+    }
+    // Past the bracket that matches the one at p, or to the end of the head.
+    void skip_brackets() {
+        const std::size_t end = closing_of(code, p);
+        p = end == none || end >= to ? to : end + 1;
+    }
+    std::size_t skip_prefix();
+    std::string class_name();
+    std::string operator_name(bool& found);
+    bool member_inits_after(std::size_t params_end) const;
+    void read_function(head_reading& h);
+};
+
+// Access labels, template heads and attributes come before what the declaration is; where the
+// declaration starts (its template head or attribute, not its label).
+std::size_t head_cursor::skip_prefix() {
+    std::size_t start = none;
     for (;;) {
         skip_space();
         const std::string word = next_word();
@@ -215,12 +232,10 @@ head_reading read_head(const std::string& code, std::size_t from, std::size_t to
         if ((word == "public" || word == "private" || word == "protected") && after < to &&
             code[after] == ':') {
             p = after + 1;
-            h.start = none;
         } else if (word == "template") {
-            h.start = h.start == none ? p : h.start;
+            start = start == none ? p : start;
             p = after;
-            int depth = 0;
-            for (; p < to; ++p) {
+            for (int depth = 0; p < to; ++p) {
                 depth += code[p] == '<' ? 1 : (code[p] == '>' ? -1 : 0);
                 if (code[p] == '>' && depth == 0) {
                     ++p;
@@ -228,52 +243,69 @@ head_reading read_head(const std::string& code, std::size_t from, std::size_t to
                 }
             }
         } else if (code.compare(p, 2, "[[") == 0) {
-            h.start = h.start == none ? p : h.start;
-            const std::size_t end = closing_of(code, p);
-            p = end == none || end >= to ? to : end + 1;
+            start = start == none ? p : start;
+            skip_brackets();
         } else {
-            break;
+            return start == none && p < to ? p : start;
         }
     }
-    h.start = h.start == none && p < to ? p : h.start;
-    std::string first = next_word();
-    if (first == "inline") { // inline namespace, or an inline function
-        const std::size_t at = p;
-        p += first.size();
+}
+
+// The name after class, struct or union (p at that word), past alignas(..) and final.
+std::string head_cursor::class_name() {
+    p += next_word().size();
+    for (;;) {
         skip_space();
-        first = next_word();
-        p = first == "namespace" ? p : at;
-    }
-    const std::size_t after_first = code.find_first_not_of(" \t\n", p + first.size());
-    if (first == "namespace" || (first == "extern" && after_first != none && after_first < to &&
-                                 code[after_first] == '"')) {
-        h.kind = head_reading::name_scope;
-        return h;
-    }
-    if (first == "class" || first == "struct" || first == "union") {
-        h.kind = head_reading::class_scope;
-        p += first.size();
-        for (;;) {
-            skip_space();
-            const std::string word = next_word();
-            if (word.empty() || (word != "alignas" && word != "final")) {
-                h.name = word;
-                break;
-            }
-            p += word.size();
-            skip_space();
-            if (p < to && code[p] == '(') {
-                const std::size_t end = closing_of(code, p);
-                p = end == none || end >= to ? to : end + 1;
-            }
+        const std::string word = next_word();
+        if (word.empty() || (word != "alignas" && word != "final")) {
+            return word;
         }
-        return h;
+        p += word.size();
+        skip_space();
+        if (p < to && code[p] == '(') {
+            skip_brackets();
+        }
     }
-    if (first == "enum" || first == "typedef" || first == "using") {
-        return h;
+}
+
+// After the word operator: its symbol (or type), which runs to the parameters' parenthesis, and
+// p there; `found` false when no parameters follow.
+std::string head_cursor::operator_name(bool& found) {
+    std::size_t open = code.find('(', p);
+    if (open != none && open < to && code.find_first_not_of(" \t", p) == open && open + 1 < to &&
+        code[open + 1] == ')') {
+        open = code.find('(', open + 2);
     }
-    // A function: a name, then its parameters, at the top of the head; an initialiser ('=')
-    // before them makes it a variable.
+    found = open != none && open < to;
+    if (!found) {
+        return {};
+    }
+    std::string symbol = code.substr(p, open - p);
+    symbol.erase(
+        std::remove_if(symbol.begin(), symbol.end(), [](char s) { return space(s) || s == '\n'; }),
+        symbol.end());
+    p = open;
+    return "operator" + std::string(symbol.empty() || word_char(symbol.front()) ? " " : "") +
+           symbol;
+}
+
+// A constructor's list of member initialisers begins after its parameters: a single colon.
+bool head_cursor::member_inits_after(std::size_t params_end) const {
+    for (std::size_t q = params_end + 1; q < to; ++q) {
+        if (code[q] == ':' && (q + 1 >= to || code[q + 1] != ':') && code[q - 1] != ':') {
+            return true;
+        }
+        if (code[q] == '(' || code[q] == '[') {
+            const std::size_t skip = closing_of(code, q);
+            q = skip == none ? to : skip;
+        }
+    }
+    return false;
+}
+
+// A function: a name, then its parameters, at the top of the head; an initialiser ('=') before
+// them makes it a variable.
+void head_cursor::read_function(head_reading& h) {
     int angles = 0;
     std::string name;
     bool last_was_name = false;
@@ -289,30 +321,15 @@ head_reading read_head(const std::string& code, std::size_t from, std::size_t to
                 ++p;
             }
             const std::string word = code.substr(start, p - start);
-            const bool joined = !name.empty() && name.size() >= 2 &&
-                                name.compare(name.size() - 2, 2, "::") == 0 && last_was_name;
-            if (word == "operator") {
-                // The operator's symbol (or type) runs to the parameters' parenthesis.
-                std::size_t open = code.find('(', p);
-                if (open != none && open < to && code.find_first_not_of(" \t", p) == open &&
-                    open + 1 < to && code[open + 1] == ')') {
-                    open = code.find('(', open + 2);
-                }
-                if (open == none || open >= to) {
-                    return h;
-                }
-                std::string symbol = code.substr(p, open - p);
-                symbol.erase(std::remove_if(symbol.begin(), symbol.end(),
-                                            [](char s) { return space(s) || s == '\n'; }),
-                             symbol.end());
-                name = (joined ? name : std::string()) + "operator" +
-                       (symbol.empty() || word_char(symbol.front()) ? " " : "") + symbol;
-                p = open;
-                last_was_name = true;
-                continue;
+            const bool joined =
+                last_was_name && name.size() >= 2 && name.compare(name.size() - 2, 2, "::") == 0;
+            bool found = true;
+            const std::string part = word == "operator" ? operator_name(found) : word;
+            if (!found) {
+                return;
             }
-            name = (joined ? name : std::string()) + word;
-            last_was_name = !keyword_before_parens(word);
+            name = (joined ? name : std::string()) + part;
+            last_was_name = word == "operator" || !keyword_before_parens(word);
             continue;
         }
         if (c == ':' && p + 1 < to && code[p + 1] == ':') {
@@ -320,37 +337,52 @@ head_reading read_head(const std::string& code, std::size_t from, std::size_t to
             p += 2;
             continue;
         }
-        if (c == '<' && angles >= 0 && last_was_name) {
+        if (c == '<' && last_was_name) {
             ++angles;
-        } else if (c == '>' && angles > 0 && !(p > 0 && code[p - 1] == '-')) {
+        } else if (c == '>' && angles > 0 && code[p - 1] != '-') {
             --angles;
         } else if (c == '=' && angles == 0) {
-            return h;
+            return;
         } else if ((c == '(' || c == '[') && angles == 0) {
             const std::size_t end = closing_of(code, p);
             if (end == none || end >= to) {
-                return h;
+                return;
             }
             if (c == '(' && last_was_name) {
                 h.kind = head_reading::function;
                 h.name = name;
-                for (std::size_t q = end + 1; q < to; ++q) {
-                    if (code[q] == ':' && (q + 1 >= to || code[q + 1] != ':') &&
-                        (q == 0 || code[q - 1] != ':')) {
-                        h.in_member_inits = true;
-                        break;
-                    }
-                    if (code[q] == '(' || code[q] == '[') {
-                        const std::size_t skip = closing_of(code, q);
-                        q = skip == none ? to : skip;
-                    }
-                }
-                return h;
+                h.in_member_inits = member_inits_after(end);
+                return;
             }
             p = end;
         }
         last_was_name = false;
         ++p;
+    }
+}
+
+// The head of a declaration, from `from` up to the brace at `to`.
+head_reading read_head(const std::string& code, std::size_t from, std::size_t to) {
+    head_reading h;
+    head_cursor at{code, from, to};
+    h.start = at.skip_prefix();
+    std::string first = at.next_word();
+    if (first == "inline") { // inline namespace, or an inline function
+        const std::size_t inline_at = at.p;
+        at.p += first.size();
+        at.skip_space();
+        first = at.next_word();
+        at.p = first == "namespace" ? at.p : inline_at;
+    }
+    const std::size_t after_first = code.find_first_not_of(" \t\n", at.p + first.size());
+    if (first == "namespace" || (first == "extern" && after_first != none && after_first < to &&
+                                 code[after_first] == '"')) {
+        h.kind = head_reading::name_scope;
+    } else if (first == "class" || first == "struct" || first == "union") {
+        h.kind = head_reading::class_scope;
+        h.name = at.class_name();
+    } else if (first != "enum" && first != "typedef" && first != "using") {
+        at.read_function(h);
     }
     return h;
 }
@@ -378,6 +410,131 @@ struct frame {
     int brackets = 0;        // parentheses and square brackets open within it
     std::string name;        // a class's name, or the variable a table initialises
 };
+
+// Matches the braces of a source's code: the blocks open at each point, and the functions found.
+struct brace_scanner {
+    const std::string& code;
+    std::vector<std::size_t> line_of; // of each position, from 1
+    std::vector<frame> stack{frame{}};
+    std::vector<function_span> found;
+    std::string fault;
+
+    explicit brace_scanner(const std::string& c) : code(c), line_of(c.size() + 1, 1) {
+        for (std::size_t k = 0; k < code.size(); ++k) {
+            line_of[k + 1] = line_of[k] + (code[k] == '\n' ? 1 : 0);
+        }
+    }
+    std::string class_prefix() const {
+        std::string prefix;
+        for (const frame& f : stack) {
+            if (f.kind == block::scope && !f.name.empty()) {
+                prefix += f.name + "::";
+            }
+        }
+        return prefix;
+    }
+    // A body measured from its head's first position to its closing brace: none when the brace
+    // is never closed.
+    std::size_t measure(const std::string& name, std::size_t start, std::size_t brace) {
+        const std::size_t end = closing_of(code, brace);
+        if (end == none) {
+            fault = "the brace on line " + std::to_string(line_of[brace]) + " is never closed";
+            return none;
+        }
+        found.push_back({name, line_of[start], line_of[end] - line_of[start] + 1});
+        return end;
+    }
+    std::string lambda_name(std::size_t brace) const;
+    bool close(std::size_t k);
+    std::size_t open(std::size_t k);
+    void scan();
+};
+
+// A lambda at namespace or class scope is named by its variable; one in a table, by the table.
+std::string brace_scanner::lambda_name(std::size_t brace) const {
+    const frame& top = stack.back();
+    if (top.kind == block::scope) {
+        return class_prefix() + declared_name(code, top.head, brace);
+    }
+    for (const frame& f : stack) {
+        if (f.kind == block::other && !f.name.empty()) {
+            return "lambda in " + f.name;
+        }
+    }
+    return "lambda";
+}
+
+// The brace at k closes the innermost block; false when none is open.
+bool brace_scanner::close(std::size_t k) {
+    if (stack.size() == 1) {
+        fault = "the brace on line " + std::to_string(line_of[k]) + " closes none";
+        return false;
+    }
+    const block closed = stack.back().kind;
+    stack.pop_back();
+    if (closed != block::transparent) {
+        stack.back().head = k + 1;
+    }
+    return true;
+}
+
+// The brace at k opens a function's body (measured and passed over: the position of its closing
+// brace), or a block (k itself); none when a body is never closed.
+std::size_t brace_scanner::open(std::size_t k) {
+    const frame top = stack.back();
+    if (lambda_at(code, top.head, k)) {
+        const std::size_t first = code.find_first_not_of(" \t\r\n\f\v", top.head);
+        return measure(lambda_name(k), std::min(first, k), k);
+    }
+    if (top.kind != block::scope || top.brackets > 0) {
+        stack.push_back(
+            {top.brackets > 0 ? block::transparent : block::other, k, k + 1, 0, std::string()});
+        return k;
+    }
+    const head_reading h = read_head(code, top.head, k);
+    const std::size_t before = back_over_space(code, k, top.head);
+    if (h.kind == head_reading::function && h.in_member_inits && before != none &&
+        (word_char(code[before]) || code[before] == '>')) {
+        stack.push_back({block::transparent, k, k + 1, 0, std::string()});
+    } else if (h.kind == head_reading::function) {
+        const std::size_t end = measure(class_prefix() + h.name, h.start, k);
+        if (end != none) {
+            stack.back().head = end + 1;
+        }
+        return end;
+    } else if (h.kind == head_reading::other) {
+        stack.push_back({block::other, k, k + 1, 0, declared_name(code, top.head, k)});
+    } else {
+        stack.push_back({block::scope, k, k + 1, 0,
+                         h.kind == head_reading::class_scope ? h.name : std::string()});
+    }
+    return k;
+}
+
+void brace_scanner::scan() {
+    for (std::size_t k = 0; k < code.size() && fault.empty(); ++k) {
+        frame& top = stack.back();
+        const char c = code[k];
+        if (c == '(' || c == '[') {
+            ++top.brackets;
+        } else if (c == ')' || c == ']') {
+            top.brackets = std::max(0, top.brackets - 1);
+        } else if ((c == ';' || (c == ',' && top.kind != block::scope)) && top.brackets == 0) {
+            top.head = k + 1;
+        } else if (c == '}' && !close(k)) {
+            return;
+        } else if (c == '{') {
+            k = open(k);
+            if (k == none) {
+                return;
+            }
+        }
+    }
+    if (fault.empty() && stack.size() > 1) {
+        fault =
+            "the brace on line " + std::to_string(line_of[stack.back().open]) + " is never closed";
+    }
+}
 
 } // namespace
 
@@ -424,100 +581,10 @@ std::string code_only(const std::string& source) {
 
 std::vector<function_span> function_spans(const std::string& source, std::string& fault) {
     const std::string code = code_only(source);
-    std::vector<std::size_t> line_of(code.size() + 1, 1);
-    for (std::size_t k = 0; k < code.size(); ++k) {
-        line_of[k + 1] = line_of[k] + (code[k] == '\n' ? 1 : 0);
-    }
-    std::vector<function_span> found;
-    std::vector<frame> stack{frame{}};
-    fault.clear();
-    auto class_prefix = [&] {
-        std::string prefix;
-        for (const frame& f : stack) {
-            if (f.kind == block::scope && !f.name.empty()) {
-                prefix += f.name + "::";
-            }
-        }
-        return prefix;
-    };
-    // A body measured from its head's first position to its closing brace: none when the brace
-    // is never closed.
-    auto measure = [&](const std::string& name, std::size_t start, std::size_t brace) {
-        const std::size_t end = closing_of(code, brace);
-        if (end == none) {
-            fault = "the brace on line " + std::to_string(line_of[brace]) + " is never closed";
-            return none;
-        }
-        found.push_back({name, line_of[start], line_of[end] - line_of[start] + 1});
-        return end;
-    };
-    for (std::size_t k = 0; k < code.size() && fault.empty(); ++k) {
-        frame& top = stack.back();
-        const char c = code[k];
-        if (c == '(' || c == '[') {
-            ++top.brackets;
-        } else if (c == ')' || c == ']') {
-            top.brackets = std::max(0, top.brackets - 1);
-        } else if ((c == ';' || (c == ',' && top.kind != block::scope)) && top.brackets == 0) {
-            top.head = k + 1;
-        } else if (c == '}') {
-            if (stack.size() == 1) {
-                fault = "the brace on line " + std::to_string(line_of[k]) + " closes none";
-                break;
-            }
-            const block closed = stack.back().kind;
-            stack.pop_back();
-            if (closed != block::transparent) {
-                stack.back().head = k + 1;
-            }
-        } else if (c == '{') {
-            const std::size_t first = code.find_first_not_of(" \t\r\n\f\v", top.head);
-            if (lambda_at(code, top.head, k)) {
-                std::string name = "lambda";
-                if (top.kind == block::scope) {
-                    name = class_prefix() + declared_name(code, top.head, k);
-                } else {
-                    for (const frame& f : stack) {
-                        if (f.kind == block::other && !f.name.empty()) {
-                            name = "lambda in " + f.name;
-                            break;
-                        }
-                    }
-                }
-                const std::size_t end = measure(name, std::min(first, k), k);
-                k = end == none ? k : end;
-                continue;
-            }
-            if (top.kind != block::scope || top.brackets > 0) {
-                stack.push_back({top.brackets > 0 ? block::transparent : block::other, k, k + 1, 0,
-                                 std::string()});
-                continue;
-            }
-            const head_reading h = read_head(code, top.head, k);
-            const std::size_t before = back_over_space(code, k, top.head);
-            if (h.kind == head_reading::function && h.in_member_inits && before != none &&
-                (word_char(code[before]) || code[before] == '>')) {
-                stack.push_back({block::transparent, k, k + 1, 0, std::string()});
-            } else if (h.kind == head_reading::function) {
-                const std::size_t end = measure(class_prefix() + h.name, h.start, k);
-                if (end == none) {
-                    break;
-                }
-                k = end;
-                stack.back().head = end + 1;
-            } else if (h.kind == head_reading::other) {
-                stack.push_back({block::other, k, k + 1, 0, declared_name(code, top.head, k)});
-            } else {
-                stack.push_back({block::scope, k, k + 1, 0,
-                                 h.kind == head_reading::class_scope ? h.name : std::string()});
-            }
-        }
-    }
-    if (fault.empty() && stack.size() > 1) {
-        fault =
-            "the brace on line " + std::to_string(line_of[stack.back().open]) + " is never closed";
-    }
-    return found;
+    brace_scanner scanner(code);
+    scanner.scan();
+    fault = scanner.fault;
+    return std::move(scanner.found);
 }
 
 } // namespace structure
