@@ -1,5 +1,6 @@
-// The results sheet of every character: the month item by item, the totals, and the new wealth
-// and social level. Writing the sheet is where the month takes effect on the character.
+// The month's totals, applied in one step where the month takes effect on wealth and social
+// level, and the results sheet of every character written from them: the month item by item, the
+// totals, and the new wealth and social level.
 #include "accounts/results.hpp"
 
 #include <climits>
@@ -12,6 +13,7 @@
 #include "data/charfile.hpp"
 #include "data/records.hpp"
 #include "data/rules.hpp"
+#include "data/sheet_labels.hpp"
 
 namespace {
 
@@ -86,16 +88,36 @@ void check_totals_fit(int i) {
     }
 }
 
+std::string label(sheet_item item) {
+    return sheet_label_of(item);
+}
+
 void row_a(text_writer& out, const std::string& label, int money, int sp) {
     out.write(strf("%-50s% 4d        % 3d\n", label.c_str(), money, sp));
 }
 
+void money_row(text_writer& out, const std::string& label, int money) {
+    out.write(strf("%-50s% 4d\n", label.c_str(), money));
+}
+
 } // namespace
 
-void dump_results(month_files& folder) {
+void apply_month_totals() {
     for (int i = 0; i < totnum && i < max_entries; ++i) {
         check_totals_fit(i);
     }
+    for (int i = 0; i < totnum && i < max_entries; ++i) {
+        char_rec& c = charlist[static_cast<std::size_t>(i)];
+        res_rec& r = char_res[static_cast<std::size_t>(i)];
+        const month_totals t = totals_of(i);
+        r.tot_cost = static_cast<int>(t.money);
+        r.tot_sp = static_cast<int>(t.sp);
+        c.wealth += r.tot_cost;
+        c.sl = static_cast<int>(next_sl(c.sl, r.tot_sp));
+    }
+}
+
+void dump_results(month_files& folder) {
     for (int i = 0; i < totnum && i < max_entries; ++i) {
         const std::string name = strf("char%d.res", i + 1);
         text_writer out;
@@ -115,9 +137,8 @@ void dump_results(month_files& folder) {
 }
 
 void write_results(int i, text_writer& out) {
-    check_totals_fit(i);
-    char_rec& c = charlist[static_cast<std::size_t>(i)];
-    res_rec& r = char_res[static_cast<std::size_t>(i)];
+    const char_rec& c = charlist[static_cast<std::size_t>(i)];
+    const res_rec& r = char_res[static_cast<std::size_t>(i)];
 
     out.write(strf("%33s  %d\n", game_month.c_str(), game_year));
     out.write("\n");
@@ -129,40 +150,32 @@ void write_results(int i, text_writer& out) {
     out.write(strf("%-50sCOST's       SP's\n", " "));
     out.write("\n");
 
-    row_a(out, "SUPPORT", r.supp_cost, r.supp_sp);
-    out.write(strf("%-50s% 4d          0\n", "ALLOWANCES", c.allowance));
-    row_a(out, "RANK: " + c.rank, r.rank_cost, r.rank_sp);
-    row_a(out, "CLUB: " + c.club, r.club_cost, r.club_sp);
-    out.write(strf("%-50s% 4d\n", "HORSES", r.horse_cost));
+    row_a(out, label(sheet_item::support), r.supp_cost, r.supp_sp);
+    out.write(strf("%-50s% 4d          0\n", label(sheet_item::allowances).c_str(), c.allowance));
+    row_a(out, label(sheet_item::rank) + c.rank, r.rank_cost, r.rank_sp);
+    row_a(out, label(sheet_item::club) + c.club, r.club_cost, r.club_sp);
+    money_row(out, label(sheet_item::horses), r.horse_cost);
     // The purchases are shown as the expense they are.
-    out.write(strf("%-50s% 4d\n", "BUY", -r.buy));
-    row_a(out, "HOUSE: House level " + std::to_string(c.house), r.house_cost, r.house_sp);
-    row_a(out, "MIL POST: " + c.mil_post, r.mpost_cost, r.mpost_sp);
-    out.write(strf("%-50s% 4d        % 3d \n", ("CIVIL POST: " + c.civ_post).c_str(), r.cpost_cost,
-                   r.cpost_sp));
-    out.write(strf("%-50s% 4d\n", ("TITLE: " + c.title).c_str(), r.title_cost));
-    out.write(strf("%-50s            % 3d\n", "M i D's", r.mid_sp));
-    row_a(out, "MISTRESS: " + c.mistress, r.miss_cost, r.miss_sp);
+    money_row(out, label(sheet_item::buy), -r.buy);
+    row_a(out, label(sheet_item::house) + std::to_string(c.house), r.house_cost, r.house_sp);
+    row_a(out, label(sheet_item::mil_post) + c.mil_post, r.mpost_cost, r.mpost_sp);
+    out.write(strf("%-50s% 4d        % 3d \n", (label(sheet_item::civil_post) + c.civ_post).c_str(),
+                   r.cpost_cost, r.cpost_sp));
+    money_row(out, label(sheet_item::title) + c.title, r.title_cost);
+    out.write(strf("%-50s            % 3d\n", label(sheet_item::mids).c_str(), r.mid_sp));
+    row_a(out, label(sheet_item::mistress) + c.mistress, r.miss_cost, r.miss_sp);
     // Money won and lost at the tables is already in the week rows.
-    row_a(out, "GAMBLING:", 0, r.gam_sp);
+    row_a(out, label(sheet_item::gambling), 0, r.gam_sp);
     for (std::size_t w = 0; w < 4; ++w) {
-        row_a(out, strf("WEEK #%zu", w + 1) + c.week_act[w], r.wk_cost[w], r.wk_sp[w]);
+        row_a(out, label(week_item(w + 1)) + c.week_act[w], r.wk_cost[w], r.wk_sp[w]);
     }
 
-    const month_totals t = totals_of(i);
-    r.tot_cost = static_cast<int>(t.money);
-    r.tot_sp = static_cast<int>(t.sp);
-
     out.write("\n");
-    out.write(strf("%50s----        ----\n", " "));
+    out.write(strf("%50s%s\n", " ", std::string(sheet_total_rule).c_str()));
     out.write(strf("%50s% 4d        % 3d\n", " ", r.tot_cost, r.tot_sp));
     out.write("\n");
     out.write("NOTES.\n");
     out.write("\n\n");
-
-    c.wealth += r.tot_cost;
-    c.sl = static_cast<int>(next_sl(c.sl, r.tot_sp));
-
     out.write(strf("Current Wealth\t      = %d\n\n", c.wealth));
     out.write(strf("Current Social Level = %2d\n\n", c.sl));
     out.write(strf("Current Expertise    = %4.2f\n\n", static_cast<double>(c.expertise)));

@@ -1,5 +1,5 @@
 // The exit statuses of the programs: of a stopped run of turn, of turn-check, turn-undo,
-// turn-cast and turn-report.
+// turn-cast, turn-report, turn-month, turn-orders and turn-mail.
 #pragma once
 
 constexpr int exit_control = -2; // control file missing, bad month, year or count
@@ -31,3 +31,19 @@ constexpr int exit_report_argument = 2; // more than one argument, or one that i
 // turn-month
 constexpr int exit_month_refused = 1;  // CTRL.TQF not moved on
 constexpr int exit_month_argument = 2; // an argument that is no option of turn-month
+
+// turn-orders
+constexpr int exit_orders_written = 0; // written; the check finds no error
+constexpr int exit_orders_wrong = 1;   // written; the check finds errors or cannot judge his file
+constexpr int exit_orders_refused = 2; // refused: nothing was changed
+constexpr int exit_orders_reply_lost = 3; // written, but the reply file could not be written
+
+// turn-mail
+constexpr int exit_mail_done = 0; // everything done
+constexpr int exit_mail_partly =
+    1; // done, but something waits or failed (standard error says what)
+constexpr int exit_mail_refused = 2; // refused: nothing was changed
+
+// Any program: the crash a test injects at a counted call of the file layer, told apart from
+// every status a run ends with.
+constexpr int exit_injected_crash = 86;

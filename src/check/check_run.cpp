@@ -92,17 +92,25 @@ std::string week_forecast(int i, int w) {
     return description;
 }
 
-int run_check(const std::vector<std::string>& args) {
+namespace {
+
+// What turn-check was asked: the characters to check (all when none), whether warnings count as
+// errors, and whether only the orders are listed.
+struct check_request {
     std::vector<int> only;
     bool strict = false;
     bool orders_only = false;
+};
+
+// The request of the arguments; a status when the run ends with them (--rules, a bad argument).
+std::optional<int> read_arguments(const std::vector<std::string>& args, check_request& request) {
     for (const std::string& arg : args) {
         if (arg == "--strict") {
-            strict = true;
+            request.strict = true;
             continue;
         }
         if (arg == "--orders") {
-            orders_only = true;
+            request.orders_only = true;
             continue;
         }
         if (arg == "--rules") {
@@ -118,25 +126,33 @@ int run_check(const std::vector<std::string>& args) {
             console_err() << check_usage();
             return exit_check_argument;
         }
-        only.push_back(number);
+        request.only.push_back(number);
     }
+    return std::nullopt;
+}
 
-    // A kept month holds a copy of the month's files: checked there, it would pass for a month
-    // that turn refuses to play.
+// A folder turn-check refuses to check: a kept month holds a copy of the month's files, and
+// checked there it would pass for a month that turn refuses to play; a link in history/.
+bool refuses_folder() {
     if (const std::string kept = kept_month_refusal(); !kept.empty()) {
         complain("ERROR turn-check: " + kept);
-        return exit_check_errors;
+        return true;
     }
     if (const std::string linked = history_link_refusal(); !linked.empty()) {
         complain("ERROR turn-check: " + linked);
-        return exit_check_errors;
+        return true;
     }
+    return false;
+}
+
+// What the next program puts back or makes again before it reads anything, said before the
+// check; false when a change of the cast cut short cannot be put back (an error). `record_unread`:
+// the record of a run under way cannot be read, so turn refuses to start on it.
+bool note_what_comes_first(bool& record_unread) {
     // A month cut short is put back by the next turn before it reads anything; what is checked
     // here is the folder as it stands now.
     const std::string cut_month = interrupted_month();
-    // The record of a run under way that cannot be read: turn refuses to start on it, so the
-    // report counts it as an error.
-    const bool record_unread = cut_month == unreadable_record_mark;
+    record_unread = cut_month == unreadable_record_mark;
     if (record_unread) {
         complain(std::string("ERROR ") + month_record_file +
                  ", the record of the run under way, cannot be read or is not whole "
@@ -153,7 +169,7 @@ int run_check(const std::vector<std::string>& args) {
             complain("ERROR turn-check: a change of the cast by turn-cast may have been cut short, "
                      "and it cannot be put back: " +
                      why + "; turn and turn-cast refuse until that is mended");
-            return exit_check_errors;
+            return false;
         }
         complain("NOTE a change of the cast by turn-cast was cut short (its plan is under " +
                  std::string(cast_folder) +
@@ -165,10 +181,13 @@ int run_check(const std::vector<std::string>& args) {
                  "; turn (or turn-report) will make the last month's letters "
                  "and the campaign page again");
     }
+    return true;
+}
 
-    month_inputs inputs;
+// The check of the files, with what turn refuses before it reads anything (history/month_record)
+// among the problems.
+folder_check check_files(month_inputs& inputs, const std::vector<int>& only, bool record_unread) {
     folder_check result = check_folder(inputs, only);
-    // turn refuses these before it reads anything (history/month_record): the check says so.
     for (const std::string& name : renamed_inputs(totnum)) {
         if (disk::kind_of(name) == disk::kind::link) {
             result.problems.push_back(
@@ -184,19 +203,25 @@ int run_check(const std::vector<std::string>& args) {
                                 "cannot be read or is not whole; turn refuses to start until "
                                 "it can be read"});
     }
-    // Whose orders are in, once turn-orders keeps the record (or when asked for).
-    std::optional<orders_in> received;
-    if (result.cut_short.empty() && (orders_only || orders_record_exists())) {
+    return result;
+}
+
+// Whose orders are in, once turn-orders keeps the record (or when asked for), the record's
+// problems and the missing orders added to the check's; a status when only the orders were
+// asked for.
+std::optional<int> take_orders(const check_request& request, folder_check& result,
+                               std::optional<orders_in>& received) {
+    if (result.cut_short.empty() && (request.orders_only || orders_record_exists())) {
         received = orders_for_month(settings::read_settings().values.standing);
-        if (orders_only) {
-            return orders_status(*received, strict);
+        if (request.orders_only) {
+            return orders_status(*received, request.strict);
         }
         result.problems.insert(result.problems.end(), received->problems.begin(),
                                received->problems.end());
-        for (const problem& warning : missing_orders(*received, only)) {
+        for (const problem& warning : missing_orders(*received, request.only)) {
             result.problems.push_back(warning);
         }
-    } else if (orders_only) {
+    } else if (request.orders_only) {
         for (const problem& found : result.problems) {
             say(problem_text(found) + "\n");
         }
@@ -204,15 +229,24 @@ int run_check(const std::vector<std::string>& args) {
         console_out().flush();
         return exit_check_errors;
     }
+    return std::nullopt;
+}
+
+std::string counted(std::size_t n, const char* what) {
+    return strf("%zu %s%s", n, what, n == 1 ? "" : "s");
+}
+
+// Every problem, and the count when they stop the month; each character's weeks in words when
+// none does.
+int report_check(const check_request& request, const folder_check& result,
+                 const std::optional<orders_in>& received) {
     std::size_t errors = 0;
     std::size_t warnings = 0;
     for (const problem& found : result.problems) {
         say(problem_text(found) + "\n");
         (is_error(found) ? errors : warnings) += 1;
     }
-    const auto counted = [](std::size_t n, const char* what) {
-        return strf("%zu %s%s", n, what, n == 1 ? "" : "s");
-    };
+    const bool strict = request.strict;
     if (errors > 0 || (strict && warnings > 0)) {
         std::string line = counted(errors, "error");
         if (warnings > 0) {
@@ -247,4 +281,27 @@ int run_check(const std::vector<std::string>& args) {
     }
     console_out().flush();
     return exit_ok;
+}
+
+} // namespace
+
+int run_check(const std::vector<std::string>& args) {
+    check_request request;
+    if (const std::optional<int> status = read_arguments(args, request)) {
+        return *status;
+    }
+    if (refuses_folder()) {
+        return exit_check_errors;
+    }
+    bool record_unread = false;
+    if (!note_what_comes_first(record_unread)) {
+        return exit_check_errors;
+    }
+    month_inputs inputs;
+    folder_check result = check_files(inputs, request.only, record_unread);
+    std::optional<orders_in> received;
+    if (const std::optional<int> status = take_orders(request, result, received)) {
+        return *status;
+    }
+    return report_check(request, result, received);
 }

@@ -141,10 +141,12 @@ std::vector<problem> character_problems(const month_inputs& inputs, int number) 
     return found;
 }
 
-folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
-    folder_check result;
-    std::vector<problem>& problems = result.problems;
+namespace {
 
+// The control file, its counts taken, and the calendar and the archives of its month; false when
+// nothing more can be checked (why in result.cut_short). `counts_as_meant`: no fault in it.
+bool check_control(month_inputs& inputs, folder_check& result, bool& counts_as_meant) {
+    std::vector<problem>& problems = result.problems;
     if (!inputs.control_file_read) {
         const read_outcome read = read_text_lines("CTRL.TQF", inputs.control_lines, &inputs.bytes);
         if (!read) {
@@ -153,13 +155,13 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
                                     ? "not found; run turn-check in the game's folder"
                                     : unread_text(read)});
             result.cut_short = "nothing else can be checked without CTRL.TQF";
-            return result;
+            return false;
         }
         inputs.control_file_read = true;
     }
     control_read control = read_control(inputs.control_lines);
     take_control(control.values);
-    const bool counts_as_meant = control.faults.empty();
+    counts_as_meant = control.faults.empty();
     for (control_fault& fault : control.faults) {
         problems.push_back(std::move(fault.found));
     }
@@ -168,7 +170,7 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     }
     if (!counts_usable()) {
         result.cut_short = "the other files can be checked once the counts of CTRL.TQF are mended";
-        return result;
+        return false;
     }
     // The guard needs a month to name the archives by. A month turn refuses as out of order is
     // named once, by the calendar; a month played already, once, by the archives.
@@ -182,25 +184,35 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
     if (problems.size() == before_archives) {
         problems.insert(problems.end(), calendar.begin(), calendar.end());
     }
+    return true;
+}
 
+// The ladies file read and taken; false when the character files cannot be checked.
+bool check_ladies(month_inputs& inputs, folder_check& result) {
     std::string ladies;
     if (const read_outcome read = read_text_file("ladies.tqf", ladies, &inputs.bytes); !read) {
-        problems.push_back({"ladies.tqf", 0,
-                            read.what == read_outcome::missing ? "not found" : unread_text(read)});
+        result.problems.push_back(
+            {"ladies.tqf", 0,
+             read.what == read_outcome::missing ? "not found" : unread_text(read)});
         result.cut_short = "the character files can be checked once ladies.tqf is mended";
-        return result;
+        return false;
     }
     ladies_read read = read_ladies(ladies, ladynum);
     const bool refused = read.refused;
     take_ladies(std::move(read), inputs);
     if (refused) {
         for (const problem& fault : inputs.ladies_problems) {
-            problems.push_back(fault);
+            result.problems.push_back(fault);
         }
         result.cut_short = "the character files can be checked once ladies.tqf is mended";
-        return result;
+        return false;
     }
+    return true;
+}
 
+// Every character file read, as chget reads them, and those asked for judged; a number asked
+// for that is no character of the game is a problem.
+void check_characters(month_inputs& inputs, const std::vector<int>& only, folder_check& result) {
     std::vector<bool> judged(static_cast<std::size_t>(totnum), only.empty());
     std::vector<int> named = only;
     std::sort(named.begin(), named.end());
@@ -213,10 +225,8 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
             judged[static_cast<std::size_t>(number - 1)] = true;
         }
     }
-
-    // Every file is read, as chget reads them, before any is judged: orders name the others.
-    // A file that stands but cannot be read is told as such (a caller that read the files
-    // itself has refused those).
+    // Every file is read before any is judged: orders name the others. A file that stands but
+    // cannot be read is told as such (a caller that read the files itself has refused those).
     std::vector<read_outcome> reads(static_cast<std::size_t>(totnum));
     if (!inputs.characters_read) {
         for (int k = 1; k <= totnum; ++k) {
@@ -224,6 +234,7 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
         }
         inputs.characters_read = true;
     }
+    std::vector<problem>& problems = result.problems;
     for (int k = 1; k <= totnum; ++k) {
         const auto index = static_cast<std::size_t>(k - 1);
         if (!inputs.characters[index].read && reads[index].what == read_outcome::refused) {
@@ -247,8 +258,19 @@ folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
                             strf("is no character of this game: CTRL.TQF names %d character%s",
                                  totnum, totnum == 1 ? "" : "s")});
     }
+}
+
+} // namespace
+
+folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
+    folder_check result;
+    bool counts_as_meant = false;
+    if (!check_control(inputs, result, counts_as_meant) || !check_ladies(inputs, result)) {
+        return result;
+    }
+    check_characters(inputs, only, result);
     for (problem& warning : folder_warnings(inputs, counts_as_meant)) {
-        problems.push_back(std::move(warning));
+        result.problems.push_back(std::move(warning));
     }
     return result;
 }

@@ -110,117 +110,156 @@ bool read_cast(std::vector<cast_step>& steps, std::string& why) {
     return true;
 }
 
-bool read_cast_file(const std::string& path, std::vector<cast_step>& steps, std::string& why) {
-    const char* const cast_file = path.c_str();
-    steps.clear();
-    const disk::kind k = disk::kind_of(cast_file);
+namespace {
+
+bool plain_words(const std::vector<std::string>& w, std::size_t from) {
+    for (std::size_t k = from; k < w.size(); ++k) {
+        if (!plain_word(w[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The record's text, empty when there is none; false, with why, when it cannot be looked at or
+// read, is no regular file (nothing under history/ is read through a link) or is cut short.
+bool cast_file_text(const char* file, std::string& text, std::string& why) {
+    const disk::kind k = disk::kind_of(file);
     switch (k) {
     case disk::kind::none:
         return true;
     case disk::kind::unknown:
-        why = std::string("cannot look at ") + cast_file + ": " + disk::last_error();
+        why = std::string("cannot look at ") + file + ": " + disk::last_error();
         return false;
     case disk::kind::regular:
         break;
     default:
-        // Nothing under history/ is read through a link.
-        why = std::string(cast_file) + " is " + disk::kind_words(k) +
+        why = std::string(file) + " is " + disk::kind_words(k) +
               ", not the file turn-cast writes; put the file itself there";
         return false;
     }
-    std::string text;
-    if (read_outcome outcome = read_text_file(cast_file, text); !outcome) {
-        why = std::string("cannot read ") + cast_file + ": " + outcome.reason;
+    if (read_outcome outcome = read_text_file(file, text); !outcome) {
+        why = std::string("cannot read ") + file + ": " + outcome.reason;
         return false;
     }
     if (!text.empty() && text.back() != '\n') {
-        why = std::string(cast_file) + ": its last line is cut short";
+        why = std::string(file) + ": its last line is cut short";
         return false;
     }
-    int number = 0;
-    auto refuse = [&](const std::string& what) {
-        why = std::string(cast_file) + ":" + std::to_string(number) + ": " + what;
+    return true;
+}
+
+// The record read line by line: each step's block from its step line to its end line, which
+// proves the lines between.
+struct cast_reader {
+    const char* file;
+    std::vector<cast_step>& steps;
+    std::string& why;
+    int number = 0;            // of the line read
+    cast_step* open = nullptr; // the step whose end line is still to come
+    std::string block;         // its lines so far
+
+    bool refuse(const std::string& what) {
+        why = std::string(file) + ":" + std::to_string(number) + ": " + what;
         return false;
-    };
-    cast_step* open = nullptr;
-    std::string block;
-    for (const text_line& read : split_lines(text)) {
-        ++number;
-        const std::string& line = read.text;
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        const std::vector<std::string> w = words_of(line);
-        const std::string& key = w.empty() ? line : w[0];
-        const std::size_t n = w.size();
-        auto words_ok = [&](std::size_t from) {
-            for (std::size_t k = from; k < n; ++k) {
-                if (!plain_word(w[k])) {
-                    return false;
-                }
-            }
-            return true;
-        };
-        if (key == "step") {
-            int id = 0;
-            if (open != nullptr) {
-                return refuse("a step begins before the one before it ends");
-            }
-            if (n != 3 || !whole_number(w[1], id) || !words_ok(2)) {
-                return refuse("not a step such as \"step 1 retire\"");
-            }
-            const int expected =
-                steps.empty() ? id : steps.front().id + static_cast<int>(steps.size());
-            if (id != expected || id < 1) {
-                return refuse("step " + w[1] + " where step " + std::to_string(expected) +
-                              " belongs");
-            }
-            steps.push_back({});
-            open = &steps.back();
-            open->id = id;
-            open->what = w[2];
-            block = line + "\n";
-            continue;
-        }
-        if (open == nullptr) {
-            return refuse("a line outside a step");
-        }
-        if (key == "end") {
-            if (n != 2 || w[1] != fingerprint(block)) {
-                return refuse("the end line of step " + std::to_string(open->id) +
-                              " does not match its lines");
-            }
-            open = nullptr;
-            continue;
-        }
-        block += line + "\n";
-        if (!words_ok(1)) {
-            return refuse("a value that is no single word");
-        }
-        int value = 0;
-        if (key == "after" && n == 2) {
-            open->after = w[1];
-        } else if (key == "players" && n == 2 && whole_number(w[1], value)) {
-            open->players = value;
-        } else if (key == "number" && n == 3 && whole_number(w[1], value)) {
-            open->cast.push_back({value, w[2]});
-        } else if (key == "retired" && n == 2) {
-            open->retired.push_back(w[1]);
-        } else if (key == "renamed" && n == 3) {
-            open->renamed.push_back({w[1], w[2]});
-        } else if ((key == "moved" || key == "rewrote") && n == 4 &&
-                   (!step_path(w[1]) || !(step_path(w[2]) || (key == "rewrote" && w[2] == "-")))) {
-            return refuse("a file outside the game folder and history/cast/");
-        } else if (key == "moved" && n == 4) {
-            open->moves.push_back({w[1], w[2], w[3]});
-        } else if (key == "rewrote" && n == 4) {
-            open->rewrites.push_back({w[1], w[2], w[3]});
-        } else {
-            return refuse("a line turn-cast does not write");
-        }
     }
+    bool begin_step(const std::vector<std::string>& w, const std::string& line);
+    bool read_value(const std::vector<std::string>& w);
+    bool read_line(const std::string& line);
+};
+
+bool cast_reader::begin_step(const std::vector<std::string>& w, const std::string& line) {
+    int id = 0;
     if (open != nullptr) {
-        why = std::string(cast_file) + ": step " + std::to_string(open->id) +
+        return refuse("a step begins before the one before it ends");
+    }
+    if (w.size() != 3 || !whole_number(w[1], id) || !plain_words(w, 2)) {
+        return refuse("not a step such as \"step 1 retire\"");
+    }
+    const int expected = steps.empty() ? id : steps.front().id + static_cast<int>(steps.size());
+    if (id != expected || id < 1) {
+        return refuse("step " + w[1] + " where step " + std::to_string(expected) + " belongs");
+    }
+    steps.push_back({});
+    open = &steps.back();
+    open->id = id;
+    open->what = w[2];
+    block = line + "\n";
+    return true;
+}
+
+bool cast_reader::read_value(const std::vector<std::string>& w) {
+    const std::string& key = w[0];
+    const std::size_t n = w.size();
+    int value = 0;
+    if (key == "after" && n == 2) {
+        open->after = w[1];
+    } else if (key == "players" && n == 2 && whole_number(w[1], value)) {
+        open->players = value;
+    } else if (key == "number" && n == 3 && whole_number(w[1], value)) {
+        open->cast.push_back({value, w[2]});
+    } else if (key == "retired" && n == 2) {
+        open->retired.push_back(w[1]);
+    } else if (key == "renamed" && n == 3) {
+        open->renamed.push_back({w[1], w[2]});
+    } else if ((key == "moved" || key == "rewrote") && n == 4 &&
+               (!step_path(w[1]) || !(step_path(w[2]) || (key == "rewrote" && w[2] == "-")))) {
+        return refuse("a file outside the game folder and history/cast/");
+    } else if (key == "moved" && n == 4) {
+        open->moves.push_back({w[1], w[2], w[3]});
+    } else if (key == "rewrote" && n == 4) {
+        open->rewrites.push_back({w[1], w[2], w[3]});
+    } else {
+        return refuse("a line turn-cast does not write");
+    }
+    return true;
+}
+
+bool cast_reader::read_line(const std::string& line) {
+    ++number;
+    if (line.empty() || line[0] == '#') {
+        return true;
+    }
+    const std::vector<std::string> w = words_of(line);
+    const std::string& key = w.empty() ? line : w[0];
+    if (key == "step") {
+        return begin_step(w, line);
+    }
+    if (open == nullptr) {
+        return refuse("a line outside a step");
+    }
+    if (key == "end") {
+        if (w.size() != 2 || w[1] != fingerprint(block)) {
+            return refuse("the end line of step " + std::to_string(open->id) +
+                          " does not match its lines");
+        }
+        open = nullptr;
+        return true;
+    }
+    block += line + "\n";
+    if (!plain_words(w, 1)) {
+        return refuse("a value that is no single word");
+    }
+    return read_value(w);
+}
+
+} // namespace
+
+bool read_cast_file(const std::string& path, std::vector<cast_step>& steps, std::string& why) {
+    const char* const file = path.c_str();
+    steps.clear();
+    std::string text;
+    if (!cast_file_text(file, text, why)) {
+        return false;
+    }
+    cast_reader reader{file, steps, why, 0, nullptr, {}};
+    for (const text_line& read : split_lines(text)) {
+        if (!reader.read_line(read.text)) {
+            return false;
+        }
+    }
+    if (reader.open != nullptr) {
+        why = std::string(file) + ": step " + std::to_string(reader.open->id) +
               " has no end: it was cut short";
         return false;
     }

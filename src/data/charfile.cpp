@@ -20,120 +20,142 @@ std::vector<int> value_line_positions(const std::vector<text_line>& lines) {
     return positions;
 }
 
+namespace {
+
+// A word or a week's order: no longer than its width and without a NUL byte; of an order, what
+// follows the word on its line is kept for next month's file.
+void read_word(const value_line_row& row, const std::string& text, int line_number,
+               character_read& read) {
+    std::string word = first_word(text);
+    if (word.size() > row.width) {
+        read.problems.push_back({line_number, strf("%s \"%s\" is longer than %zu characters",
+                                                   row.label, word.c_str(), row.width)});
+    } else if (word.find('\0') != std::string::npos) {
+        // Written out again the value would end at the NUL: refuse it rather than let next
+        // month's file hold another value.
+        read.problems.push_back(
+            {line_number, strf("%s \"%s...\" holds a NUL byte", row.label, word.c_str())});
+    }
+    if (row.kind == value_kind::order) {
+        const std::size_t start = text.find_first_not_of(" \t\n\r\v\f");
+        const std::size_t after = text.find_first_of(" \t\n\r\v\f", start);
+        read.layout.order_rest[static_cast<std::size_t>(row.week - 1)] =
+            after == std::string::npos ? std::string() : text.substr(after);
+    }
+    word_of(read.rec, row) = std::move(word);
+}
+
+// A whole number within its bounds (0 when it is not); a fraction after it is a warning.
+void read_number(const value_line_row& row, const std::string& text, int line_number,
+                 character_read& read) {
+    const scanned_int number = scan_int(text, row.width);
+    int& target = number_of(read.rec, row);
+    if (!number.ok) {
+        read.problems.push_back({line_number, strf("no readable number for the %s in \"%s\"",
+                                                   row.label, first_word(text).c_str())});
+        target = 0;
+    } else if (row.width == 0 &&
+               (!number.in_range || number.value < row.low || number.value > row.high)) {
+        read.problems.push_back({line_number, strf("%s %s is outside %d..%d", row.label,
+                                                   first_word(text).c_str(), row.low, row.high)});
+        target = 0;
+    } else {
+        target = number.value;
+        if (fraction_follows(text, number.end)) {
+            read.layout.warnings.push_back(
+                {line_number, strf("%s \"%s\" is read as %d; the rest of the line is a comment "
+                                   "(write whole numbers without ',' or '.')",
+                                   row.label, first_word(text).c_str(), number.value)});
+        }
+    }
+}
+
+// An expertise: a number within the limit (0 when it is not).
+void read_real(const value_line_row& row, const std::string& text, int line_number,
+               character_read& read) {
+    const scanned_real number = scan_real(text);
+    float& target = read.rec.*row.real;
+    if (!number.ok) {
+        read.problems.push_back({line_number, strf("no readable number for the %s in \"%s\"",
+                                                   row.label, first_word(text).c_str())});
+        target = 0.0f;
+    } else if (!(number.value >= -expertise_limit && number.value <= expertise_limit)) {
+        read.problems.push_back(
+            {line_number, strf("%s %s is outside -%.0f..%.0f", row.label, first_word(text).c_str(),
+                               expertise_limit, expertise_limit)});
+        target = 0.0f;
+    } else {
+        target = number.single;
+    }
+}
+
+// Endurance heals up to strength x constitution, and its line holds three characters: a larger
+// maximum would leave an endurance next month's file cannot hold.
+void judge_endurance(character_read& read) {
+    const char_rec& rec = read.rec;
+    const char_layout& layout = read.layout;
+    if (rec.strength * rec.constitution > endurance_limit) {
+        read.problems.push_back({layout.line[static_cast<std::size_t>(line_constitution)],
+                                 strf("strength %d x constitution %d is %d, above %d, the most "
+                                      "endurance the file can hold",
+                                      rec.strength, rec.constitution,
+                                      rec.strength * rec.constitution, endurance_limit)});
+    } else if (rec.endurance > rec.strength * rec.constitution && rec.strength >= 0 &&
+               rec.constitution >= 0) {
+        read.layout.warnings.push_back(
+            {layout.line[static_cast<std::size_t>(line_endurance)],
+             strf("endurance %d is above strength %d x constitution %d = %d, the "
+                  "most he heals to; he fights this month with more than he can "
+                  "have",
+                  rec.endurance, rec.strength, rec.constitution, rec.strength * rec.constitution)});
+    }
+}
+
+} // namespace
+
 character_read read_character(const std::vector<text_line>& lines) {
     character_read read;
-    char_rec& rec = read.rec;
-    std::vector<read_problem>& problems = read.problems;
-    char_layout& layout = read.layout;
     const std::vector<int> positions = value_line_positions(lines);
     // A second mark would be read as the start of the player's name, after blanks or blank
     // lines too.
     const int player_at = positions[static_cast<std::size_t>(line_player)];
     if (player_at >= 0 &&
         trimmed(lines[static_cast<std::size_t>(player_at)].text).starts_with(byte_order_mark)) {
-        problems.push_back({player_at + 1,
-                            "the file starts with a second byte-order mark (it was saved as "
-                            "UTF-8 twice); save it again without it"});
+        read.problems.push_back({player_at + 1,
+                                 "the file starts with a second byte-order mark (it was saved as "
+                                 "UTF-8 twice); save it again without it"});
     }
-    // The line number (1-based, blank lines counted) of a value line the file has.
-    const auto line_of = [&](value_line v) { return positions[static_cast<std::size_t>(v)] + 1; };
+    // The line number (1-based, blank lines counted) of each value line the file has.
     for (const value_line_row& row : char_schema) {
-        layout.line[static_cast<std::size_t>(row.line)] = line_of(row.line);
+        read.layout.line[static_cast<std::size_t>(row.line)] =
+            positions[static_cast<std::size_t>(row.line)] + 1;
     }
     for (const value_line_row& row : char_schema) {
         const int at = positions[static_cast<std::size_t>(row.line)];
         if (at < 0) {
-            problems.push_back({static_cast<int>(lines.size()) + 1,
-                                strf("the file has only %d value lines, %d are needed (%s "
-                                     "and the lines after it are missing)",
-                                     static_cast<int>(row.line), char_value_lines, row.label)});
+            read.problems.push_back(
+                {static_cast<int>(lines.size()) + 1,
+                 strf("the file has only %d value lines, %d are needed (%s "
+                      "and the lines after it are missing)",
+                      static_cast<int>(row.line), char_value_lines, row.label)});
             return read;
         }
         const std::string& text = lines[static_cast<std::size_t>(at)].text;
-        const int line_number = line_of(row.line);
+        const int line_number = read.layout.line[static_cast<std::size_t>(row.line)];
         switch (row.kind) {
         case value_kind::word:
-        case value_kind::order: {
-            std::string word = first_word(text);
-            if (word.size() > row.width) {
-                problems.push_back({line_number, strf("%s \"%s\" is longer than %zu characters",
-                                                      row.label, word.c_str(), row.width)});
-            } else if (word.find('\0') != std::string::npos) {
-                // Written out again the value would end at the NUL: refuse it rather than let
-                // next month's file hold another value.
-                problems.push_back(
-                    {line_number, strf("%s \"%s...\" holds a NUL byte", row.label, word.c_str())});
-            }
-            if (row.kind == value_kind::order) {
-                const std::size_t start = text.find_first_not_of(" \t\n\r\v\f");
-                const std::size_t after = text.find_first_of(" \t\n\r\v\f", start);
-                layout.order_rest[static_cast<std::size_t>(row.week - 1)] =
-                    after == std::string::npos ? std::string() : text.substr(after);
-            }
-            word_of(rec, row) = std::move(word);
+        case value_kind::order:
+            read_word(row, text, line_number, read);
             break;
-        }
-        case value_kind::number: {
-            const scanned_int number = scan_int(text, row.width);
-            int& target = number_of(rec, row);
-            if (!number.ok) {
-                problems.push_back({line_number, strf("no readable number for the %s in \"%s\"",
-                                                      row.label, first_word(text).c_str())});
-                target = 0;
-            } else if (row.width == 0 &&
-                       (!number.in_range || number.value < row.low || number.value > row.high)) {
-                problems.push_back(
-                    {line_number, strf("%s %s is outside %d..%d", row.label,
-                                       first_word(text).c_str(), row.low, row.high)});
-                target = 0;
-            } else {
-                target = number.value;
-                if (fraction_follows(text, number.end)) {
-                    layout.warnings.push_back(
-                        {line_number,
-                         strf("%s \"%s\" is read as %d; the rest of the line is a comment "
-                              "(write whole numbers without ',' or '.')",
-                              row.label, first_word(text).c_str(), number.value)});
-                }
-            }
+        case value_kind::number:
+            read_number(row, text, line_number, read);
             break;
-        }
-        case value_kind::real: {
-            const scanned_real number = scan_real(text);
-            float& target = rec.*row.real;
-            if (!number.ok) {
-                problems.push_back({line_number, strf("no readable number for the %s in \"%s\"",
-                                                      row.label, first_word(text).c_str())});
-                target = 0.0f;
-            } else if (!(number.value >= -expertise_limit && number.value <= expertise_limit)) {
-                problems.push_back({line_number, strf("%s %s is outside -%.0f..%.0f", row.label,
-                                                      first_word(text).c_str(), expertise_limit,
-                                                      expertise_limit)});
-                target = 0.0f;
-            } else {
-                target = number.single;
-            }
+        case value_kind::real:
+            read_real(row, text, line_number, read);
             break;
-        }
         }
     }
-    // Endurance heals up to strength x constitution, and its line holds three characters: a
-    // larger maximum would leave an endurance next month's file cannot hold.
-    if (rec.strength * rec.constitution > endurance_limit) {
-        problems.push_back({line_of(line_constitution),
-                            strf("strength %d x constitution %d is %d, above %d, the most "
-                                 "endurance the file can hold",
-                                 rec.strength, rec.constitution, rec.strength * rec.constitution,
-                                 endurance_limit)});
-    } else if (rec.endurance > rec.strength * rec.constitution && rec.strength >= 0 &&
-               rec.constitution >= 0) {
-        layout.warnings.push_back(
-            {line_of(line_endurance),
-             strf("endurance %d is above strength %d x constitution %d = %d, the "
-                  "most he heals to; he fights this month with more than he can "
-                  "have",
-                  rec.endurance, rec.strength, rec.constitution, rec.strength * rec.constitution)});
-    }
+    judge_endurance(read);
     return read;
 }
 

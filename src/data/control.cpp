@@ -62,13 +62,15 @@ control_values control_values_of(const std::vector<text_line>& lines) {
     return values;
 }
 
-std::vector<control_fault> control_faults(const std::vector<text_line>& lines,
-                                          const control_values& read) {
-    std::vector<control_fault> faults;
-    const auto word = [&lines](std::size_t n) {
-        return n < lines.size() ? first_word(lines[n].text) : std::string();
-    };
-    const std::string counts_fault;
+namespace {
+
+std::string word_on(const std::vector<text_line>& lines, std::size_t n) {
+    return n < lines.size() ? first_word(lines[n].text) : std::string();
+}
+
+// The three counts: each a number within 0..max_entries, and the characters together too.
+void count_faults(const std::vector<text_line>& lines, const control_values& read,
+                  std::vector<control_fault>& faults) {
     const int values[3] = {read.pcnum, read.npcnum, read.ladynum};
     for (std::size_t n = 0; n < 3 && n < lines.size(); ++n) {
         // A count that is no number would read as 0 and silently leave players out.
@@ -79,12 +81,12 @@ std::vector<control_fault> control_faults(const std::vector<text_line>& lines,
                          is_blank_text(text) ? strf("line %zu holds no number of %s (a blank line)",
                                                     n + 1, count_names[n])
                                              : strf("number of %s \"%s\" is not a number",
-                                                    count_names[n], word(n).c_str())),
+                                                    count_names[n], word_on(lines, n).c_str())),
                  "", 3});
         } else if (!count_usable(values[n])) {
             faults.push_back({at_line(static_cast<int>(n) + 1,
                                       strf("number of %s \"%s\" is outside 0..%d", count_names[n],
-                                           word(n).c_str(), max_entries)),
+                                           word_on(lines, n).c_str(), max_entries)),
                               "", 3});
         }
     }
@@ -94,9 +96,31 @@ std::vector<control_fault> control_faults(const std::vector<text_line>& lines,
                                           read.pcnum, read.npcnum, read.totnum, max_entries)),
                           "", 3});
     }
+}
 
-    const std::string bad_month = "ERROR invalid month, program stopped\n";
-    const std::string bad_year = "ERROR invalid year, program stopped\n";
+const char* const bad_month = "ERROR invalid month, program stopped\n";
+const char* const bad_year = "ERROR invalid year, program stopped\n";
+
+// The year of line 5, when it is not one of first_year..last_year (the file has five lines).
+control_fault year_fault(const std::vector<text_line>& lines) {
+    const std::string text = word_on(lines, 4);
+    if (text.empty()) {
+        return {at_line(5, strf("line 5 holds no year; it must lie within %d..%d", first_year,
+                                last_year)),
+                bad_year, 2};
+    }
+    if (!scan_int(lines[4].text).ok) {
+        return {at_line(5, strf("year \"%s\" is not a number; it must lie within %d..%d",
+                                text.c_str(), first_year, last_year)),
+                bad_year, 2};
+    }
+    return {at_line(5, strf("year \"%s\" is outside %d..%d", text.c_str(), first_year, last_year)),
+            bad_year, 2};
+}
+
+// The month of line 4 and the year of line 5.
+void month_faults(const std::vector<text_line>& lines, const control_values& read,
+                  std::vector<control_fault>& faults) {
     if (lines.size() < 4) {
         const std::string has = lines.empty()       ? std::string("is empty")
                                 : lines.size() == 1 ? std::string("has 1 line")
@@ -106,10 +130,10 @@ std::vector<control_fault> control_faults(const std::vector<text_line>& lines,
                              "the year (%d..%d)",
                              has.c_str(), month_list().c_str(), first_year, last_year)),
              bad_month, 1});
-        return faults;
+        return;
     }
     if (!is_month(read.month)) {
-        const std::string text = word(3);
+        const std::string text = word_on(lines, 3);
         std::string message =
             text.empty()
                 ? strf("line 4 holds no month; it must be one of %s", month_list().c_str())
@@ -120,29 +144,25 @@ std::vector<control_fault> control_faults(const std::vector<text_line>& lines,
         faults.push_back({at_line(4, message), bad_month, 1});
     }
     if (read.year >= first_year && read.year <= last_year) {
-        return faults;
+        return;
     }
     if (lines.size() < 5) {
         faults.push_back(
             {at_line(0, strf("the file has 4 lines; line 5 must hold the year (%d..%d)", first_year,
                              last_year)),
              bad_year, 2});
-        return faults;
+        return;
     }
-    const std::string text = word(4);
-    if (text.empty()) {
-        faults.push_back({at_line(5, strf("line 5 holds no year; it must lie within %d..%d",
-                                          first_year, last_year)),
-                          bad_year, 2});
-    } else if (!scan_int(lines[4].text).ok) {
-        faults.push_back({at_line(5, strf("year \"%s\" is not a number; it must lie within %d..%d",
-                                          text.c_str(), first_year, last_year)),
-                          bad_year, 2});
-    } else {
-        faults.push_back(
-            {at_line(5, strf("year \"%s\" is outside %d..%d", text.c_str(), first_year, last_year)),
-             bad_year, 2});
-    }
+    faults.push_back(year_fault(lines));
+}
+
+} // namespace
+
+std::vector<control_fault> control_faults(const std::vector<text_line>& lines,
+                                          const control_values& read) {
+    std::vector<control_fault> faults;
+    count_faults(lines, read, faults);
+    month_faults(lines, read, faults);
     return faults;
 }
 

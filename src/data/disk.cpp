@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/exit_status.hpp"
 #include "data/disk_internal.hpp"
 
 namespace disk {
@@ -43,7 +44,7 @@ bool fault(const char* op, const std::string& name) {
     if (fault_at != 0 && counted == fault_at) {
         if (fault_crash) {
             std::fflush(nullptr);
-            std::_Exit(86);
+            std::_Exit(exit_injected_crash);
         }
         errno = fault_errno;
         set_error(std::string(std::strerror(fault_errno)) + " (injected)");

@@ -43,9 +43,14 @@ std::string month_folder_of(const std::string& id) {
     return "history/" + id;
 }
 
-bool read_months(std::vector<month_entry>& months, std::string& why) {
-    months.clear();
+namespace {
+
+// The record's text; false, with why, when it cannot be looked at or read, is cut short, or is no
+// regular file (never read through a link: the months it names would be another file's).
+// `exists`: false when there is none.
+bool months_file_text(std::string& text, bool& exists, std::string& why) {
     const disk::kind k = disk::kind_of(months_file);
+    exists = k != disk::kind::none;
     switch (k) {
     case disk::kind::none:
         return true;
@@ -55,11 +60,9 @@ bool read_months(std::vector<month_entry>& months, std::string& why) {
     case disk::kind::regular:
         break;
     default:
-        // Never read through a link: the months it names would be another file's.
         why = std::string("it is ") + disk::kind_words(k) + ", not the file turn writes";
         return false;
     }
-    std::string text;
     if (read_outcome outcome = read_text_file(months_file, text); !outcome) {
         why = "it cannot be read: " + outcome.reason;
         return false;
@@ -69,126 +72,176 @@ bool read_months(std::vector<month_entry>& months, std::string& why) {
         why = "its last line is cut short";
         return false;
     }
-    // The record grows by a block a month and is read by every program: its lines are taken as
-    // views of the text, and the end lines' fingerprints checked together once the blocks are
-    // known, the first in the file that fails told as if met in turn.
-    struct ended_block {
-        std::size_t month = 0; // its place in months
-        int number = 0;        // its end line
-        std::string_view lines;
-        std::string joined; // the lines, when they are no stretch of the text
-        std::string_view print;
-    };
+    return true;
+}
+
+// The record grows by a block a month and is read by every program: its lines are taken as views
+// of the text, and the end lines' fingerprints checked together once the blocks are known, the
+// first in the file that fails told as if met in turn.
+struct ended_block {
+    std::size_t month = 0; // its place in months
+    int number = 0;        // its end line
+    std::string_view lines;
+    std::string joined; // the lines, when they are no stretch of the text
+    std::string_view print;
+};
+
+struct months_reader {
+    std::vector<month_entry>& months;
+    std::string& why;
+    std::string_view all; // the text
     std::vector<ended_block> ended;
-    auto first_mismatch = [&]() -> const ended_block* {
-        std::vector<std::string_view> blocks;
-        for (const ended_block& b : ended) {
-            blocks.push_back(b.joined.empty() ? b.lines : std::string_view(b.joined));
-        }
-        const std::vector<std::string> prints = fingerprints(blocks);
-        for (std::size_t k = 0; k < ended.size(); ++k) {
-            if (ended[k].print != prints[k]) {
-                return &ended[k];
-            }
-        }
-        return nullptr;
-    };
-    auto mismatch_told = [&]() {
-        const ended_block* bad = first_mismatch();
-        if (bad == nullptr) {
-            return false;
-        }
-        months.resize(bad->month + 1);
-        why = "line " + std::to_string(bad->number) + ": the end line of " + months[bad->month].id +
-              " does not match its lines";
-        return true;
-    };
     bool open = false;
     std::size_t block_start = 0; // where the open block's month line begins
     bool stretch = true;         // its lines so far are the text from block_start, as they are
     std::string joined;
-    int number = 0;
-    auto refuse = [&](const std::string& what) {
+    int number = 0; // of the line read
+
+    const ended_block* first_mismatch() const;
+    bool mismatch_told();
+    bool refuse(const std::string& what) {
         if (!mismatch_told()) {
             why = "line " + std::to_string(number) + ": " + what;
         }
         return false;
-    };
-    const std::string_view all = text;
-    for (std::size_t at = 0; at < all.size();) {
+    }
+    bool begin_month(std::string_view rest, std::string_view line, std::size_t line_start,
+                     bool crlf);
+    void end_month(std::string_view rest, std::size_t line_start);
+    bool read_line(std::string_view line, std::size_t line_start, bool crlf);
+};
+
+const ended_block* months_reader::first_mismatch() const {
+    std::vector<std::string_view> blocks;
+    for (const ended_block& b : ended) {
+        blocks.push_back(b.joined.empty() ? b.lines : std::string_view(b.joined));
+    }
+    const std::vector<std::string> prints = fingerprints(blocks);
+    for (std::size_t k = 0; k < ended.size(); ++k) {
+        if (ended[k].print != prints[k]) {
+            return &ended[k];
+        }
+    }
+    return nullptr;
+}
+
+bool months_reader::mismatch_told() {
+    const ended_block* bad = first_mismatch();
+    if (bad == nullptr) {
+        return false;
+    }
+    months.resize(bad->month + 1);
+    why = "line " + std::to_string(bad->number) + ": the end line of " + months[bad->month].id +
+          " does not match its lines";
+    return true;
+}
+
+bool months_reader::begin_month(std::string_view rest, std::string_view line,
+                                std::size_t line_start, bool crlf) {
+    if (open) {
+        return refuse("a month begins before the one before it ends");
+    }
+    if (rest.empty() || rest.find_first_of("/\\ ") != std::string_view::npos || rest == "." ||
+        rest == "..") {
+        return refuse("no month such as 1633-MAR");
+    }
+    months.push_back({std::string(rest), {}});
+    open = true;
+    block_start = line_start;
+    stretch = !crlf;
+    joined.clear();
+    if (crlf) {
+        joined = std::string(line) + "\n";
+    }
+    return true;
+}
+
+void months_reader::end_month(std::string_view rest, std::size_t line_start) {
+    // Blocks of earlier versions end without a fingerprint.
+    if (!rest.empty()) {
+        ended_block b;
+        b.month = months.size() - 1;
+        b.number = number;
+        b.print = rest;
+        if (stretch) {
+            b.lines = all.substr(block_start, line_start - block_start);
+        } else {
+            b.joined = std::move(joined);
+        }
+        ended.push_back(std::move(b));
+    }
+    open = false;
+}
+
+bool months_reader::read_line(std::string_view line, std::size_t line_start, bool crlf) {
+    ++number;
+    if (line.empty() || line[0] == '#') {
+        // Not part of the block's fingerprint.
+        if (open && stretch) {
+            joined = std::string(all.substr(block_start, line_start - block_start));
+            stretch = false;
+        }
+        return true;
+    }
+    const auto blank = line.find(' ');
+    const std::string_view key = line.substr(0, blank);
+    const std::string_view rest =
+        blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    if (key == "month") {
+        return begin_month(rest, line, line_start, crlf);
+    }
+    if (key == "end") {
+        if (!open) {
+            return refuse("an end without a month");
+        }
+        end_month(rest, line_start);
+        return true;
+    }
+    if (!open) {
+        return refuse("a line outside a month");
+    }
+    months.back().fields.emplace_back(std::string(key), std::string(rest));
+    if (stretch && crlf) {
+        joined = std::string(all.substr(block_start, line_start - block_start));
+        stretch = false;
+    }
+    if (!stretch) {
+        joined += line;
+        joined += '\n';
+    }
+    return true;
+}
+
+} // namespace
+
+bool read_months(std::vector<month_entry>& months, std::string& why) {
+    months.clear();
+    std::string text;
+    bool exists = false;
+    if (!months_file_text(text, exists, why)) {
+        return false;
+    }
+    if (!exists) {
+        return true;
+    }
+    months_reader reader{months, why, text, {}, false, 0, true, {}, 0};
+    for (std::size_t at = 0; at < text.size();) {
         const std::size_t line_start = at;
-        const std::size_t line_end = all.find('\n', at);
+        const std::size_t line_end = text.find('\n', at);
         at = line_end + 1;
-        std::string_view line = all.substr(line_start, line_end - line_start);
+        std::string_view line = reader.all.substr(line_start, line_end - line_start);
         const bool crlf = line.ends_with('\r');
         if (crlf) {
             line.remove_suffix(1);
         }
-        ++number;
-        if (line.empty() || line[0] == '#') {
-            // Not part of the block's fingerprint.
-            if (open && stretch) {
-                joined = std::string(all.substr(block_start, line_start - block_start));
-                stretch = false;
-            }
-            continue;
-        }
-        const auto blank = line.find(' ');
-        const std::string_view key = line.substr(0, blank);
-        const std::string_view rest =
-            blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-        if (key == "month") {
-            if (open) {
-                return refuse("a month begins before the one before it ends");
-            }
-            if (rest.empty() || rest.find_first_of("/\\ ") != std::string_view::npos ||
-                rest == "." || rest == "..") {
-                return refuse("no month such as 1633-MAR");
-            }
-            months.push_back({std::string(rest), {}});
-            open = true;
-            block_start = line_start;
-            stretch = !crlf;
-            joined.clear();
-            if (crlf) {
-                joined = std::string(line) + "\n";
-            }
-        } else if (key == "end") {
-            if (!open) {
-                return refuse("an end without a month");
-            }
-            // Blocks of earlier versions end without a fingerprint.
-            if (!rest.empty()) {
-                ended_block b;
-                b.month = months.size() - 1;
-                b.number = number;
-                b.print = rest;
-                if (stretch) {
-                    b.lines = all.substr(block_start, line_start - block_start);
-                } else {
-                    b.joined = std::move(joined);
-                }
-                ended.push_back(std::move(b));
-            }
-            open = false;
-        } else if (open) {
-            months.back().fields.emplace_back(std::string(key), std::string(rest));
-            if (stretch && crlf) {
-                joined = std::string(all.substr(block_start, line_start - block_start));
-                stretch = false;
-            }
-            if (!stretch) {
-                joined += line;
-                joined += '\n';
-            }
-        } else {
-            return refuse("a line outside a month");
+        if (!reader.read_line(line, line_start, crlf)) {
+            return false;
         }
     }
-    if (mismatch_told()) {
+    if (reader.mismatch_told()) {
         return false;
     }
-    if (open) {
+    if (reader.open) {
         why = "the block of " + months.back().id + " has no end: it was cut short";
         return false;
     }

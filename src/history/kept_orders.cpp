@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
 
@@ -23,7 +24,7 @@ orders_record usable_kept_orders(const month_key& played) {
     }
     complain(std::string("ERROR the orders kept in ") + orders_record_file +
              " cannot be used as they stand; nothing was read or written");
-    stop_run(-1);
+    stop_run(exit_stop);
 }
 
 void write_kept_orders(staged_folder& month, const month_key& played, int characters,
@@ -50,7 +51,7 @@ void write_kept_orders(staged_folder& month, const month_key& played, int charac
         if (!with_kept_lines(lines, lines_kept, why)) {
             complain("ERROR the orders kept for " + next.words() + " cannot go into next month's " +
                      name + ": " + why + "; nothing was written");
-            stop_run(-1);
+            stop_run(exit_stop);
         }
         const bool by_undo = std::any_of(lines_kept.begin(), lines_kept.end(),
                                          [](const auto& line) { return line.second->by_undo; });

@@ -27,36 +27,129 @@ void month_folder::open() {
     recover_folder();
 }
 
-void month_folder::commit(const staged_folder& staged, const std::string& month_name, int year,
-                          int characters, int ladies, const std::vector<std::string>& aside,
-                          const input_bytes& inputs) {
+namespace {
+
+// What the phases of one commit share: the month, its record as it grows, and what the folder
+// held before it. Each phase stops the run when it cannot do its part, with the folder as it was.
+struct commit_run {
+    const month_to_commit& month;
     month_record r;
-    r.month = month_name + " " + std::to_string(year);
+    std::string what;       // the end of every refusal: nothing of the month was applied
+    std::string kept_month; // history/<year>-<MON>
+    bool work_made = false; // history/work is this run's, and goes again when a look-up fails
+    bool work_left = false; // an earlier run left history/work
+    std::string log_before; // duels.tqf as the month found it
+    disk::sync_batch batch;
+    std::vector<std::string> new_bytes;   // each new file's bytes as written, in staged order
+    std::vector<std::string> kept_prints; // the fingerprints of the kept copies, in their order
+    std::size_t next_print = 0;
+    // What the record of months lists of the month, each name after a space.
+    std::string prints, created, replaced, moves;
+    std::string log_tail;  // the month's duels as staged
+    std::string log_bytes; // and as written
+    month_entry entry;
+
+    explicit commit_run(const month_to_commit& m);
+
+    disk::kind look_at(const std::string& name);
+    [[noreturn]] void give_up(const std::string& text);
+    void write_new(const std::string& path, const std::string& bytes, int mode,
+                   const std::string& shown);
+    void keep_copy(const std::string& name, const std::string& bytes, const std::string& shown);
+    bool renamed(const std::string& name) const;
+    [[noreturn]] void undo(const std::string& text);
+
+    void look_before();
+    void make_work_folders();
+    void take_fingerprints();
+    void write_new_files();
+    void keep_inputs_and_record();
+    void sync_work();
+    void write_committing_record();
+    void put_in_place();
+    void keep_month();
+    void complete();
+};
+
+commit_run::commit_run(const month_to_commit& m) : month(m) {
+    r.month = month.month + " " + std::to_string(month.year);
     r.state = record_state::committing;
-    r.keep = month_key{month_name, year}.id();
-    const std::string what = "; nothing of " + r.month + " was applied";
-    const std::string kept_month = month_folder_of(r.keep);
-    // Every look-up the record rests on: a failed one is no "missing", it stops the month,
-    // with what this run made under history/work gone again.
-    bool work_made = false;
-    auto look_at = [&](const std::string& name) {
-        disk::kind k{};
-        std::string why;
-        if (!look(name, k, why)) {
-            if (work_made) {
-                disk::remove_tree(history_work::folder);
-            }
-            stop("ERROR " + why + what);
+    r.keep = month_key{month.month, month.year}.id();
+    what = "; nothing of " + r.month + " was applied";
+    kept_month = month_folder_of(r.keep);
+    entry.id = r.keep;
+}
+
+// Every look-up the record rests on: a failed one is no "missing", it stops the month, with what
+// this run made under history/work gone again.
+disk::kind commit_run::look_at(const std::string& name) {
+    disk::kind k{};
+    std::string why;
+    if (!look(name, k, why)) {
+        if (work_made) {
+            disk::remove_tree(history_work::folder);
         }
-        return k;
-    };
+        stop("ERROR " + why + what);
+    }
+    return k;
+}
+
+void commit_run::give_up(const std::string& text) {
+    const std::string why = disk::last_error();
+    disk::remove_tree(history_work::folder);
+    stop("ERROR " + text + ": " + why + what);
+}
+
+// Everything under history/work is made durable before the record names it: at once where the
+// file system can (batch.deferred()), otherwise file by file and folder by folder.
+void commit_run::write_new(const std::string& path, const std::string& bytes, int mode,
+                           const std::string& shown) {
+    disk::file out;
+    if (!out.create_new(path, mode) || !out.write_all(bytes) ||
+        (!batch.deferred() && !out.sync()) || !out.close()) {
+        give_up("cannot write " + shown);
+    }
+}
+
+// Every kept copy is a file of its own: the game master may edit any file of the folder in place
+// (append to a sheet, an archive, the list), and a second name of it would carry the edit into
+// history. The fingerprint of each file kept that the folder also holds after the month (a
+// sheet, an archive) is listed, so turn-undo and the letters prove the kept file and the
+// folder's alike. Those fingerprints are taken together beforehand, in the order the copies are
+// kept.
+void commit_run::keep_copy(const std::string& name, const std::string& bytes,
+                           const std::string& shown) {
+    prints += " " + name + " " + kept_prints.at(next_print++);
+    write_new(keep_folder + "/" + name, bytes, -1, shown);
+}
+
+// A file of the folder the month renames into an archive (next month's file then takes its
+// name).
+bool commit_run::renamed(const std::string& name) const {
+    return std::any_of(month.staged.moves().begin(), month.staged.moves().end(),
+                       [&](const auto& move) { return move.from == name; });
+}
+
+// From the record on the folder changes; a failure puts it back from the record.
+void commit_run::undo(const std::string& text) {
+    const std::string cause = text + ": " + disk::last_error();
+    std::string why;
+    if (!put_back(r, why)) {
+        stop("ERROR " + cause + "; putting the folder back stopped too (" + why +
+             "); run turn again to finish putting it back");
+    }
+    stop("ERROR " + cause + "; the folder is back as it was before the month" + what);
+}
+
+// What the folder holds before the month: no kept month of its name, the duel log and the record
+// of months as they are (their lengths for a month put back), last year's archives still there.
+void commit_run::look_before() {
     if (look_at(kept_month) != disk::kind::none) {
         stop("ERROR " + kept_month + " exists, but " + months_file +
              " does not list it as a month played; move it out of history/ and run again" + what);
     }
     const disk::kind log_kind = look_at("duels.tqf");
     r.log_existed = log_kind == disk::kind::regular;
-    std::string log_before;
     if (r.log_existed && !disk::read_bytes("duels.tqf", log_before)) {
         stop("ERROR cannot read duels.tqf: " + disk::last_error() + what);
     }
@@ -72,47 +165,17 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         stop(std::string("ERROR cannot read the length of ") + months_file + ": " +
              disk::last_error() + what);
     }
-    for (const auto& name : aside) {
+    for (const auto& name : month.aside) {
         if (look_at(name) != disk::kind::regular) {
             stop("ERROR " + name + " is no longer a file of the folder" + what);
         }
     }
-    const bool work_left = look_at(history_work::folder) != disk::kind::none;
+    work_left = look_at(history_work::folder) != disk::kind::none;
+}
 
-    auto give_up = [&](const std::string& text) {
-        const std::string why = disk::last_error();
-        disk::remove_tree(history_work::folder);
-        stop("ERROR " + text + ": " + why + what);
-    };
-    // Everything under history/work is made durable before the record names it: at once where
-    // the file system can (batch.deferred()), otherwise file by file and folder by folder.
-    disk::sync_batch batch;
-    auto write_new = [&](const std::string& path, const std::string& bytes, int mode,
-                         const std::string& shown) {
-        disk::file out;
-        if (!out.create_new(path, mode) || !out.write_all(bytes) ||
-            (!batch.deferred() && !out.sync()) || !out.close()) {
-            give_up("cannot write " + shown);
-        }
-    };
-    // Every kept copy is a file of its own: the game master may edit any file of the folder in
-    // place (append to a sheet, an archive, the list), and a second name of it would carry the
-    // edit into history. The fingerprint of each file kept that the folder also holds after the
-    // month (a sheet, an archive) is listed, so turn-undo and the letters prove the kept file and
-    // the folder's alike.
-    std::string prints;
-    // Those fingerprints are taken together beforehand (see below), in the order the copies
-    // are kept.
-    std::vector<std::string> kept_prints;
-    std::size_t next_print = 0;
-    auto keep_copy = [&](const std::string& name, const std::string& bytes,
-                         const std::string& shown) {
-        prints += " " + name + " " + kept_prints.at(next_print++);
-        write_new(keep_folder + "/" + name, bytes, -1, shown);
-    };
-
-    // Every new file, and the copies the month keeps, are written and synced under
-    // history/work before the folder changes.
+// history/work afresh: every new file, and the copies the month keeps, are written and synced
+// under it before the folder changes.
+void commit_run::make_work_folders() {
     if (work_left && !disk::remove_tree(history_work::folder)) {
         give_up("cannot remove " + history_work::folder + ", which an earlier run left");
     }
@@ -124,40 +187,37 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         work_made = true;
     }
     batch.begin(history_work::folder);
-    // A file of the folder the month renames into an archive (next month's file then takes
-    // its name).
-    auto renamed = [&](const std::string& name) {
-        return std::any_of(staged.moves().begin(), staged.moves().end(),
-                           [&](const auto& move) { return move.from == name; });
-    };
-    // Each new file's bytes as written; the fingerprints of the new files kept as second names
-    // and of the inputs kept so, all at once.
-    std::vector<std::string> new_bytes;
-    for (const auto& file : staged.files()) {
+}
+
+// Each new file's bytes as written; the fingerprints of the new files kept as second names and
+// of the inputs kept so, all at once.
+void commit_run::take_fingerprints() {
+    for (const auto& file : month.staged.files()) {
         if (!file.append) {
             new_bytes.push_back(disk_text(file.content));
         }
     }
     std::vector<std::string_view> to_print; // views of the bytes, made once they stay put
     std::size_t made = 0;
-    for (const auto& file : staged.files()) {
+    for (const auto& file : month.staged.files()) {
         if (!file.append && !renamed(file.name)) {
             to_print.push_back(new_bytes.at(made));
         }
         made += file.append ? 0 : 1;
     }
-    for (const auto& [name, bytes] : inputs) {
+    for (const auto& [name, bytes] : month.inputs) {
         if (plain_name(name) && renamed(name)) {
             to_print.push_back(bytes);
         }
     }
     kept_prints = fingerprints(to_print);
-    std::string log_tail;
-    month_entry entry{r.keep, {}};
-    std::string created;
-    std::string replaced;
+}
+
+// Each new file under history/work/new, a step of the record, and its kept copy; then the steps
+// of the files set aside and of the renames.
+void commit_run::write_new_files() {
     std::size_t next_new = 0;
-    for (const auto& file : staged.files()) {
+    for (const auto& file : month.staged.files()) {
         if (file.append) {
             log_tail += file.content;
             continue;
@@ -182,17 +242,19 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
             keep_copy(file.name, bytes, shown);
         }
     }
-    for (const auto& name : aside) {
+    for (const auto& name : month.aside) {
         r.steps.push_back({step_verb::aside, name, {}});
     }
-    std::string moves;
-    for (const auto& move : staged.moves()) {
+    for (const auto& move : month.staged.moves()) {
         r.steps.push_back({step_verb::move, move.from, move.to});
         moves += " " + move.from + " " + move.to;
     }
-    // The inputs: those renamed into archives with their fingerprints, those that stay in
-    // place (the control file) as plain copies.
-    for (const auto& [name, bytes] : inputs) {
+}
+
+// The inputs: those renamed into archives with their fingerprints, those that stay in place (the
+// control file) as plain copies; the month's duels; and the record of the month before.
+void commit_run::keep_inputs_and_record() {
+    for (const auto& [name, bytes] : month.inputs) {
         if (!plain_name(name)) {
             continue;
         }
@@ -203,7 +265,7 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
             write_new(keep_folder + "/" + name, bytes, -1, shown);
         }
     }
-    const std::string log_bytes = disk_text(log_tail);
+    log_bytes = disk_text(log_tail);
     write_new(keep_folder + "/duels.tqf", log_bytes, -1, "the month's duels kept in history/");
     // The record is only ever replaced by a rename, never written in place: the record of the
     // month before is kept as a second name of it.
@@ -215,42 +277,49 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         }
         write_new(previous_record, previous, -1, "the copy of " + std::string(month_record_file));
     }
-    // The files, then the folders that name them, up to history/ itself; or all of them in one
-    // sync of the file system (history/work is made here, so it lies on the one of history/).
+}
+
+// The files, then the folders that name them, up to history/ itself; or all of them in one sync
+// of the file system (history/work is made here, so it lies on the one of history/).
+void commit_run::sync_work() {
     if (batch.deferred()) {
         if (!batch.finish()) {
             give_up("cannot sync " + history_work::folder);
         }
-    } else {
-        for (const std::string& folder : {new_folder, keep_folder + "/next", keep_folder,
-                                          history_work::folder, std::string(history_folder)}) {
-            if (!disk::sync_folder(folder)) {
-                give_up("cannot sync " + folder);
-            }
+        return;
+    }
+    for (const std::string& folder : {new_folder, keep_folder + "/next", keep_folder,
+                                      history_work::folder, std::string(history_folder)}) {
+        if (!disk::sync_folder(folder)) {
+            give_up("cannot sync " + folder);
         }
     }
+}
 
+// The month's block of the record of months made ready, and the record in state committing
+// written: from here on a month cut short is put back from it.
+void commit_run::write_committing_record() {
     running_fingerprint log_print;
     log_print.add(log_before);
     const std::string print_before = log_print.text();
     log_print.add(log_bytes);
     std::string aside_list;
-    for (const auto& name : aside) {
+    for (const auto& name : month.aside) {
         aside_list += (aside_list.empty() ? "" : " ") + name;
     }
+    auto listed = [](const std::string& names) { return names.empty() ? "" : names.substr(1); };
     entry.fields = {{"played", history_work::now_text()},
-                    {"characters", std::to_string(characters)},
-                    {"ladies", std::to_string(ladies)},
+                    {"characters", std::to_string(month.characters)},
+                    {"ladies", std::to_string(month.ladies)},
                     {"log-before", std::to_string(log_before.size()) + " " + print_before},
                     {"log-after",
                      std::to_string(log_before.size() + log_bytes.size()) + " " + log_print.text()},
                     {"log-existed", r.log_existed ? "yes" : "no"},
-                    {"created", created.empty() ? "" : created.substr(1)},
-                    {"replaced", replaced.empty() ? "" : replaced.substr(1)},
+                    {"created", listed(created)},
+                    {"replaced", listed(replaced)},
                     {"aside", aside_list},
-                    {"moved", moves.empty() ? "" : moves.substr(1)},
-                    {"prints", prints.empty() ? "" : prints.substr(1)}};
-
+                    {"moved", listed(moves)},
+                    {"prints", listed(prints)}};
     if (!write_record(r)) {
         // The record of the month before back in place, whatever the write left.
         const std::string why = disk::last_error();
@@ -262,17 +331,11 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
         disk::remove_tree(history_work::folder);
         stop(std::string("ERROR cannot write ") + month_record_file + ": " + why + what);
     }
+}
 
-    // From here on the folder changes; a failure puts it back from the record.
-    auto undo = [&](const std::string& text) {
-        const std::string cause = text + ": " + disk::last_error();
-        std::string why;
-        if (!put_back(r, why)) {
-            stop("ERROR " + cause + "; putting the folder back stopped too (" + why +
-                 "); run turn again to finish putting it back");
-        }
-        stop("ERROR " + cause + "; the folder is back as it was before the month" + what);
-    };
+// The month's duels appended, every step of the record carried out (next month's files last),
+// and each folder whose names changed synced once.
+void commit_run::put_in_place() {
     if (!log_tail.empty()) {
         disk::file log;
         const bool opened =
@@ -308,32 +371,37 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
             undo("cannot put " + s.name + " in place");
         }
     }
-    // Each folder whose names changed, once, before the kept month is named: the game folder,
-    // and replaced/ when a file was set aside into it.
+    // Before the kept month is named: the game folder, and replaced/ when a file was set aside
+    // into it.
     const bool set_aside = std::any_of(r.steps.begin(), r.steps.end(), [](const record_step& s) {
         return s.verb == step_verb::replace || s.verb == step_verb::aside;
     });
     if (!disk::sync_folder(".") || (set_aside && !disk::sync_folder(replaced_folder))) {
         undo("cannot sync the game folder");
     }
+}
+
+// The month kept under history/<year>-<MON>/ and listed in the record of months.
+void commit_run::keep_month() {
     if (!disk::rename_no_replace(keep_folder, kept_month)) {
         undo("cannot keep the month in " + kept_month);
     }
-    {
-        disk::file list;
-        const bool opened =
-            r.months_existed ? list.open_append(months_file) : list.create_new(months_file);
-        const std::string text =
-            disk_text(r.months_existed ? month_block(entry) : months_text({entry}));
-        if (!opened || !list.write_all(text) || !list.sync() || !list.close()) {
-            undo(std::string("cannot write ") + months_file);
-        }
+    disk::file list;
+    const bool opened =
+        r.months_existed ? list.open_append(months_file) : list.create_new(months_file);
+    const std::string text =
+        disk_text(r.months_existed ? month_block(entry) : months_text({entry}));
+    if (!opened || !list.write_all(text) || !list.sync() || !list.close()) {
+        undo(std::string("cannot write ") + months_file);
     }
     if (!disk::sync_folder(history_folder)) {
         undo("cannot sync " + std::string(history_folder));
     }
-    // The letters and the page, made in memory from the kept month, so that the record names
-    // them: a letter lost or cut short later is known and made again.
+}
+
+// The letters and the page, made in memory from the kept month, so that the record names them:
+// a letter lost or cut short later is known and made again. They never undo the month.
+void commit_run::complete() {
     std::vector<report_file> reports;
     std::string reports_why;
     const bool reports_made = month_reports(r.keep, reports, reports_why);
@@ -359,6 +427,22 @@ void month_folder::commit(const staged_folder& staged, const std::string& month_
                  "be made: " +
                  reports_why + "; run turn-report to make them again");
     }
+}
+
+} // namespace
+
+void month_folder::commit(const month_to_commit& month) {
+    commit_run run(month);
+    run.look_before();
+    run.make_work_folders();
+    run.take_fingerprints();
+    run.write_new_files();
+    run.keep_inputs_and_record();
+    run.sync_work();
+    run.write_committing_record();
+    run.put_in_place();
+    run.keep_month();
+    run.complete();
 }
 
 namespace {

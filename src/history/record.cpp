@@ -107,6 +107,113 @@ bool parse_length(std::istringstream& words, bool& existed, std::uint64_t& lengt
     return true;
 }
 
+// A line of the month's values (month, state, kept month, phase, the lengths) read into r: the
+// refusal, empty when the line is as turn writes it. `known`: the key is one of them.
+std::string read_value_line(const std::string& key, std::istringstream& words, month_record& r,
+                            bool& have_state, bool& known) {
+    known = true;
+    if (key == "month") {
+        std::string mon;
+        std::string year;
+        words >> mon >> year;
+        month_key month;
+        if (!month_key::from_words(mon + " " + year, month)) {
+            return "no month such as MAR 1633";
+        }
+        r.month = month.words();
+    } else if (key == "state") {
+        std::string word;
+        words >> word;
+        const auto found = std::find_if(std::begin(state_words), std::end(state_words),
+                                        [&](const char* w) { return word == w; });
+        if (found == std::end(state_words)) {
+            return "no state turn writes";
+        }
+        r.state = static_cast<record_state>(found - std::begin(state_words));
+        have_state = true;
+    } else if (key == "keep") {
+        words >> r.keep;
+        if (!plain_name(r.keep)) {
+            return "the kept month is no plain name";
+        }
+    } else if (key == "phase") {
+        std::string value;
+        words >> value;
+        if (value.empty() || value.size() > 2 ||
+            value.find_first_not_of("0123456789") != std::string::npos) {
+            return "no phase number";
+        }
+        r.phase = std::stoi(value);
+    } else if (key == "log-length" || key == "months-length") {
+        const bool log = key == "log-length";
+        if (!parse_length(words, log ? r.log_existed : r.months_existed,
+                          log ? r.log_length : r.months_length)) {
+            return "no length";
+        }
+    } else {
+        known = false;
+    }
+    return {};
+}
+
+// A step or a report line read into r, as read_value_line reads the others.
+std::string read_list_line(const std::string& key, std::istringstream& words, month_record& r,
+                           bool& known) {
+    known = true;
+    if (const auto verb = std::find_if(std::begin(verb_words), std::end(verb_words),
+                                       [&](const char* w) { return key == w; });
+        verb != std::end(verb_words)) {
+        record_step s{static_cast<step_verb>(verb - std::begin(verb_words)), {}, {}};
+        words >> s.name;
+        if (s.verb == step_verb::move) {
+            words >> s.to;
+        }
+        // Names of the game folder only: a record that reaches elsewhere is not ours.
+        if (!plain_name(s.name) || (s.verb == step_verb::move && !plain_name(s.to))) {
+            return "a name that is not of the game folder";
+        }
+        r.steps.push_back(s);
+    } else if (key == "reports") {
+        std::string value;
+        words >> value;
+        if (value != "pending") {
+            return "unknown reports line";
+        }
+        r.reports_pending = true;
+    } else if (key == "report") {
+        record_report report;
+        words >> report.path >> report.print;
+        if (!history_path(report.path) || !is_print(report.print)) {
+            return "a report that is not under history/";
+        }
+        r.reports.push_back(report);
+    } else {
+        known = false;
+    }
+    return {};
+}
+
+// What a record read whole must hold: a state, an end line unless complete, and a kept month of
+// its month.
+bool record_whole(const month_record& r, bool have_state, bool ended, std::string& why) {
+    if (!have_state) {
+        why = "it names no state";
+        return false;
+    }
+    // A record of an earlier version has no end line; only a complete one (nothing left to do)
+    // is taken without it.
+    if (!ended && r.state != record_state::complete) {
+        why = "it has no end line: it was cut short";
+        return false;
+    }
+    month_key month;
+    if (!r.keep.empty() && month_key::from_words(r.month, month) && r.keep != month.id()) {
+        why = "the kept month " + r.keep + " is not the month " + r.month;
+        return false;
+    }
+    return true;
+}
+
 // Reads a record as record_text writes it, and nothing else: a line cut short, a key it does not
 // know, a name that reaches out of the folder or a missing or wrong end line refuse it whole.
 bool parse_record(const std::string& raw, month_record& r, std::string& why) {
@@ -132,77 +239,10 @@ bool parse_record(const std::string& raw, month_record& r, std::string& why) {
         std::istringstream words(line);
         std::string key;
         words >> key;
-        std::string extra;
-        if (key == "month") {
-            std::string mon;
-            std::string year;
-            words >> mon >> year;
-            month_key month;
-            if (!month_key::from_words(mon + " " + year, month)) {
-                return refuse("no month such as MAR 1633");
-            }
-            r.month = month.words();
-        } else if (key == "written") {
+        if (key == "written") {
             continue;
-        } else if (key == "state") {
-            std::string word;
-            words >> word;
-            const auto found = std::find_if(std::begin(state_words), std::end(state_words),
-                                            [&](const char* w) { return word == w; });
-            if (found == std::end(state_words)) {
-                return refuse("no state turn writes");
-            }
-            r.state = static_cast<record_state>(found - std::begin(state_words));
-            have_state = true;
-        } else if (key == "keep") {
-            words >> r.keep;
-            if (!plain_name(r.keep)) {
-                return refuse("the kept month is no plain name");
-            }
-        } else if (key == "phase") {
-            std::string value;
-            words >> value;
-            if (value.empty() || value.size() > 2 ||
-                value.find_first_not_of("0123456789") != std::string::npos) {
-                return refuse("no phase number");
-            }
-            r.phase = std::stoi(value);
-        } else if (key == "log-length") {
-            if (!parse_length(words, r.log_existed, r.log_length)) {
-                return refuse("no length");
-            }
-        } else if (key == "months-length") {
-            if (!parse_length(words, r.months_existed, r.months_length)) {
-                return refuse("no length");
-            }
-        } else if (const auto verb = std::find_if(std::begin(verb_words), std::end(verb_words),
-                                                  [&](const char* w) { return key == w; });
-                   verb != std::end(verb_words)) {
-            record_step s{static_cast<step_verb>(verb - std::begin(verb_words)), {}, {}};
-            words >> s.name;
-            if (s.verb == step_verb::move) {
-                words >> s.to;
-            }
-            // Names of the game folder only: a record that reaches elsewhere is not ours.
-            if (!plain_name(s.name) || (s.verb == step_verb::move && !plain_name(s.to))) {
-                return refuse("a name that is not of the game folder");
-            }
-            r.steps.push_back(s);
-        } else if (key == "reports") {
-            std::string value;
-            words >> value;
-            if (value != "pending") {
-                return refuse("unknown reports line");
-            }
-            r.reports_pending = true;
-        } else if (key == "report") {
-            record_report report;
-            words >> report.path >> report.print;
-            if (!history_path(report.path) || !is_print(report.print)) {
-                return refuse("a report that is not under history/");
-            }
-            r.reports.push_back(report);
-        } else if (key == "end") {
+        }
+        if (key == "end") {
             std::string print;
             words >> print;
             if (print != fingerprint(text_before)) {
@@ -210,28 +250,23 @@ bool parse_record(const std::string& raw, month_record& r, std::string& why) {
             }
             ended = true;
         } else {
-            return refuse("unknown key \"" + key + "\"");
+            bool known = false;
+            std::string fault = read_value_line(key, words, r, have_state, known);
+            if (!known) {
+                fault = read_list_line(key, words, r, known);
+            }
+            if (!known) {
+                fault = "unknown key \"" + key + "\"";
+            }
+            if (!fault.empty()) {
+                return refuse(fault);
+            }
         }
-        if (words >> extra) {
+        if (std::string extra; words >> extra) {
             return refuse("more than turn writes on the line");
         }
     }
-    if (!have_state) {
-        why = "it names no state";
-        return false;
-    }
-    // A record of an earlier version has no end line; only a complete one (nothing left to do)
-    // is taken without it.
-    if (!ended && r.state != record_state::complete) {
-        why = "it has no end line: it was cut short";
-        return false;
-    }
-    month_key month;
-    if (!r.keep.empty() && month_key::from_words(r.month, month) && r.keep != month.id()) {
-        why = "the kept month " + r.keep + " is not the month " + r.month;
-        return false;
-    }
-    return true;
+    return record_whole(r, have_state, ended, why);
 }
 
 } // namespace

@@ -3,13 +3,14 @@
 #include <ctime>
 
 #include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "history/proof.hpp"
 
 namespace history_work {
 
 [[noreturn]] void stop(const std::string& text) {
     complain(text);
-    stop_run(-1);
+    stop_run(exit_stop);
 }
 
 std::string now_text() {

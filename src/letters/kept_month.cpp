@@ -157,34 +157,18 @@ bool kept_months(std::vector<month_id>& months, std::vector<std::string>& source
     return complete;
 }
 
-bool read_kept_month(const month_id& id, detail level, kept_month& month, std::string& why) {
-    month = kept_month{};
-    month.id = id;
-    const std::string folder = month_folder_name(id);
-    if (disk::kind_behind(folder) != disk::kind::folder) {
-        why = folder + " is missing";
-        return false;
-    }
-    // Every part that cannot be read is named, so that one run of turn-report shows them all.
-    std::string missing;
-    auto note = [&](const std::string& reason) {
-        missing += (missing.empty() ? "" : "; ") + reason;
-    };
-    std::string text;
+namespace {
+
+// Every part of a kept month that cannot be read is named, so that one run of turn-report shows
+// them all.
+void note(std::string& missing, const std::string& reason) {
+    missing += (missing.empty() ? "" : "; ") + reason;
+}
+
+// The characters are the files the month read, numbered from 1 without a gap.
+void read_kept_characters(const std::string& folder, const month_entry* entry, detail level,
+                          kept_month& month, std::string& missing) {
     std::string reason;
-    // The month as the record of months tells it, for the letters: which files it wrote, and
-    // the fingerprints of those it kept.
-    std::vector<month_entry> entries;
-    const month_entry* entry = nullptr;
-    if (level == detail::letters) {
-        read_months(entries);
-        for (const month_entry& e : entries) {
-            if (e.id == id.id()) {
-                entry = &e;
-            }
-        }
-    }
-    // The characters are the files the month read, numbered from 1 without a gap.
     for (int k = 1; k <= max_entries; ++k) {
         const std::string name = char_file_name(k);
         const bool before = disk::kind_behind(folder + "/" + name) == disk::kind::regular;
@@ -197,27 +181,32 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
         if (level == detail::letters || !after) {
             c.has_before = read_character_file(folder + "/" + name, entry, c.before, reason);
             if (!c.has_before) {
-                note(reason);
+                note(missing, reason);
             }
         }
         c.has_after = read_character_file(folder + "/next/" + name, entry, c.after, reason);
         if (!c.has_after) {
-            note(reason);
+            note(missing, reason);
         }
         if (level == detail::letters) {
             c.has_sheet = read_text(folder + strf("/char%d.res", k), entry, c.sheet, reason);
             if (!c.has_sheet) {
-                note(reason);
+                note(missing, reason);
             }
         }
         month.characters.push_back(std::move(c));
     }
     if (month.characters.empty()) {
-        note(folder + " holds no character files");
+        note(missing, folder + " holds no character files");
     }
-    // A control file changed for the next month (a character retired) is kept beside next
-    // month's files; otherwise the month's own counts stand. One that is there but cannot be
-    // read is a loss: the letters would count the non-players among the players.
+}
+
+// A control file changed for the next month (a character retired) is kept beside next month's
+// files; otherwise the month's own counts stand. One that is there but cannot be read is a loss:
+// the letters would count the non-players among the players.
+void read_kept_players(const std::string& folder, kept_month& month, std::string& missing) {
+    std::string text;
+    std::string reason;
     for (const std::string& control : {folder + "/next/CTRL.TQF", folder + "/CTRL.TQF"}) {
         const disk::kind kind = disk::kind_behind(control);
         if (kind == disk::kind::none) {
@@ -227,36 +216,73 @@ bool read_kept_month(const month_id& id, detail level, kept_month& month, std::s
             const control_read read = read_control(split_lines(text_as_read(text)));
             month.players = read.values.pcnum >= 0 ? read.values.pcnum : -1;
         } else {
-            note(kind == disk::kind::regular ? reason : "cannot read " + control);
+            note(missing, kind == disk::kind::regular ? reason : "cannot read " + control);
         }
         break;
     }
+}
+
+// What only the letters read: the ladies before and after, the gossip sheet and the summary
+// list.
+void read_kept_for_letters(const std::string& folder, const month_id& id, const month_entry* entry,
+                           kept_month& month, std::string& missing) {
+    std::string text;
+    std::string reason;
+    if (read_proven(folder + "/ladies.tqf", entry, text, reason)) {
+        month.ladies_before = ladies_listed(text);
+    } else {
+        note(missing, reason);
+    }
+    if (read_bytes(folder + "/next/ladies.tqf", text, reason)) {
+        month.ladies_after = ladies_listed(text);
+    } else {
+        note(missing, reason);
+    }
+    // A month whose gossip sheet could not be opened plays on without one; its record then
+    // lists no gossip sheet among the files it wrote. Any other missing sheet is a loss.
+    const std::string gossip_name = "gossip." + id.mon;
+    const std::string gossip = folder + "/" + gossip_name;
+    if (disk::kind_behind(gossip) == disk::kind::none && !month_wrote(entry, gossip_name)) {
+        month.gossip = "(No gossip sheet was written this month.)\n";
+    } else if (!read_text(gossip, entry, month.gossip, reason)) {
+        note(missing, reason);
+    }
+    if (!read_text(folder + "/" + id.mon + ".LIS", entry, month.summary, reason)) {
+        note(missing, reason);
+    }
+}
+
+} // namespace
+
+bool read_kept_month(const month_id& id, detail level, kept_month& month, std::string& why) {
+    month = kept_month{};
+    month.id = id;
+    const std::string folder = month_folder_name(id);
+    if (disk::kind_behind(folder) != disk::kind::folder) {
+        why = folder + " is missing";
+        return false;
+    }
+    // The month as the record of months tells it, for the letters: which files it wrote, and
+    // the fingerprints of those it kept.
+    std::vector<month_entry> entries;
+    const month_entry* entry = nullptr;
+    if (level == detail::letters) {
+        read_months(entries);
+        for (const month_entry& e : entries) {
+            if (e.id == id.id()) {
+                entry = &e;
+            }
+        }
+    }
+    std::string missing;
+    read_kept_characters(folder, entry, level, month, missing);
+    read_kept_players(folder, month, missing);
+    std::string reason;
     if (!read_text(folder + "/duels.tqf", entry, month.log, reason)) {
-        note(reason);
+        note(missing, reason);
     }
     if (level == detail::letters) {
-        if (read_proven(folder + "/ladies.tqf", entry, text, reason)) {
-            month.ladies_before = ladies_listed(text);
-        } else {
-            note(reason);
-        }
-        if (read_bytes(folder + "/next/ladies.tqf", text, reason)) {
-            month.ladies_after = ladies_listed(text);
-        } else {
-            note(reason);
-        }
-        // A month whose gossip sheet could not be opened plays on without one; its record then
-        // lists no gossip sheet among the files it wrote. Any other missing sheet is a loss.
-        const std::string gossip_name = "gossip." + id.mon;
-        const std::string gossip = folder + "/" + gossip_name;
-        if (disk::kind_behind(gossip) == disk::kind::none && !month_wrote(entry, gossip_name)) {
-            month.gossip = "(No gossip sheet was written this month.)\n";
-        } else if (!read_text(gossip, entry, month.gossip, reason)) {
-            note(reason);
-        }
-        if (!read_text(folder + "/" + id.mon + ".LIS", entry, month.summary, reason)) {
-            note(reason);
-        }
+        read_kept_for_letters(folder, id, entry, month, missing);
     }
     if (!missing.empty()) {
         why = missing;

@@ -331,8 +331,32 @@ std::string_view page_style() {
            "tr, svg.chart, ul.legend { page-break-inside: avoid; } }\n"sv;
 }
 
-std::string svg_chart(const std::string& id, const std::string& title, const std::string& y_label,
-                      const std::vector<std::string>& x_labels, const std::vector<series>& lines) {
+namespace {
+
+// Where a chart's parts stand: the value axis from `first` to `last` by `step`, the plot's box,
+// and the place of each month and value in it.
+struct chart_frame {
+    long long first = 0;
+    long long last = 0;
+    long long step = 1;
+    double month_width = 0; // of the widest month label
+    double left = 0;
+    double plot_width = 0;
+    double bottom = top + plot_height;
+    double height = top + plot_height + 50;
+    std::size_t n = 0; // months
+
+    double x_at(std::size_t m) const {
+        return n <= 1 ? left + plot_width / 2
+                      : left + plot_width * static_cast<double>(m) / static_cast<double>(n - 1);
+    }
+    double y_at(long long v) const {
+        return bottom -
+               plot_height * static_cast<double>(v - first) / static_cast<double>(last - first);
+    }
+};
+
+chart_frame frame_of(const std::vector<std::string>& x_labels, const std::vector<series>& lines) {
     long long lo = 0;
     long long hi = 0;
     bool any = false;
@@ -346,81 +370,67 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
             }
         }
     }
-    long long first = 0;
-    long long last = 0;
-    long long step = 1;
-    axis_ticks(lo, hi, first, last, step);
-
+    chart_frame f;
+    axis_ticks(lo, hi, f.first, f.last, f.step);
     // The margins follow the widest value label and half the widest month label, which is
     // centred on its month and may stand at either end of the axis.
     double value_width = 0;
-    for (long long v = first; v <= last; v += step) {
+    for (long long v = f.first; v <= f.last; v += f.step) {
         value_width = std::max(value_width, text_width(std::to_string(v), font_size));
     }
-    double month_width = 0;
     for (const std::string& label : x_labels) {
-        month_width = std::max(month_width, text_width(label, font_size));
+        f.month_width = std::max(f.month_width, text_width(label, font_size));
     }
-    const double left = std::max(y_title_room + value_width + tick_gap, month_width / 2 + 2);
-    const double right = month_width / 2 + 4;
-    const double plot_width = chart_width - left - right;
-    const double bottom = top + plot_height;
-    const double height = bottom + 50;
+    f.left = std::max(y_title_room + value_width + tick_gap, f.month_width / 2 + 2);
+    const double right = f.month_width / 2 + 4;
+    f.plot_width = chart_width - f.left - right;
+    f.n = x_labels.size();
+    return f;
+}
 
-    const std::size_t n = x_labels.size();
-    auto x_at = [&](std::size_t m) {
-        return n <= 1 ? left + plot_width / 2
-                      : left + plot_width * static_cast<double>(m) / static_cast<double>(n - 1);
-    };
-    auto y_at = [&](long long v) {
-        return bottom -
-               plot_height * static_cast<double>(v - first) / static_cast<double>(last - first);
-    };
-
-    std::string svg = strf("<svg id=\"%s\" class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" "
-                           "width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" "
-                           "aria-label=\"",
-                           id.c_str(), chart_width, height, chart_width, height);
-    svg += cat(html_escape(title), "\">\n<title>", html_escape(title), "</title>\n");
-    svg += strf("<rect x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n",
-                chart_width, height);
-    // Grid and the value axis.
-    for (long long v = first; v <= last; v += step) {
-        const std::string y = coordinate(y_at(v));
-        svg += cat("<line x1=\"", coordinate(left), "\" y1=\"", y, "\" x2=\"",
-                   coordinate(left + plot_width), "\" y2=\"", y,
+// The grid, the value axis, a tick for every month and a label for a few of them, and the axes'
+// titles.
+void draw_axes(std::string& svg, const chart_frame& f, const std::vector<std::string>& x_labels,
+               const std::string& y_label) {
+    for (long long v = f.first; v <= f.last; v += f.step) {
+        const std::string y = coordinate(f.y_at(v));
+        svg += cat("<line x1=\"", coordinate(f.left), "\" y1=\"", y, "\" x2=\"",
+                   coordinate(f.left + f.plot_width), "\" y2=\"", y,
                    "\" stroke=\"#dddddd\" stroke-width=\"1\"/>\n");
-        svg += text_at(left - tick_gap, y_at(v) + 4, "tick", "end", std::to_string(v));
+        svg += text_at(f.left - tick_gap, f.y_at(v) + 4, "tick", "end", std::to_string(v));
     }
-    svg += cat("<path d=\"M", coordinate(left), ",", coordinate(top), "V", coordinate(bottom), "H",
-               coordinate(left + plot_width),
+    svg += cat("<path d=\"M", coordinate(f.left), ",", coordinate(top), "V", coordinate(f.bottom),
+               "H", coordinate(f.left + f.plot_width),
                "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\"/>\n");
-    // A tick for every month, a label for a few of them.
     std::string month_ticks;
-    const coordinate_text axis_y(bottom);
-    for (std::size_t m = 0; m < n; ++m) {
-        month_ticks += cat("M", coordinate_text(x_at(m)), ",", axis_y, "v4");
+    const coordinate_text axis_y(f.bottom);
+    for (std::size_t m = 0; m < f.n; ++m) {
+        month_ticks += cat("M", coordinate_text(f.x_at(m)), ",", axis_y, "v4");
     }
     if (!month_ticks.empty()) {
         svg += cat("<path d=\"", month_ticks,
                    "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\"/>\n");
     }
-    for (const std::size_t m : labelled_months(n, plot_width, month_width)) {
-        svg += text_at(x_at(m), bottom + 22, "month", "middle", x_labels[m]);
+    for (const std::size_t m : labelled_months(f.n, f.plot_width, f.month_width)) {
+        svg += text_at(f.x_at(m), f.bottom + 22, "month", "middle", x_labels[m]);
     }
-    svg += text_at(left + plot_width / 2, bottom + 42, "axis", "middle", "Month (after its turn)");
+    svg += text_at(f.left + f.plot_width / 2, f.bottom + 42, "axis", "middle",
+                   "Month (after its turn)");
     const std::string middle = coordinate(top + plot_height / 2);
     svg += text_at(y_title_x, top + plot_height / 2, "axis", "middle", y_label,
                    cat(" transform=\"rotate(-90 ", coordinate(y_title_x), " ", middle, ")\""));
+}
 
-    // One line per character; a month he was not in breaks his line. Markers stand on the line
-    // every few months, so that they stay apart, and on a month that stands alone.
+// One line per character; a month he was not in breaks his line. Markers stand on the line every
+// few months, so that they stay apart, and on a month that stands alone.
+void draw_lines(std::string& svg, const chart_frame& f, const std::vector<series>& lines) {
+    const std::size_t n = f.n;
     std::vector<coordinate_text> xs;
     xs.reserve(n);
     for (std::size_t m = 0; m < n; ++m) {
-        xs.emplace_back(x_at(m));
+        xs.emplace_back(f.x_at(m));
     }
-    const double spacing = n <= 1 ? plot_width : plot_width / static_cast<double>(n - 1);
+    const double spacing = n <= 1 ? f.plot_width : f.plot_width / static_cast<double>(n - 1);
     const std::size_t mark_every =
         std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(12.0 / spacing)));
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -449,7 +459,7 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
                 continue;
             }
             const std::string_view x = xs[m];
-            const double y_value = y_at((*s.values)[m]);
+            const double y_value = f.y_at((*s.values)[m]);
             const coordinate_text y(y_value);
             if (!points.empty()) {
                 points += ' ';
@@ -457,11 +467,27 @@ std::string svg_chart(const std::string& id, const std::string& title, const std
             points.append(x).append(","sv).append(y.view());
             const bool alone = !(m > 0 && here(m - 1)) && !here(m + 1);
             if (alone || (n - 1 - m) % mark_every == 0) {
-                append_marker(marks, look.mark, x, y.view(), x_at(m), y_value, look.colour);
+                append_marker(marks, look.mark, x, y.view(), f.x_at(m), y_value, look.colour);
             }
         }
         flush();
     }
+}
+
+} // namespace
+
+std::string svg_chart(const std::string& id, const std::string& title, const std::string& y_label,
+                      const std::vector<std::string>& x_labels, const std::vector<series>& lines) {
+    const chart_frame f = frame_of(x_labels, lines);
+    std::string svg = strf("<svg id=\"%s\" class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" "
+                           "width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" "
+                           "aria-label=\"",
+                           id.c_str(), chart_width, f.height, chart_width, f.height);
+    svg += cat(html_escape(title), "\">\n<title>", html_escape(title), "</title>\n");
+    svg += strf("<rect x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n",
+                chart_width, f.height);
+    draw_axes(svg, f, x_labels, y_label);
+    draw_lines(svg, f, lines);
     svg += "</svg>\n";
     svg += legend(id, lines);
     return svg;

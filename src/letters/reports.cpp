@@ -162,6 +162,54 @@ bool month_letters(const month_list& list, const month_id& id,
     return true;
 }
 
+// The summaries of the months not `have` yet read, then proven together; each one missing,
+// unreadable, cut short or not of its month as kept made again from its kept month, into
+// `remade`. False when such a month cannot be read.
+bool summaries_of_the_rest(const month_list& list, const std::vector<bool>& have,
+                           std::vector<month_summary>& months, std::vector<report_file>& remade,
+                           std::string& why) {
+    const std::vector<month_id>& ids = list.ids;
+    const std::vector<std::string>& sources = list.sources;
+    const std::size_t n = ids.size();
+    std::vector<std::size_t> wanted;
+    std::vector<std::string> texts;
+    std::vector<month_id> wanted_ids;
+    std::vector<std::string> wanted_sources;
+    std::string reason;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (have[k]) {
+            continue;
+        }
+        wanted.push_back(k);
+        wanted_ids.push_back(ids[k]);
+        wanted_sources.push_back(sources[k]);
+        if (!read_bytes(summary_path(ids[k]), texts.emplace_back(), reason)) {
+            texts.back().clear(); // no end line: made again below
+        }
+    }
+    std::vector<month_summary> read_now;
+    std::vector<std::string> reasons;
+    // Only the last month's standings are shown.
+    const std::size_t last_wanted =
+        !wanted.empty() && wanted.back() + 1 == n ? wanted.size() - 1 : wanted.size();
+    const std::vector<bool> read =
+        read_summaries(texts, wanted_ids, wanted_sources, read_now, reasons, last_wanted);
+    for (std::size_t j = 0; j < wanted.size(); ++j) {
+        const std::size_t k = wanted[j];
+        if (read[j]) {
+            months[k] = std::move(read_now[j]);
+            continue;
+        }
+        kept_month month;
+        if (!read_kept_month(ids[k], detail::page, month, why)) {
+            return false;
+        }
+        months[k] = summarize(month);
+        remade.push_back(summary_file(months[k], sources[k]));
+    }
+    return true;
+}
+
 // The page from the summaries of the kept months, those in `known` (made or read just now) among
 // them, the earlier ones from history/page-months.txt as far as it gives them; `months_file` is
 // that file as it is to be written with the page.
@@ -198,41 +246,8 @@ bool campaign_page(const month_list& list, const std::vector<month_summary>& kno
             have[k] = true;
         }
     }
-    // The summaries of the others read, then proven together.
-    std::vector<std::size_t> wanted;
-    std::vector<std::string> texts;
-    std::vector<month_id> wanted_ids;
-    std::vector<std::string> wanted_sources;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (have[k]) {
-            continue;
-        }
-        wanted.push_back(k);
-        wanted_ids.push_back(ids[k]);
-        wanted_sources.push_back(sources[k]);
-        if (!read_bytes(summary_path(ids[k]), texts.emplace_back(), reason)) {
-            texts.back().clear(); // no end line: made again below
-        }
-    }
-    std::vector<month_summary> read_now;
-    std::vector<std::string> reasons;
-    // Only the last month's standings are shown.
-    const std::size_t last_wanted =
-        !wanted.empty() && wanted.back() + 1 == n ? wanted.size() - 1 : wanted.size();
-    const std::vector<bool> read =
-        read_summaries(texts, wanted_ids, wanted_sources, read_now, reasons, last_wanted);
-    for (std::size_t j = 0; j < wanted.size(); ++j) {
-        const std::size_t k = wanted[j];
-        if (read[j]) {
-            months[k] = std::move(read_now[j]);
-            continue;
-        }
-        kept_month month;
-        if (!read_kept_month(ids[k], detail::page, month, why)) {
-            return false;
-        }
-        months[k] = summarize(month);
-        remade.push_back(summary_file(months[k], sources[k]));
+    if (!summaries_of_the_rest(list, have, months, remade, why)) {
+        return false;
     }
     // Written with the page every time, whatever it held, so that the record of a month always
     // names it.

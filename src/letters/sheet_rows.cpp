@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include "data/sheet_labels.hpp"
+
 namespace letters {
 
 namespace {
@@ -72,6 +74,43 @@ bool read_row(const std::string& line, const std::string& fixed, bool money, boo
     return true;
 }
 
+sheet_row& row_of(sheet_rows& rows, sheet_item item) {
+    switch (item) {
+    case sheet_item::support:
+        return rows.support;
+    case sheet_item::allowances:
+        return rows.allowances;
+    case sheet_item::rank:
+        return rows.rank;
+    case sheet_item::club:
+        return rows.club;
+    case sheet_item::horses:
+        return rows.horses;
+    case sheet_item::buy:
+        return rows.buy;
+    case sheet_item::house:
+        return rows.house;
+    case sheet_item::mil_post:
+        return rows.mil_post;
+    case sheet_item::civil_post:
+        return rows.civil_post;
+    case sheet_item::title:
+        return rows.title;
+    case sheet_item::mids:
+        return rows.mids;
+    case sheet_item::mistress:
+        return rows.mistress;
+    case sheet_item::gambling:
+        return rows.gambling;
+    case sheet_item::week_1:
+    case sheet_item::week_2:
+    case sheet_item::week_3:
+    case sheet_item::week_4:
+        break;
+    }
+    return rows.week[static_cast<std::size_t>(item) - static_cast<std::size_t>(sheet_item::week_1)];
+}
+
 } // namespace
 
 sheet_rows read_sheet_rows(const std::string& sheet) {
@@ -92,27 +131,15 @@ sheet_rows read_sheet_rows(const std::string& sheet) {
             }
             break;
         }
-        if (line.find("----        ----") != std::string::npos) {
+        if (line.find(sheet_total_rule) != std::string::npos) {
             footing = true;
             continue;
         }
-        read_row(line, "SUPPORT", true, true, rows.support) ||
-            read_row(line, "ALLOWANCES", true, true, rows.allowances) ||
-            read_row(line, "RANK: ", true, true, rows.rank) ||
-            read_row(line, "CLUB: ", true, true, rows.club) ||
-            read_row(line, "HORSES", true, false, rows.horses) ||
-            read_row(line, "BUY", true, false, rows.buy) ||
-            read_row(line, "HOUSE: House level ", true, true, rows.house) ||
-            read_row(line, "MIL POST: ", true, true, rows.mil_post) ||
-            read_row(line, "CIVIL POST: ", true, true, rows.civil_post) ||
-            read_row(line, "TITLE: ", true, false, rows.title) ||
-            read_row(line, "M i D's", false, true, rows.mids) ||
-            read_row(line, "MISTRESS: ", true, true, rows.mistress) ||
-            read_row(line, "GAMBLING:", true, true, rows.gambling) ||
-            read_row(line, "WEEK #1", true, true, rows.week[0]) ||
-            read_row(line, "WEEK #2", true, true, rows.week[1]) ||
-            read_row(line, "WEEK #3", true, true, rows.week[2]) ||
-            read_row(line, "WEEK #4", true, true, rows.week[3]);
+        for (const sheet_label& row : sheet_labels) {
+            if (read_row(line, row.label, row.money, row.sp, row_of(rows, row.item))) {
+                break;
+            }
+        }
     }
     return rows;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/console.hpp"
+#include "base/exit_status.hpp"
 #include "data/charfile.hpp"
 #include "data/files.hpp"
 #include "data/month_files.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 [[noreturn]] void cannot_open(const std::string& file_name) {
     say(strf("Can`t open %s\n", file_name.c_str()));
-    stop_run(1);
+    stop_run(exit_update_file);
 }
 
 } // namespace
@@ -80,7 +81,7 @@ void tidy_up(month_files& folder, const std::string& month_name) {
             complain(strf("ERROR cannot rename %s to %s%s", from.c_str(), to.c_str(),
                           folder.exists(to) ? " (it exists already)" : ""));
             say("Error renaming old *.tqf files. All stopped");
-            stop_run(-1);
+            stop_run(exit_stop);
         }
     }
     for (int k = 1; k <= totnum; ++k) {
@@ -90,7 +91,7 @@ void tidy_up(month_files& folder, const std::string& month_name) {
             complain(strf("ERROR cannot rename %s to %s%s", from.c_str(), to.c_str(),
                           folder.exists(to) ? " (it exists already)" : ""));
             say("Error renaming *.upd files. All stopped");
-            stop_run(-1);
+            stop_run(exit_stop);
         }
     }
 }

@@ -8,12 +8,15 @@
 #include "orders/orders_run.hpp"
 #include "settings/settings.hpp"
 
+static_assert(orders_refused == exit_orders_refused && orders_written == exit_orders_written &&
+              orders_wrong == exit_orders_wrong && orders_reply_lost == exit_orders_reply_lost);
+
 int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn-orders", orders_usage)) {
         return exit_ok;
     }
     if (settings::refuse_malformed()) {
-        return orders_refused;
+        return exit_orders_refused;
     }
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = run_orders(args, std::cin);

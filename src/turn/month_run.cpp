@@ -28,6 +28,46 @@ int refused(const std::string& why) {
     return exit_month_refused;
 }
 
+// The last month played, from the record of months under the folder's lock; the refusal, empty
+// when it is known.
+std::string last_month_played(std::optional<month_key>& last) {
+    std::string why = kept_month_refusal();
+    if (!why.empty()) {
+        return why;
+    }
+    const disk::kind control = disk::kind_of("CTRL.TQF");
+    if (control == disk::kind::none) {
+        return "there is no CTRL.TQF here: run turn-month in the game's folder";
+    }
+    // The new file replaces the name: a link would be replaced by a file, not followed.
+    if (control != disk::kind::regular) {
+        return std::string("CTRL.TQF is ") + disk::kind_words(control) +
+               "; turn-month sets only a regular file: set lines 4 and 5 by hand";
+    }
+    const std::string none_played = std::string("no month has been played in this folder (") +
+                                    months_file +
+                                    " lists none): set the first month in lines 4 and 5 of "
+                                    "CTRL.TQF by hand";
+    // Nothing to move on from: the lock would make history/ for nothing.
+    if (disk::kind_of(months_file) == disk::kind::none) {
+        return none_played;
+    }
+    if (!take_folder_lock(why)) {
+        return why;
+    }
+    const std::string cut_short = interrupted_month();
+    if (!cut_short.empty()) {
+        return "the month " + cut_short +
+               " was cut short; run turn (or turn-undo) first, which finishes it";
+    }
+    std::vector<month_entry> months;
+    if (!read_months(months, why)) {
+        return std::string(months_file) + ": " + why;
+    }
+    last = last_played(months);
+    return last ? std::string() : none_played;
+}
+
 } // namespace
 
 int run_month(const std::vector<std::string>& args) {
@@ -43,42 +83,9 @@ int run_month(const std::vector<std::string>& args) {
     }
     // The lock goes with the run, also when it is run within a longer process.
     const folder_lock_release release;
-    std::string why = kept_month_refusal();
-    if (!why.empty()) {
+    std::optional<month_key> last;
+    if (const std::string why = last_month_played(last); !why.empty()) {
         return refused(why);
-    }
-    const disk::kind control = disk::kind_of("CTRL.TQF");
-    if (control == disk::kind::none) {
-        return refused("there is no CTRL.TQF here: run turn-month in the game's folder");
-    }
-    // The new file replaces the name: a link would be replaced by a file, not followed.
-    if (control != disk::kind::regular) {
-        return refused(std::string("CTRL.TQF is ") + disk::kind_words(control) +
-                       "; turn-month sets only a regular file: set lines 4 and 5 by hand");
-    }
-    const std::string none_played = std::string("no month has been played in this folder (") +
-                                    months_file +
-                                    " lists none): set the first month in lines 4 and 5 of "
-                                    "CTRL.TQF by hand";
-    // Nothing to move on from: the lock would make history/ for nothing.
-    if (disk::kind_of(months_file) == disk::kind::none) {
-        return refused(none_played);
-    }
-    if (!take_folder_lock(why)) {
-        return refused(why);
-    }
-    const std::string cut_short = interrupted_month();
-    if (!cut_short.empty()) {
-        return refused("the month " + cut_short +
-                       " was cut short; run turn (or turn-undo) first, which finishes it");
-    }
-    std::vector<month_entry> months;
-    if (!read_months(months, why)) {
-        return refused(std::string(months_file) + ": " + why);
-    }
-    const std::optional<month_key> last = last_played(months);
-    if (!last) {
-        return refused(none_played);
     }
     const month_key next = last->next();
     if (next.year > last_year) {
@@ -97,7 +104,7 @@ int run_month(const std::vector<std::string>& args) {
         say("CTRL.TQF names " + next.words() + " already" + after + "; nothing was changed\n");
         return exit_ok;
     }
-    if (!set_control_month(bytes, next, why)) {
+    if (std::string why; !set_control_month(bytes, next, why)) {
         return refused(why);
     }
     if (dry_run) {

@@ -39,7 +39,7 @@ std::vector<std::string> check_not_processed() {
     default:
         complain("ERROR " + archive_verdict_text(verdict, game_month, game_year) +
                  "; nothing was read or written");
-        stop_run(-1);
+        stop_run(exit_stop);
     }
 }
 
@@ -95,12 +95,12 @@ int run_turn() {
         say("Getting ladies\n");
         if (getladies(inputs) != 0) {
             say("ERROR in reading ladies.tqf prog stopped\n");
-            stop_run(-1);
+            stop_run(exit_stop);
         }
         say("Got Ladies, getting characters\n");
         if (chget(inputs) != 0) {
             say("ERROR in reading charlist, prog stopped\n");
-            stop_run(-1);
+            stop_run(exit_stop);
         }
         say("Got characters, parsing data\n");
         const int order_errors = parse();
@@ -109,7 +109,7 @@ int run_turn() {
         say("parsed data, starting initial processing\n");
         if (order_errors != 0 || data_errors != 0) {
             say("ERROR checking char#.tqf, prog stopped\n");
-            stop_run(-1);
+            stop_run(exit_stop);
         }
         note_warnings(inputs);
 
@@ -122,6 +122,7 @@ int run_turn() {
         say("done init proc, starting proc week\n");
         proc_week(month);
         say("done proc week, attempting to dump results\n");
+        apply_month_totals();
         dump_results(month);
         make_gossip(month);
         say("dumped results, attempting\t character updates \n");
@@ -133,10 +134,16 @@ int run_turn() {
         tidy_up(month, game_month);
         write_kept_orders(month, played, totnum, orders);
         // The month, then the players' letters and the page made from it; those never undo it.
-        folder.commit(month, game_month, game_year, totnum, ladynum, last_year, inputs.bytes);
+        folder.commit({.staged = month,
+                       .month = game_month,
+                       .year = game_year,
+                       .characters = totnum,
+                       .ladies = ladynum,
+                       .aside = last_year,
+                       .inputs = inputs.bytes});
         say("all done !!!, Hit any key to exit\n");
         console_out().flush();
-        return 0;
+        return exit_ok;
     } catch (const run_stop& stop) {
         console_out().flush();
         return stop.status;

@@ -79,6 +79,7 @@ TEST(ResultsSheet, MatchesTheHandWrittenSheet) {
     test::temp_dir dir;
     test::enter(dir.path());
     sheet_character();
+    apply_month_totals();
     dump_results(test::on_disk());
     const std::string expected =
         test::read_file(fs::path(TURN_SOURCE_DIR) / "tests" / "accounts" / "sheet_char1.res");
@@ -102,11 +103,40 @@ std::string sheet_with(int sl, int sp, int wealth, int money) {
     char_res[0] = res_rec{};
     char_res[0].gam_sp = sp;
     char_res[0].wk_cost[1] = money;
+    apply_month_totals();
     text_writer out;
     EXPECT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
     write_results(0, out);
     EXPECT_TRUE(out.close());
     return test::read_file(dir / "sheet");
+}
+
+// The sheet is written from the month's values and changes none: written twice it is the same
+// sheet, and the wealth, the social level and the totals stand as the month's step left them.
+TEST(ResultsSheet, WritingASheetChangesNothing) {
+    test::state_guard guard;
+    test::temp_dir dir;
+    test::enter(dir.path());
+    sheet_character();
+    apply_month_totals();
+    const char_rec before = charlist[0];
+    const res_rec results = char_res[0];
+    const std::string expected =
+        test::read_file(fs::path(TURN_SOURCE_DIR) / "tests" / "accounts" / "sheet_char1.res");
+    for (const char* name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        text_writer out;
+        ASSERT_TRUE(out.open(test::on_disk(), name));
+        write_results(0, out);
+        ASSERT_TRUE(out.close());
+        EXPECT_EQ(test::read_file(dir / name), expected);
+        EXPECT_EQ(charlist[0].wealth, before.wealth);
+        EXPECT_EQ(charlist[0].sl, before.sl);
+        EXPECT_EQ(char_res[0].tot_cost, results.tot_cost);
+        EXPECT_EQ(char_res[0].tot_sp, results.tot_sp);
+    }
+    EXPECT_EQ(charlist[0].wealth, 583);
+    EXPECT_EQ(charlist[0].sl, 8);
 }
 
 TEST(ResultsSheet, SocialLevelStepRule) {
@@ -147,6 +177,7 @@ TEST(ResultsSheet, PurchasesShownNegativeAndSubtracted) {
     char_res[0].buy = 40;
     char_res[0].allow = 20;
     charlist[0].allowance = 20;
+    apply_month_totals();
     text_writer out;
     ASSERT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
     write_results(0, out);
@@ -165,6 +196,7 @@ TEST(ResultsSheet, GamblingRowShowsNoMoney) {
     char_res[0].gam_sp = 1;
     char_res[0].gam_stakes = 300;
     char_res[0].wk_cost[1] = 50;
+    apply_month_totals();
     text_writer out;
     ASSERT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
     write_results(0, out);
@@ -188,6 +220,7 @@ TEST(ResultsSheet, OneSheetPerCharacterNamedByNumber) {
         charlist[k].wealth = 100 * static_cast<int>(k + 1);
         char_res[k].allow = 5;
     }
+    apply_month_totals();
     dump_results(test::on_disk());
     EXPECT_EQ(test::list_files(dir.path()),
               (std::vector<std::string>{"char1.res", "char2.res", "char3.res"}));
@@ -237,7 +270,8 @@ TEST(ResultsSheet, FailedWriteStopsLikeAFailedCreate) {
     EXPECT_EQ(test::list_files(dir.path()), std::vector<std::string>{"char1.res"});
 }
 
-// Totals beyond the numbers a file can hold refuse the month before any sheet is written.
+// Totals beyond the numbers a file can hold refuse the month before any is applied, and so
+// before any sheet is written.
 TEST(ResultsSheet, TotalsTooLargeStopBeforeAnySheet) {
     test::state_guard guard;
     test::temp_dir dir;
@@ -246,6 +280,7 @@ TEST(ResultsSheet, TotalsTooLargeStopBeforeAnySheet) {
     char_res[1].house_cost = -1073741824;
     char_res[1].wk_cost = {-300000000, -300000000, -300000000, -300000000};
     try {
+        apply_month_totals();
         dump_results(test::on_disk());
         ADD_FAILURE() << "no stop";
     } catch (const run_stop& stop) {

@@ -59,6 +59,7 @@ void play_month_until(month_files& folder, until last, month_inputs& inputs) {
     seed_dice(month_seed());
     init_proc();
     proc_week(folder);
+    apply_month_totals();
     dump_results(folder);
     make_gossip(folder);
     update(inputs, folder);

@@ -2,8 +2,16 @@
 // its numbers right and a minus sign then follows the label directly.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
+#include "accounts/results.hpp"
 #include "base/console.hpp"
+#include "data/records.hpp"
+#include "data/sheet_labels.hpp"
 #include "letters/sheet_rows.hpp"
+#include "support/fixture.hpp"
+#include "support/folders.hpp"
 
 namespace {
 
@@ -46,6 +54,77 @@ TEST(SheetRows, EachRowGivesItsMoneyAndPoints) {
     EXPECT_FALSE(rows.club.present);
     EXPECT_EQ(rows.total_money, 132);
     EXPECT_EQ(rows.total_sp, 68);
+}
+
+// The sheet as the month writes it, read back: every row of the one table of labels is found,
+// with the amounts written and no others.
+TEST(SheetRows, ASheetAsWrittenIsReadBackRowByRow) {
+    test::state_guard guard;
+    test::temp_dir dir;
+    totnum = 1;
+    charlist[0] = test::sample_character("A");
+    charlist[0].allowance = 20;
+    res_rec& r = char_res[0];
+    r = res_rec{};
+    r.supp_cost = -21;
+    r.supp_sp = 1;
+    r.allow = 20;
+    r.rank_cost = 16;
+    r.rank_sp = 7;
+    r.club_cost = -20;
+    r.club_sp = 6;
+    r.horse_cost = -5;
+    r.buy = 40;
+    r.house_cost = 9;
+    r.house_sp = 4;
+    r.mpost_cost = 3;
+    r.mpost_sp = 9;
+    r.cpost_cost = 50;
+    r.cpost_sp = 8;
+    r.title_cost = 12;
+    r.mid_sp = 2;
+    r.miss_cost = 11;
+    r.miss_sp = 5;
+    r.gam_sp = -1;
+    r.wk_cost = {13, -7, 100, 14};
+    r.wk_sp = {15, 1, 16, 17};
+    apply_month_totals();
+    text_writer out;
+    ASSERT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
+    write_results(0, out);
+    ASSERT_TRUE(out.close());
+    letters::sheet_rows rows = letters::read_sheet_rows(test::read_file(dir / "sheet"));
+    using amounts = std::pair<std::optional<int>, std::optional<int>>;
+    const std::map<sheet_item, std::pair<const letters::sheet_row*, amounts>> expected = {
+        {sheet_item::support, {&rows.support, {-21, 1}}},
+        {sheet_item::allowances, {&rows.allowances, {20, 0}}},
+        {sheet_item::rank, {&rows.rank, {16, 7}}},
+        {sheet_item::club, {&rows.club, {-20, 6}}},
+        {sheet_item::horses, {&rows.horses, {-5, std::nullopt}}},
+        {sheet_item::buy, {&rows.buy, {-40, std::nullopt}}},
+        {sheet_item::house, {&rows.house, {9, 4}}},
+        {sheet_item::mil_post, {&rows.mil_post, {3, 9}}},
+        {sheet_item::civil_post, {&rows.civil_post, {50, 8}}},
+        {sheet_item::title, {&rows.title, {12, std::nullopt}}},
+        {sheet_item::mids, {&rows.mids, {std::nullopt, 2}}},
+        {sheet_item::mistress, {&rows.mistress, {11, 5}}},
+        {sheet_item::gambling, {&rows.gambling, {0, -1}}},
+        {sheet_item::week_1, {&rows.week[0], {13, 15}}},
+        {sheet_item::week_2, {&rows.week[1], {-7, 1}}},
+        {sheet_item::week_3, {&rows.week[2], {100, 16}}},
+        {sheet_item::week_4, {&rows.week[3], {14, 17}}},
+    };
+    ASSERT_EQ(expected.size(), sheet_labels.size());
+    for (const sheet_label& label : sheet_labels) {
+        SCOPED_TRACE(label.label);
+        const auto& [row, written] = expected.at(label.item);
+        EXPECT_TRUE(row->present);
+        EXPECT_EQ(row->label.rfind(label.label, 0), 0u) << row->label;
+        EXPECT_EQ(row->money, written.first);
+        EXPECT_EQ(row->sp, written.second);
+    }
+    EXPECT_EQ(rows.total_money, r.tot_cost);
+    EXPECT_EQ(rows.total_sp, r.tot_sp);
 }
 
 TEST(SheetRows, ARowWithoutItsNumbersIsAbsent) {

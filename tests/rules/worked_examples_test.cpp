@@ -53,6 +53,7 @@ TEST(WorkedExamples, ACaptainsApril) {
 
     init_proc();
     proc_week(test::on_disk());
+    apply_month_totals();
     dump_results(test::on_disk());
 
     const res_rec& r = char_res[0];

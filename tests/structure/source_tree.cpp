@@ -1,6 +1,7 @@
 #include "structure/source_tree.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -75,8 +76,16 @@ std::vector<source_file> read_sources(const fs::path& src) {
         source_file file;
         file.path = fs::relative(entry.path(), src).generic_string();
         std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const std::string text = bytes.str();
+        if (has_includes(entry.path())) {
+            file.functions = function_spans(text, file.scan_fault);
+            file.code = code_only(text);
+        }
+        std::istringstream lines(text);
         std::string line;
-        while (std::getline(in, line)) {
+        while (std::getline(lines, line)) {
             ++file.lines;
             if (has_includes(entry.path())) {
                 std::string include = quoted_include(line);
@@ -138,6 +147,109 @@ std::vector<std::string> long_files(const std::vector<source_file>& files, std::
     for (const source_file& file : files) {
         if (file.lines > limit) {
             found.push_back(file.path + ": " + std::to_string(file.lines) + " lines");
+        }
+    }
+    return found;
+}
+
+function_findings long_functions(const std::vector<source_file>& files, std::size_t limit,
+                                 const std::vector<long_function>& allowed) {
+    function_findings found;
+    std::vector<bool> used(allowed.size(), false);
+    for (const source_file& file : files) {
+        if (!file.scan_fault.empty()) {
+            found.unscannable.push_back(file.path + ": " + file.scan_fault);
+        }
+        for (const function_span& f : file.functions) {
+            if (f.lines <= limit) {
+                continue;
+            }
+            std::string text = file.path + " " + f.name + ": " + std::to_string(f.lines) + " lines";
+            bool listed = false;
+            for (std::size_t k = 0; k < allowed.size() && !listed; ++k) {
+                if (used[k] || allowed[k].file != file.path || allowed[k].name != f.name) {
+                    continue;
+                }
+                used[k] = listed = true;
+                if (f.lines > allowed[k].lines) {
+                    found.too_long.push_back(text + ", listed at " +
+                                             std::to_string(allowed[k].lines));
+                }
+            }
+            if (!listed) {
+                found.too_long.push_back(std::move(text));
+            }
+        }
+    }
+    for (std::size_t k = 0; k < allowed.size(); ++k) {
+        if (!used[k]) {
+            found.stale.push_back(allowed[k].file + " " + allowed[k].name + ": no longer over " +
+                                  std::to_string(limit) + " lines");
+        }
+    }
+    return found;
+}
+
+namespace {
+
+// Where `word` stands on the line as a word of its own, followed (after `open`, when one is
+// given) by a number: the text from the word to the end of the statement, or empty.
+std::string word_with_number(const std::string& line, const std::string& word, char open) {
+    auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at > 0 && word_char(line[at - 1])) || (end < line.size() && word_char(line[end]))) {
+            continue;
+        }
+        std::size_t p = line.find_first_not_of(" \t", end);
+        if (open != '\0') {
+            if (p == std::string::npos || line[p] != open) {
+                continue;
+            }
+            p = line.find_first_not_of(" \t", p + 1);
+        }
+        if (p != std::string::npos && (line[p] == '-' || line[p] == '+')) {
+            p = line.find_first_not_of(" \t", p + 1);
+        }
+        if (p != std::string::npos && std::isdigit(static_cast<unsigned char>(line[p]))) {
+            const std::size_t stop = line.find(open != '\0' ? ')' : ';', p);
+            return line.substr(at, stop == std::string::npos ? std::string::npos : stop + 1 - at);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string> literal_exit_statuses(const std::vector<source_file>& files) {
+    std::vector<std::string> found;
+    for (const source_file& file : files) {
+        std::vector<std::string> lines;
+        std::istringstream in(file.code);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        // The lines of the programs' mains and runs, where a returned number is a status.
+        std::vector<bool> in_run(lines.size() + 1, false);
+        for (const function_span& f : file.functions) {
+            const std::string last = f.name.substr(f.name.rfind(':') + 1);
+            if (f.name == "main" || last.rfind("run_", 0) == 0) {
+                for (std::size_t n = f.line; n < f.line + f.lines && n <= lines.size(); ++n) {
+                    in_run[n] = true;
+                }
+            }
+        }
+        for (std::size_t n = 1; n <= lines.size(); ++n) {
+            std::string text;
+            for (const char* ender : {"stop_run", "exit", "_Exit", "quick_exit"}) {
+                text = text.empty() ? word_with_number(lines[n - 1], ender, '(') : text;
+            }
+            if (text.empty() && in_run[n]) {
+                text = word_with_number(lines[n - 1], "return", '\0');
+            }
+            if (!text.empty()) {
+                found.push_back(file.path + ":" + std::to_string(n) + ": " + text);
+            }
         }
     }
     return found;

@@ -1,7 +1,7 @@
 // The project's own structure, checked on every build: the floors (src/base below everything,
 // src/data on it, src/settings on both) include nothing above them, src/mail is used by
 // turn-mail's main alone, no folder of src/ reaches round to itself through includes, nor a
-// module to itself, and no file grows past 600 lines.
+// module to itself, no file grows past 600 lines and no function past 80.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,25 @@ constexpr std::size_t line_limit = 600;
 // Known offenders; each goes from its list when it is mended. A fault that is not listed here
 // fails the check, and so does a listed circle that grows.
 const std::set<std::string> allowed_long_files = {};
+constexpr std::size_t function_limit = 80;
+// Functions still longer than that, each at most as long as it is listed: one that grows fails,
+// and so does one that stands here when it is short or gone, so the list only shrinks.
+const std::vector<structure::long_function> allowed_long_functions = {
+    {"cast/cast_run.cpp", "run_cast", 114},
+    {"letters/month_story.cpp", "teller::actions_of", 82},
+    {"letters/month_story.cpp", "teller::play_out", 156},
+    {"mail/compose.cpp", "build_message", 97},
+    {"mail/inbox.cpp", "handle", 182},
+    {"mail/mail_run.cpp", "run_mail", 90},
+    {"mail/mail_settings.cpp", "read_mail_table", 87},
+    {"mail/post.cpp", "queue_month_letters", 102},
+    {"mail/post.cpp", "send_outbox", 99},
+    {"orders/letter.cpp", "read_letter", 138},
+    {"orders/names.cpp", "named_character", 88},
+    {"orders/orders_run.cpp", "run_orders", 278},
+    {"orders/other_month.cpp", "letter_for_other_month", 92},
+    {"orders/reply.cpp", "reply_text", 95},
+};
 const std::vector<std::set<std::string>> allowed_module_circles = {};
 // The week loop plays the courting, the duels and the week descriptions, which read the orders
 // through week/orders.hpp and call back into the week's actions: the game's own design.
@@ -47,12 +66,23 @@ std::string lines(std::size_t count) {
     return text;
 }
 
+// A function of `count` lines, with braces in the texts, characters and comments of its body.
+std::string function_text(const std::string& name, std::size_t count) {
+    std::string text = "int " + name + "(int a) {\n";
+    for (std::size_t n = 2; n < count; ++n) {
+        text += n % 3 == 0 ? "    a += '}'; // }\n"
+                           : (n % 3 == 1 ? "    s(\"{\"); /* { */\n" : "    a += R\"(})\"[0];\n");
+    }
+    return text + "}\n";
+}
+
 // What the check finds that is not allowed.
 struct findings {
     std::vector<std::string> floor;
     std::vector<std::string> long_files;
     std::vector<std::set<std::string>> folder_circles;
     std::vector<std::set<std::string>> module_circles;
+    structure::function_findings functions;
 };
 
 template <class T> std::vector<T> not_in(const std::vector<T>& found, const auto& allowed) {
@@ -81,6 +111,9 @@ findings check(const fs::path& src, bool with_allowances) {
     f.long_files = structure::long_files(files, line_limit);
     f.folder_circles = structure::include_circles(files, level::folder);
     f.module_circles = structure::include_circles(files, level::module);
+    f.functions = structure::long_functions(
+        files, function_limit,
+        with_allowances ? allowed_long_functions : std::vector<structure::long_function>{});
     if (with_allowances) {
         std::vector<std::string> long_left;
         for (const std::string& text : f.long_files) {
@@ -219,6 +252,66 @@ TEST(StructureCheck, FindsEachKindOfFaultInASmallTree) {
     }
 }
 
+TEST(StructureCheck, TheFunctionRuleHoldsItsListToWhatStandsInTheSources) {
+    using structure::long_function;
+    const tree files = {
+        {"game/a.cpp",
+         function_text("at_limit", function_limit) + function_text("over", function_limit + 1)},
+        {"game/b.hpp", "struct s {\n" + function_text("listed", function_limit + 5) + "};\n"},
+        {"game/c.cpp", "int open() {\n"},
+        {"game/notes.txt", function_text("text", function_limit + 1)},
+    };
+    struct list_case {
+        const char* what;
+        std::vector<long_function> allowed;
+        strings too_long;
+        strings stale;
+    };
+    const list_case cases[] = {
+        {"nothing listed", {}, {"game/a.cpp over: 81 lines", "game/b.hpp s::listed: 85 lines"}, {}},
+        {"each listed at its length or more",
+         {{"game/a.cpp", "over", 81}, {"game/b.hpp", "s::listed", 90}},
+         {},
+         {}},
+        {"one grown past its listed length",
+         {{"game/a.cpp", "over", 81}, {"game/b.hpp", "s::listed", 84}},
+         {"game/b.hpp s::listed: 85 lines, listed at 84"},
+         {}},
+        {"one listed that is short now, one that is gone, one in another file",
+         {{"game/a.cpp", "over", 81},
+          {"game/b.hpp", "s::listed", 85},
+          {"game/a.cpp", "at_limit", 90},
+          {"game/a.cpp", "gone", 100},
+          {"game/c.cpp", "over", 81}},
+         {},
+         {"game/a.cpp at_limit: no longer over 80 lines",
+          "game/a.cpp gone: no longer over 80 lines", "game/c.cpp over: no longer over 80 lines"}},
+    };
+    test::temp_dir dir;
+    const auto sources = structure::read_sources(write_tree(dir, files));
+    for (const list_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto found = structure::long_functions(sources, function_limit, c.allowed);
+        EXPECT_EQ(found.too_long, c.too_long);
+        EXPECT_EQ(found.stale, c.stale);
+        EXPECT_EQ(found.unscannable, strings{"game/c.cpp: the brace on line 1 is never closed"});
+    }
+}
+
+TEST(StructureCheck, FindsExitStatusesWrittenAsNumbers) {
+    test::temp_dir dir;
+    const fs::path src = write_tree(
+        dir, {{"turn/main_x.cpp", "int main() {\n    if (a) {\n        return exit_ok;\n    }\n"
+                                  "    return -2;\n}\n"},
+              {"game/run.cpp", "int run_game(int a) {\n    stop_run( - 1);\n    return 0;\n}\n"
+                               "int count() {\n    std::exit(exit_stop); // exit(1)\n"
+                               "    return 1;\n}\nvoid g() { std::_Exit(86); }\n"},
+              {"game/run.hpp", "#define STOP exit(3)\nint x = exit_of(2);\n"}});
+    EXPECT_EQ(structure::literal_exit_statuses(structure::read_sources(src)),
+              (strings{"game/run.cpp:2: stop_run( - 1)", "game/run.cpp:3: return 0;",
+                       "game/run.cpp:9: _Exit(86)", "turn/main_x.cpp:5: return -2;"}));
+}
+
 TEST(StructureCheck, NamesTheIncludesThatCloseACircle) {
     test::temp_dir dir;
     const fs::path src = write_tree(dir, {{"game/g.cpp", "#include \"play/p.hpp\"\n"},
@@ -241,6 +334,7 @@ TEST(StructureCheck, APlantedOffenderInACopyOfTheSourcesFails) {
         strings long_files;
         // Two folders that a new circle (or a listed one grown) now holds; empty: no circle.
         std::set<std::string> circle;
+        strings long_functions;
     };
     const plant plants[] = {
         {"base includes the file layer",
@@ -248,11 +342,13 @@ TEST(StructureCheck, APlantedOffenderInACopyOfTheSourcesFails) {
          "#include \"base/console.hpp\"\n#include \"data/disk.hpp\"\n",
          {"base/planted.cpp includes \"data/disk.hpp\""},
          {},
-         {"base", "data"}},
+         {"base", "data"},
+         {}},
         {"base includes a folder nothing else knows",
          "base/planted.hpp",
          "#include \"planted/x.hpp\"\n",
          {"base/planted.hpp includes \"planted/x.hpp\""},
+         {},
          {},
          {}},
         {"data includes the rules, which include data",
@@ -260,19 +356,29 @@ TEST(StructureCheck, APlantedOffenderInACopyOfTheSourcesFails) {
          "#include \"rules/rulebook.hpp\"\n",
          {"data/planted.hpp includes \"rules/rulebook.hpp\""},
          {},
-         {"data", "rules"}},
+         {"data", "rules"},
+         {}},
         {"the accounts include the week, which includes the accounts",
          "accounts/planted.cpp",
          "#include \"week/week.hpp\"\n",
          {},
          {},
-         {"accounts", "week"}},
+         {"accounts", "week"},
+         {}},
         {"a file one line too long",
          "accounts/planted.cpp",
          lines(line_limit + 1),
          {},
          {"accounts/planted.cpp: 601 lines"},
+         {},
          {}},
+        {"a function one line too long, braces in its texts and comments",
+         "accounts/planted.cpp",
+         function_text("planted", function_limit + 1),
+         {},
+         {},
+         {},
+         {"accounts/planted.cpp planted: 81 lines"}},
     };
     for (const plant& p : plants) {
         SCOPED_TRACE(p.what);
@@ -283,6 +389,9 @@ TEST(StructureCheck, APlantedOffenderInACopyOfTheSourcesFails) {
         EXPECT_EQ(f.floor, p.floor);
         EXPECT_EQ(f.long_files, p.long_files);
         EXPECT_EQ(f.module_circles.size(), 0u);
+        EXPECT_EQ(f.functions.too_long, p.long_functions);
+        EXPECT_EQ(f.functions.stale, strings{});
+        EXPECT_EQ(f.functions.unscannable, strings{});
         if (p.circle.empty()) {
             EXPECT_EQ(circle_texts(f.folder_circles), strings{});
         } else {
@@ -301,6 +410,12 @@ TEST(StructureCheck, TheSourcesKeepTheirStructure) {
     const findings f = check(src, true);
     EXPECT_EQ(f.floor, strings{});
     EXPECT_EQ(f.long_files, strings{});
+    EXPECT_EQ(f.functions.too_long, strings{})
+        << "shorten it; the list above is for functions that were long before the rule";
+    EXPECT_EQ(f.functions.stale, strings{}) << "take it off the list above";
+    EXPECT_EQ(f.functions.unscannable, strings{});
+    EXPECT_EQ(structure::literal_exit_statuses(files), strings{})
+        << "name each exit status in base/exit_status.hpp";
     for (const auto& circle : f.folder_circles) {
         ADD_FAILURE() << "the folders " << joined(circle) << " include each other:\n  "
                       << testing::PrintToString(
