@@ -13,6 +13,7 @@
 #include "letters/page_months.hpp"
 #include "letters/page_summary.hpp"
 #include "letters/welcome.hpp"
+#include "report/month_json.hpp"
 #include "settings/settings.hpp"
 
 namespace letters {
@@ -159,6 +160,14 @@ bool month_letters(const month_list& list, const month_id& id,
     }
     summary = summarize(month, duels);
     files.push_back(summary_file(summary, source));
+    // The month as data, from the same kept files.
+    month_sources sources;
+    if (!read_month_sources(id, sources, why)) {
+        return false;
+    }
+    sources.campaign = names.campaign_name;
+    files.push_back({month_json_path(id), month_json(sources),
+                     "the month's data " + month_json_path(id) + " is not made"});
     return true;
 }
 
