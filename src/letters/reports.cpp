@@ -126,6 +126,18 @@ bool welcomed(const month_list& list, const kept_month& month, std::vector<month
     return true;
 }
 
+// The month as data from its kept month, with the campaign's name of the settings file.
+bool month_data_with(const month_id& id, const settings::campaign_settings& names,
+                     std::string& bytes, std::string& why) {
+    month_sources sources;
+    if (!read_month_sources(id, sources, why)) {
+        return false;
+    }
+    sources.campaign = names.campaign_name;
+    bytes = month_json(sources);
+    return true;
+}
+
 // The letters of a kept month, all or none, and after them the month's summary for the page.
 bool month_letters(const month_list& list, const month_id& id,
                    const settings::campaign_settings& names, std::vector<report_file>& files,
@@ -161,13 +173,12 @@ bool month_letters(const month_list& list, const month_id& id,
     summary = summarize(month, duels);
     files.push_back(summary_file(summary, source));
     // The month as data, from the same kept files.
-    month_sources sources;
-    if (!read_month_sources(id, sources, why)) {
+    report_file data{
+        month_json_path(id), {}, "the month's data " + month_json_path(id) + " is not made"};
+    if (!month_data_with(id, names, data.bytes, why)) {
         return false;
     }
-    sources.campaign = names.campaign_name;
-    files.push_back({month_json_path(id), month_json(sources),
-                     "the month's data " + month_json_path(id) + " is not made"});
+    files.push_back(std::move(data));
     return true;
 }
 
@@ -276,6 +287,11 @@ void write_remade(const std::vector<report_file>& remade) {
 }
 
 } // namespace
+
+bool month_data(const month_id& id, std::string& bytes, std::string& why) {
+    settings::campaign_settings names;
+    return campaign_names(names, why) && month_data_with(id, names, bytes, why);
+}
 
 bool make_month_letters(const month_id& id, int& made, std::string& why) {
     made = 0;
