@@ -239,19 +239,20 @@ json_value control_values_of(const month_sources& s, int& players) {
 }
 
 bool read_if_there(const std::string& path, bool& has, std::string& bytes, std::string& why) {
-    has = false;
+    // Read first, looked at only when that fails: most files are there, one call fewer each.
+    has = disk::read_bytes(path, bytes);
+    if (has) {
+        return true;
+    }
+    const std::string error = disk::last_error();
     switch (disk::kind_behind(path)) {
     case disk::kind::none:
         return true;
     case disk::kind::regular:
-        if (!disk::read_bytes(path, bytes)) {
-            why = "cannot read " + path + ": " + disk::last_error();
-            return false;
-        }
-        has = true;
-        return true;
+        why = "cannot read " + path + ": " + error;
+        return false;
     default:
-        why = "cannot read " + path + ": it is no file";
+        why = "cannot read " + path + ": it is " + disk::kind_words(disk::kind_behind(path));
         return false;
     }
 }
