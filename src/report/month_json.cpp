@@ -1,5 +1,6 @@
 #include "report/month_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -65,6 +66,16 @@ std::vector<text_line> lines_of(const std::string& bytes) {
     return split_lines(text_as_read(bytes));
 }
 
+// A real value in hundredths, held within +-expertise_limit (the reader refuses a value beyond)
+// so that it is the same whole number on every platform whatever a file holds.
+long long hundredths(float value) {
+    const double v = static_cast<double>(value);
+    if (!std::isfinite(v)) {
+        return 0;
+    }
+    return std::llround(std::clamp(v, -expertise_limit, expertise_limit) * 100.0);
+}
+
 json_value character_values(const std::string& bytes) {
     const char_rec rec = read_character(lines_of(bytes)).rec;
     json_value values = json_value::object();
@@ -82,8 +93,7 @@ json_value character_values(const std::string& bytes) {
             values.set(field.key, number(number_of(rec, row)));
             break;
         case value_kind::real:
-            // Within +-expertise_limit, so the hundredths fit a whole number on every platform.
-            values.set(field.key, number(std::llround(static_cast<double>(rec.*row.real) * 100.0)));
+            values.set(field.key, number(hundredths(rec.*row.real)));
             break;
         case value_kind::word:
         case value_kind::order:
