@@ -13,6 +13,7 @@
 #include "letters/page_months.hpp"
 #include "letters/page_summary.hpp"
 #include "letters/welcome.hpp"
+#include "report/month_json.hpp"
 #include "settings/settings.hpp"
 
 namespace letters {
@@ -125,6 +126,18 @@ bool welcomed(const month_list& list, const kept_month& month, std::vector<month
     return true;
 }
 
+// The month as data from its kept month, with the campaign's name of the settings file.
+bool month_data_with(const month_id& id, const settings::campaign_settings& names,
+                     std::string& bytes, std::string& why) {
+    month_sources sources;
+    if (!read_month_sources(id, sources, why)) {
+        return false;
+    }
+    sources.campaign = names.campaign_name;
+    bytes = month_json(sources);
+    return true;
+}
+
 // The letters of a kept month, all or none, and after them the month's summary for the page.
 bool month_letters(const month_list& list, const month_id& id,
                    const settings::campaign_settings& names, std::vector<report_file>& files,
@@ -159,6 +172,13 @@ bool month_letters(const month_list& list, const month_id& id,
     }
     summary = summarize(month, duels);
     files.push_back(summary_file(summary, source));
+    // The month as data, from the same kept files.
+    report_file data{
+        month_json_path(id), {}, "the month's data " + month_json_path(id) + " is not made"};
+    if (!month_data_with(id, names, data.bytes, why)) {
+        return false;
+    }
+    files.push_back(std::move(data));
     return true;
 }
 
@@ -282,6 +302,11 @@ void write_remade(const std::vector<report_file>& remade) {
 }
 
 } // namespace
+
+bool month_data(const month_id& id, std::string& bytes, std::string& why) {
+    settings::campaign_settings names;
+    return campaign_names(names, why) && month_data_with(id, names, bytes, why);
+}
 
 bool make_month_letters(const month_id& id, int& made, std::string& why) {
     made = 0;

@@ -45,6 +45,10 @@ bool make_month_letters(const month_id& id, int& made, std::string& why);
 // does not hold or who is no player's.
 bool make_welcome_letter(const month_id& id, int number, std::string& path, std::string& why);
 
+// The month as data (history/<id>/month.json), made in memory from its kept month and the
+// campaign's name in the settings file.
+bool month_data(const month_id& id, std::string& bytes, std::string& why);
+
 // Rewrites history/index.html from the summaries of the kept months, durably (a summary that
 // is missing or damaged made again from its month and written), and after it
 // history/page-months.txt, not synced; false, leaving the page as it was, when such a month

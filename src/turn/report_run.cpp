@@ -1,5 +1,6 @@
 #include "turn/report_run.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 
@@ -10,16 +11,21 @@
 #include "history/month_record.hpp"
 #include "letters/kept_month.hpp"
 #include "letters/reports.hpp"
+#include "report/month_json.hpp"
 
 const char* const report_usage =
     "usage: turn-report [YEAR-MON]\n"
     "       turn-report --welcome N [YEAR-MON]\n"
+    "       turn-report --json [YEAR-MON]\n"
     "Makes again, from the months kept in history/, each player's letter of the month\n"
     "(history/YEAR-MON/letters/charN.txt), the welcome letters of the month's new\n"
     "characters (welcomeN.txt beside them) and the campaign page history/index.html.\n"
     "With a month such as 1633-MAR, only that month's letters; without, every kept\n"
     "month's. With --welcome N, only the welcome letter of character N as he stands\n"
     "after that month (the last kept month when none is named).\n"
+    "With --json, prints that month's data history/YEAR-MON/month.json (the month\n"
+    "also as MON YEAR; the last kept month when none is named), made again first\n"
+    "when it is missing or not as its kept month makes it.\n"
     "Exit status 0: all made, 1: something could not be made, 2: wrong use.\n"
     "  -h, --help  show this text and exit\n"
     "  --version   show the version and exit\n";
@@ -104,9 +110,85 @@ int run_welcome(const std::vector<std::string>& args) {
     return exit_ok;
 }
 
+namespace {
+
+// Refuses, with the reason, a folder where turn-report may not work now: no campaign, another
+// program at work, a month cut short.
+bool may_report(std::string& why) {
+    if (!is_campaign_folder(why) || !take_folder_lock(why)) {
+        return false;
+    }
+    const std::string cut_short = interrupted_month();
+    if (!cut_short.empty()) {
+        why = "the month " + cut_short +
+              " was cut short; run turn (or turn-undo) first, which finishes it";
+        return false;
+    }
+    return true;
+}
+
+// turn-report --json [MONTH]: a kept month's data on standard output, for other programs.
+int run_json(const std::vector<std::string>& args) {
+    letters::month_id id;
+    std::string named;
+    for (std::size_t k = 1; k < args.size(); ++k) {
+        named += (k == 1 ? "" : " ") + args[k];
+    }
+    if (args.size() > 3 ||
+        (args.size() > 1 && !month_key::from_id(named, id) && !month_key::from_words(named, id))) {
+        std::cerr << report_usage;
+        return fail("turn-report: --json takes at most one month, such as 1633-MAR or \"MAR "
+                    "1633\"",
+                    exit_report_argument);
+    }
+    std::string why;
+    std::vector<letters::month_id> months;
+    if (!may_report(why) || !letters::kept_months(months, why)) {
+        return fail("turn-report: " + why, exit_report_failed);
+    }
+    if (args.size() == 1) {
+        if (months.empty()) {
+            return fail("turn-report: no completed month is kept in history/months.txt; there "
+                        "is no month's data to print",
+                        exit_report_failed);
+        }
+        id = months.back();
+    } else if (std::find(months.begin(), months.end(), id) == months.end()) {
+        return fail("turn-report: " + id.words() + " is not a month kept in history/ (" +
+                        months_file + " lists no completed month " + id.id() +
+                        "); nothing was printed",
+                    exit_report_failed);
+    }
+    std::string bytes;
+    if (!letters::month_data(id, bytes, why)) {
+        return fail("turn-report: the data of " + id.id() + " cannot be made: " + why,
+                    exit_report_failed);
+    }
+    const std::string path = month_json_path(id);
+    std::string there;
+    const bool as_made = disk::read_bytes(path, there) && there == bytes;
+    const bool written = as_made || disk::write_file_whole(path, bytes);
+    std::cout << bytes;
+    std::cout.flush();
+    if (!as_made) {
+        std::cerr << (written ? "NOTE " + path +
+                                    " was missing or not as its kept month makes "
+                                    "it; it is made again"
+                              : "NOTE " + path + " cannot be written (" + disk::last_error() +
+                                    "); what is printed is made from its kept month")
+                  << "\n";
+    }
+    return exit_ok;
+}
+
+} // namespace
+
 int run_report(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "--welcome") {
         return run_welcome(args);
+    }
+    if (!args.empty() && args[0] == "--json") {
+        return run_json(args);
     }
     if (args.size() > 1) {
         std::cerr << report_usage;
