@@ -79,7 +79,9 @@ inline std::string check_letter(std::string_view input) {
             return "a problem on no line of the letter";
         }
     }
-    if (letter.problems.empty() && (letter.names.empty() || !any)) {
+    // A request ("status", "resend") is all a letter needs to give besides its name: the mail
+    // answers it, and turn-orders refuses it as giving no orders.
+    if (letter.problems.empty() && (letter.names.empty() || (!any && letter.request.empty()))) {
         return "a letter without problems that names no one or gives nothing";
     }
     if (!letter.problems.empty() && has_control(refusal_text(letter.problems), true)) {
