@@ -34,7 +34,6 @@ const std::vector<structure::long_function> allowed_long_functions = {
     {"mail/mail_settings.cpp", "read_mail_table", 87},
     {"mail/post.cpp", "queue_month_letters", 102},
     {"mail/post.cpp", "send_outbox", 99},
-    {"orders/reply.cpp", "reply_text", 95},
 };
 const std::vector<std::set<std::string>> allowed_module_circles = {};
 // The week loop plays the courting, the duels and the week descriptions, which read the orders
