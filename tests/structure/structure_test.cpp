@@ -28,7 +28,6 @@ const std::vector<structure::long_function> allowed_long_functions = {
     {"letters/month_story.cpp", "teller::actions_of", 82},
     {"letters/month_story.cpp", "teller::play_out", 156},
     {"mail/compose.cpp", "build_message", 97},
-    {"mail/mail_settings.cpp", "read_mail_table", 87},
     {"mail/post.cpp", "queue_month_letters", 102},
     {"mail/post.cpp", "send_outbox", 99},
 };
