@@ -28,8 +28,6 @@ const std::vector<structure::long_function> allowed_long_functions = {
     {"letters/month_story.cpp", "teller::actions_of", 82},
     {"letters/month_story.cpp", "teller::play_out", 156},
     {"mail/compose.cpp", "build_message", 97},
-    {"mail/post.cpp", "queue_month_letters", 102},
-    {"mail/post.cpp", "send_outbox", 99},
 };
 const std::vector<std::set<std::string>> allowed_module_circles = {};
 // The week loop plays the courting, the duels and the week descriptions, which read the orders
