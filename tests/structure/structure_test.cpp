@@ -27,7 +27,6 @@ const std::vector<structure::long_function> allowed_long_functions = {
     {"cast/cast_run.cpp", "run_cast", 124},
     {"letters/month_story.cpp", "teller::actions_of", 82},
     {"letters/month_story.cpp", "teller::play_out", 156},
-    {"mail/compose.cpp", "build_message", 97},
 };
 const std::vector<std::set<std::string>> allowed_module_circles = {};
 // The week loop plays the courting, the duels and the week descriptions, which read the orders
