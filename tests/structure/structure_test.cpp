@@ -24,7 +24,6 @@ constexpr std::size_t function_limit = 80;
 // Functions still longer than that, each at most as long as it is listed: one that grows fails,
 // and so does one that stands here when it is short or gone, so the list only shrinks.
 const std::vector<structure::long_function> allowed_long_functions = {
-    {"cast/cast_run.cpp", "run_cast", 124},
     {"letters/month_story.cpp", "teller::actions_of", 82},
     {"letters/month_story.cpp", "teller::play_out", 156},
 };
