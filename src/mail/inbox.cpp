@@ -219,13 +219,13 @@ struct handling {
                const std::string& body) {
         answer(run, in, month, to, number, name, what, body);
     }
-    intake_request request();
+    intake_request letter_request();
     intake_gate gate(int number, const order_letter& letter);
     void answer_request(const intake_outcome& taken);
     void answer_letter(const intake_outcome& taken);
 };
 
-intake_request handling::request() {
+intake_request handling::letter_request() {
     intake_request request;
     request.text = in.text;
     request.letter_name = "<" + in.message_id + ">";
@@ -356,7 +356,7 @@ outcome handle(run_state& run, const incoming& in) {
                "(in most mail programs: Format, Plain Text), with your password: line.\n");
         return outcome::handled;
     }
-    const intake_outcome taken = take_letter(one.request());
+    const intake_outcome taken = take_letter(one.letter_request());
     const folder_lock_release release;
     one.month = taken.in_play ? taken.in_play->id() : current_month();
     const int number = taken.character;

@@ -82,8 +82,8 @@ struct intake {
     // finds it there.
     bool taken_before() const { return record_read && recorded_already(record, message_id); }
 
-    void record_refusal(const std::string& why, const std::optional<month_key>& month) {
-        outcome.refusal = why;
+    void record_refusal(const std::string& reason, const std::optional<month_key>& month) {
+        outcome.refusal = reason;
         if (message_id.empty() || !month || !record_read || request.look_only || taken_before()) {
             return;
         }
@@ -92,7 +92,7 @@ struct intake {
         entry.month = *month;
         entry.character = outcome.character;
         entry.when = utc_now_text();
-        entry.refusal = why;
+        entry.refusal = reason;
         entry.date = request.date;
         entry.message_id = message_id;
         entry.sender = sender;
@@ -144,7 +144,7 @@ struct intake {
     }
 
     order_letter letter;
-    letter_refusal refusal;
+    letter_refusal letter_faults; // the refusal for what the letter's lines say
     std::string why;
     std::vector<month_entry> months;
     month_inputs inputs;
@@ -188,13 +188,13 @@ bool intake::read_the_letter() {
     letter = read_letter(request.text, request.subject);
     const std::string& name = request.letter_name;
     for (const letter_problem& problem : letter.problems) {
-        refusal.errors.push_back("ERROR " + located(name, problem.line) + " " +
-                                 printable(problem.message));
+        letter_faults.errors.push_back("ERROR " + located(name, problem.line) + " " +
+                                       printable(problem.message));
     }
-    refusal.for_player = letter.problems;
+    letter_faults.for_player = letter.problems;
     // A letter without an id is refused for what it says before the folder is touched.
     if (!letter.problems.empty() && message_id.empty()) {
-        return refused(refusal, std::nullopt);
+        return refused(letter_faults, std::nullopt);
     }
     return true;
 }
@@ -283,14 +283,14 @@ bool intake::read_characters() {
     // Each character file is read once: the check after the writing judges these.
     std::string unreadable; // the first file that stands but cannot be read
     for (int k = 1; k <= characters; ++k) {
-        const std::string file = char_file_name(k);
+        const std::string each = char_file_name(k);
         const read_outcome read = read_char_file(k, inputs);
         if (!read) {
-            unread.push_back(file + (read.what == read_outcome::missing
+            unread.push_back(each + (read.what == read_outcome::missing
                                          ? " (not found)"
                                          : " (" + read.reason + ")"));
             if (read.what != read_outcome::missing && unreadable.empty()) {
-                unreadable = file + ": " + read.reason;
+                unreadable = each + ": " + read.reason;
             }
             continue;
         }
@@ -318,7 +318,7 @@ bool intake::name_character() {
     letter_refusal naming;
     number = named_character(letter, name, roster, unread, characters, naming, name_note);
     if (number == 0) {
-        return refused(letter.problems.empty() ? naming : refusal,
+        return refused(letter.problems.empty() ? naming : letter_faults,
                        month_known ? wanted : std::nullopt);
     }
     outcome.character = number;
@@ -332,7 +332,7 @@ bool intake::name_character() {
         }
     }
     if (!letter.problems.empty()) {
-        return refused(refusal, month_known ? wanted : std::nullopt);
+        return refused(letter_faults, month_known ? wanted : std::nullopt);
     }
     if (!letter.request.empty()) {
         if (request.requests) {
@@ -346,12 +346,12 @@ bool intake::name_character() {
             any = any || week.has_value();
         }
         if (!any) {
-            refusal = {};
+            letter_faults = {};
             const std::string message =
                 "the letter gives no week's orders; they read \"week 1: DUT\" and so on";
-            refusal.errors.push_back("ERROR " + located(name, 0) + " " + message);
-            refusal.for_player.push_back({0, message});
-            return refused(refusal, wanted);
+            letter_faults.errors.push_back("ERROR " + located(name, 0) + " " + message);
+            letter_faults.for_player.push_back({0, message});
+            return refused(letter_faults, wanted);
         }
     }
     return true;
