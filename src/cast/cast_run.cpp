@@ -401,6 +401,159 @@ int undo_step(bool dry_run, const cast::folder_view& view) {
     return exit_ok;
 }
 
+// The command as typed.
+struct cast_command {
+    bool dry_run = false;
+    bool npc = false;
+    std::vector<std::string> words;
+    std::string command;
+    int number = 0; // of retire and rename
+};
+
+// The command read from the arguments; false, said, when it is not understood.
+bool read_command(const std::vector<std::string>& args, cast_command& c) {
+    for (const std::string& arg : args) {
+        if (arg == "--dry-run" || arg == "-n") {
+            c.dry_run = true;
+        } else if (arg == "--npc") {
+            c.npc = true;
+        } else {
+            c.words.push_back(arg);
+        }
+    }
+    const std::vector<std::string>& words = c.words;
+    const bool npc = c.npc;
+    const std::string& command = c.command = words.empty() ? "" : words[0];
+    const bool known =
+        (command == "list" && words.size() == 1 && !npc) ||
+        (command == "undo" && words.size() == 1 && !npc) ||
+        (command == "retire" && words.size() == 2 && !npc && parse_number(words[1], c.number)) ||
+        (command == "add" && words.size() == 2) ||
+        (command == "rename" && words.size() == 3 && !npc && parse_number(words[1], c.number));
+    if (!known) {
+        complain("ERROR turn-cast: " +
+                 (words.empty() ? std::string("no command")
+                                : "\"" + command + "\" with these arguments") +
+                 " is not understood; usage: turn-cast [--dry-run] list | retire N | add FILE "
+                 "[--npc] | rename N NAME | undo");
+    }
+    return known;
+}
+
+// What in the folder as it stands keeps the cast from changing, and the roster as it is.
+void folder_refusals(const cast::folder_view& view, cast::roster_view& roster,
+                     std::vector<std::string>& refusals) {
+    const std::vector<std::string> typed = cast::typed_orders(view);
+    for (const std::string& file : typed) {
+        refusals.push_back(file);
+    }
+    if (!typed.empty()) {
+        refusals.push_back("orders are typed for the coming month (" + view.last_month +
+                           " was the last played), and new numbers would give them to the "
+                           "wrong man: change the cast between months, before the orders "
+                           "are typed, or put DUT and 0 back on those lines first");
+    }
+    for (const std::string& lover : cast::lover_problems(view)) {
+        refusals.push_back(lover);
+    }
+    cast::read_roster_view(view, roster, refusals);
+}
+
+// The step of a retire, an add or a rename planned, with the roster's part; false when it is
+// refused (the refusals said in `refusals`).
+bool plan_step(const cast_command& c, const cast::folder_view& view,
+               const cast::roster_view& roster, int step_id, plan& p,
+               std::vector<std::string>& refusals) {
+    const bool planned = c.command == "retire" ? plan_retire(view, c.number, step_id, p, refusals)
+                         : c.command == "rename"
+                             ? plan_rename(view, c.number, c.words[2], step_id, p, refusals)
+                             : plan_add(view, c.words[1], c.npc, step_id, p, refusals);
+    if (planned) {
+        plan_roster(view, roster, step_id, p);
+    }
+    for (const cast_rewrite& w : p.step.rewrites) {
+        is_link_or_worse(p, w.path);
+    }
+    if (!planned || !p.unread.empty()) {
+        refusals.insert(refusals.end(), p.unread.begin(), p.unread.end());
+        return false;
+    }
+    return true;
+}
+
+// A retire, an add or a rename: planned, then told (--dry-run) or carried out and recorded.
+int change_cast(const cast_command& c, const cast::folder_view& view,
+                std::vector<std::string>& refusals, std::string& why) {
+    cast::roster_view roster;
+    folder_refusals(view, roster, refusals);
+    if (!refusals.empty()) {
+        return refuse(refusals, c.command);
+    }
+    std::vector<cast_step> steps;
+    if (!read_cast(steps, why)) {
+        return refuse({why}, c.command);
+    }
+    const int step_id = static_cast<int>(steps.size()) + 1;
+    plan p;
+    p.step.after = view.last_month;
+    if (!plan_step(c, view, roster, step_id, p, refusals)) {
+        return refuse(refusals, c.command);
+    }
+    if (c.dry_run) {
+        for (const std::string& line : p.told) {
+            say("turn-cast would have: " + line + "\n");
+        }
+        say("nothing was changed (--dry-run)\n");
+        return exit_ok;
+    }
+    if (!carry_out_step(steps, p.step, p.written, why)) {
+        complain("ERROR turn-cast: " + why +
+                 (cast_step_pending() ? std::string() : "; nothing was changed"));
+        return exit_cast_refused;
+    }
+    for (const std::string& line : p.told) {
+        say(line + "\n");
+    }
+    say(strf("recorded as step %d in %s; turn-cast undo takes it back\n", step_id, cast_file));
+    remake_page(view);
+    return exit_ok;
+}
+
+// The command under the folder's lock (and turn-mail's for a change), the folder put back
+// first when a month or a change of the cast was cut short.
+int run_command(const cast_command& c) {
+    const std::string& command = c.command;
+    std::string why;
+    if (!take_folder_lock(why)) {
+        complain("ERROR turn-cast: " + why + "; nothing was changed");
+        return exit_cast_refused;
+    }
+    // turn-mail's lock, held to the end of a step (and of the put-back of one cut short).
+    disk::file mail_lock;
+    if (!c.dry_run && command != "list" && !cast::hold_mail_lock(mail_lock, why)) {
+        return refuse({why}, command);
+    }
+    // Nothing under history/cast/ is read or written through a link.
+    if (!cast_record_sound(why)) {
+        return refuse({why}, command);
+    }
+    recover_folder(); // a month or a change of the cast cut short goes back first
+    cast::folder_view view;
+    std::vector<std::string> refusals;
+    cast::read_view(view, refusals);
+    if (!refusals.empty()) {
+        return refuse(refusals, command);
+    }
+    if (command == "list") {
+        list_cast(view);
+        return exit_ok;
+    }
+    if (command == "undo") {
+        return undo_step(c.dry_run, view);
+    }
+    return change_cast(c, view, refusals, why);
+}
+
 } // namespace
 
 const char* cast_usage() {
@@ -408,124 +561,16 @@ const char* cast_usage() {
 }
 
 int run_cast(const std::vector<std::string>& args) {
-    bool dry_run = false;
-    bool npc = false;
-    std::vector<std::string> words;
-    for (const std::string& arg : args) {
-        if (arg == "--dry-run" || arg == "-n") {
-            dry_run = true;
-        } else if (arg == "--npc") {
-            npc = true;
-        } else {
-            words.push_back(arg);
-        }
-    }
-    const std::string command = words.empty() ? "" : words[0];
-    int number = 0;
-    const bool known =
-        (command == "list" && words.size() == 1 && !npc) ||
-        (command == "undo" && words.size() == 1 && !npc) ||
-        (command == "retire" && words.size() == 2 && !npc && parse_number(words[1], number)) ||
-        (command == "add" && words.size() == 2) ||
-        (command == "rename" && words.size() == 3 && !npc && parse_number(words[1], number));
-    if (!known) {
-        complain("ERROR turn-cast: " +
-                 (words.empty() ? std::string("no command")
-                                : "\"" + command + "\" with these arguments") +
-                 " is not understood; usage: turn-cast [--dry-run] list | retire N | add FILE "
-                 "[--npc] | rename N NAME | undo");
+    cast_command c;
+    if (!read_command(args, c)) {
         return exit_cast_argument;
     }
     const folder_lock_release release;
     try {
-        std::string why;
-        if (!take_folder_lock(why)) {
-            complain("ERROR turn-cast: " + why + "; nothing was changed");
-            return exit_cast_refused;
-        }
-        // turn-mail's lock, held to the end of a step (and of the put-back of one cut short).
-        disk::file mail_lock;
-        if (!dry_run && command != "list" && !cast::hold_mail_lock(mail_lock, why)) {
-            return refuse({why}, command);
-        }
-        // Nothing under history/cast/ is read or written through a link.
-        if (!cast_record_sound(why)) {
-            return refuse({why}, command);
-        }
-        recover_folder(); // a month or a change of the cast cut short goes back first
-        cast::folder_view view;
-        std::vector<std::string> refusals;
-        cast::read_view(view, refusals);
-        if (!refusals.empty()) {
-            return refuse(refusals, command);
-        }
-        if (command == "list") {
-            list_cast(view);
-            return exit_ok;
-        }
-        if (command == "undo") {
-            return undo_step(dry_run, view);
-        }
-        const std::vector<std::string> typed = cast::typed_orders(view);
-        for (const std::string& file : typed) {
-            refusals.push_back(file);
-        }
-        if (!typed.empty()) {
-            refusals.push_back("orders are typed for the coming month (" + view.last_month +
-                               " was the last played), and new numbers would give them to the "
-                               "wrong man: change the cast between months, before the orders "
-                               "are typed, or put DUT and 0 back on those lines first");
-        }
-        for (const std::string& lover : cast::lover_problems(view)) {
-            refusals.push_back(lover);
-        }
-        cast::roster_view roster;
-        cast::read_roster_view(view, roster, refusals);
-        if (!refusals.empty()) {
-            return refuse(refusals, command);
-        }
-        std::vector<cast_step> steps;
-        if (!read_cast(steps, why)) {
-            return refuse({why}, command);
-        }
-        const int step_id = static_cast<int>(steps.size()) + 1;
-        plan p;
-        p.step.after = view.last_month;
-        const bool planned = command == "retire" ? plan_retire(view, number, step_id, p, refusals)
-                             : command == "rename"
-                                 ? plan_rename(view, number, words[2], step_id, p, refusals)
-                                 : plan_add(view, words[1], npc, step_id, p, refusals);
-        if (planned) {
-            plan_roster(view, roster, step_id, p);
-        }
-        for (const cast_rewrite& w : p.step.rewrites) {
-            is_link_or_worse(p, w.path);
-        }
-        if (!planned || !p.unread.empty()) {
-            refusals.insert(refusals.end(), p.unread.begin(), p.unread.end());
-            return refuse(refusals, command);
-        }
-        if (dry_run) {
-            for (const std::string& line : p.told) {
-                say("turn-cast would have: " + line + "\n");
-            }
-            say("nothing was changed (--dry-run)\n");
-            return exit_ok;
-        }
-        if (!carry_out_step(steps, p.step, p.written, why)) {
-            complain("ERROR turn-cast: " + why +
-                     (cast_step_pending() ? std::string() : "; nothing was changed"));
-            return exit_cast_refused;
-        }
-        for (const std::string& line : p.told) {
-            say(line + "\n");
-        }
-        say(strf("recorded as step %d in %s; turn-cast undo takes it back\n", step_id, cast_file));
-        remake_page(view);
-        return exit_ok;
+        return run_command(c);
     } catch (const proof::cannot_prove& unproven) {
         // Only the plan's look-ups throw: nothing was changed yet.
-        return refuse({unproven.why}, command);
+        return refuse({unproven.why}, c.command);
     } catch (const run_stop&) {
         console_out().flush();
         return exit_cast_refused;

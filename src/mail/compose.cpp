@@ -60,9 +60,11 @@ std::string crlf(const std::string& text) {
 
 } // namespace
 
-bool build_message(const mail_settings& s, const outgoing& m, std::int64_t now, std::string& bytes,
-                   std::string& message_id, std::string& why) {
-    start_mime();
+namespace {
+
+// Whether the message can be written: recipients, attachments' names and header values that
+// fit their lines.
+bool fit_to_build(const mail_settings& s, const outgoing& m, std::string& why) {
     if (m.to.empty()) {
         why = "the message has no recipient";
         return false;
@@ -89,10 +91,12 @@ bool build_message(const mail_settings& s, const outgoing& m, std::int64_t now, 
         why = "the message answered has an id that cannot be quoted";
         return false;
     }
-    const std::string domain = s.from.substr(s.from.find('@') + 1);
-    message_id = strf("turn-mail.%lld.%s@%s", static_cast<long long>(now), random_hex(8).c_str(),
-                      domain.c_str());
+    return true;
+}
 
+// The message with its headers, `message_id` its id.
+GMimeMessage* message_with_headers(const mail_settings& s, const outgoing& m, std::int64_t now,
+                                   const std::string& message_id) {
     GMimeMessage* message = g_mime_message_new(TRUE);
     g_mime_message_add_mailbox(message, GMIME_ADDRESS_TYPE_FROM,
                                s.from_name.empty() ? nullptr : s.from_name.c_str(), s.from.c_str());
@@ -112,7 +116,11 @@ bool build_message(const mail_settings& s, const outgoing& m, std::int64_t now, 
     }
     g_mime_object_set_header(object, "X-Loop", loop_mark(s).c_str(), nullptr);
     g_mime_object_set_header(object, "Auto-Submitted", "auto-replied", nullptr);
+    return message;
+}
 
+// The letter as the text part, and the sheets each as an attachment of its own.
+void set_body(GMimeMessage* message, const outgoing& m) {
     GMimeTextPart* text = g_mime_text_part_new_with_subtype("plain");
     g_mime_text_part_set_text(text, crlf(m.body).c_str());
     g_mime_text_part_set_charset(text, "utf-8");
@@ -143,6 +151,23 @@ bool build_message(const mail_settings& s, const outgoing& m, std::int64_t now, 
         g_object_unref(mixed);
     }
     g_object_unref(text);
+}
+
+} // namespace
+
+bool build_message(const mail_settings& s, const outgoing& m, std::int64_t now, std::string& bytes,
+                   std::string& message_id, std::string& why) {
+    start_mime();
+    if (!fit_to_build(s, m, why)) {
+        return false;
+    }
+    const std::string domain = s.from.substr(s.from.find('@') + 1);
+    message_id = strf("turn-mail.%lld.%s@%s", static_cast<long long>(now), random_hex(8).c_str(),
+                      domain.c_str());
+
+    GMimeMessage* message = message_with_headers(s, m, now, message_id);
+    GMimeObject* object = GMIME_OBJECT(message);
+    set_body(message, m);
 
     GMimeFormatOptions* options = g_mime_format_options_clone(nullptr);
     g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);

@@ -195,28 +195,37 @@ std::string guessing(const run_state& run, const std::string& from, int number,
     return {};
 }
 
-outcome handle(run_state& run, const incoming& in) {
-    std::string why;
+// One letter being handled: the month it is logged for, who hears the answer, and what the gate
+// decided, for the log and the answer.
+struct handling {
+    run_state& run;
+    const incoming& in;
+    const std::string from;
     // The month in play as the intake reads it; before it (and when it cannot tell), as
     // CTRL.TQF gives it now.
     std::string month;
-    const std::string from = address_key(in.from);
-    auto log_in = [&](int character, const std::string& verdict) {
-        run.record.log({run.now, "in", in.message_id, from, character, month, verdict}, why);
-        say("  " + in.message_id + " from " + from + ": " + verdict + "\n");
-    };
-    if (in.html_only) {
-        month = current_month();
-        log_in(0, "answered: HTML only");
-        answer(run, in, month, {in.from}, 0, "", "plain text, please",
-               "Your letter came as HTML only. Please send your orders again as plain text\n"
-               "(in most mail programs: Format, Plain Text), with your password: line.\n");
-        return outcome::handled;
-    }
-    // What the gate decided, for the log and the answer.
+    std::string why;
     std::string gate_verdict;
     std::string gate_what;
     bool answered = true;
+    std::vector<std::string> to;
+
+    handling(run_state& r, const incoming& i) : run(r), in(i), from(address_key(i.from)) {}
+    void log_in(int character, const std::string& verdict) {
+        run.record.log({run.now, "in", in.message_id, from, character, month, verdict}, why);
+        say("  " + in.message_id + " from " + from + ": " + verdict + "\n");
+    }
+    void reply(int number, const std::string& name, const std::string& what,
+               const std::string& body) {
+        answer(run, in, month, to, number, name, what, body);
+    }
+    intake_request letter_request();
+    intake_gate gate(int number, const order_letter& letter);
+    void answer_request(const intake_outcome& taken);
+    void answer_letter(const intake_outcome& taken);
+};
+
+intake_request handling::letter_request() {
     intake_request request;
     request.text = in.text;
     request.letter_name = "<" + in.message_id + ">";
@@ -226,97 +235,81 @@ outcome handle(run_state& run, const incoming& in) {
     request.subject = our_subject(run.settings, in.subject) ? std::string() : in.subject;
     request.requests = true;
     request.look_only = run.dry_run;
-    request.gate = [&](int number, const order_letter& letter) -> intake_gate {
-        const roster_line* line = run.players.find(number);
-        const std::string who = strf("char%d.tqf", number);
-        if (line == nullptr || line->hash.empty()) {
-            gate_verdict = "refused: no password set";
-            gate_what = "not on the roster";
-            return {false, "This character takes no orders by mail yet: ask the game master for a\n"
-                           "password. Nothing was changed.\n"};
-        }
-        const bool own = is_roster_address(line, from);
-        if (!own) {
-            if (const std::string many = guessing(run, from, number, line); !many.empty()) {
-                gate_verdict = "refused: wrong passwords, too many this hour; not checked";
-                answered = false;
-                complain("NOTE " + in.message_id + " from " + from + " for " + who +
-                         " is not checked and not answered: " + many +
-                         " (the roster's own addresses are still checked)");
-                return {false, ""};
-            }
-        }
-        if (!letter.password || !password_matches(line->hash, *letter.password)) {
-            gate_verdict = letter.password ? "refused: wrong password"
-                                           : "refused: wrong password (none given)";
-            gate_what = "wrong password";
-            if (!own) {
-                complain("NOTE " + in.message_id + " from " + from + ", an address not on the " +
-                         "roster for " + who + ", gives " +
-                         (letter.password ? "a wrong password" : "no password"));
-            }
-            return {false, letter.password ? "The password of your letter is not this "
-                                             "character's. Nothing was changed.\n"
-                                           : "Your letter has no line \"password: ...\". Nothing "
-                                             "was changed.\n"};
-        }
-        // A dry run stops here, but for a letter the intake refuses for what it says.
-        if (run.dry_run && letter.request.empty() && letter.problems.empty()) {
-            gate_verdict = "would apply";
+    request.gate = [this](int number, const order_letter& letter) { return gate(number, letter); };
+    return request;
+}
+
+// The password check, asked once the letter names its character.
+intake_gate handling::gate(int number, const order_letter& letter) {
+    const roster_line* line = run.players.find(number);
+    const std::string who = strf("char%d.tqf", number);
+    if (line == nullptr || line->hash.empty()) {
+        gate_verdict = "refused: no password set";
+        gate_what = "not on the roster";
+        return {false, "This character takes no orders by mail yet: ask the game master for a\n"
+                       "password. Nothing was changed.\n"};
+    }
+    const bool own = is_roster_address(line, from);
+    if (!own) {
+        if (const std::string many = guessing(run, from, number, line); !many.empty()) {
+            gate_verdict = "refused: wrong passwords, too many this hour; not checked";
             answered = false;
+            complain("NOTE " + in.message_id + " from " + from + " for " + who +
+                     " is not checked and not answered: " + many +
+                     " (the roster's own addresses are still checked)");
             return {false, ""};
         }
-        return {true, ""};
-    };
-    const intake_outcome taken = take_letter(request);
-    const folder_lock_release release;
-    month = taken.in_play ? taken.in_play->id() : current_month();
+    }
+    if (!letter.password || !password_matches(line->hash, *letter.password)) {
+        gate_verdict =
+            letter.password ? "refused: wrong password" : "refused: wrong password (none given)";
+        gate_what = "wrong password";
+        if (!own) {
+            complain("NOTE " + in.message_id + " from " + from + ", an address not on the " +
+                     "roster for " + who + ", gives " +
+                     (letter.password ? "a wrong password" : "no password"));
+        }
+        return {false, letter.password ? "The password of your letter is not this "
+                                         "character's. Nothing was changed.\n"
+                                       : "Your letter has no line \"password: ...\". Nothing "
+                                         "was changed.\n"};
+    }
+    // A dry run stops here, but for a letter the intake refuses for what it says.
+    if (run.dry_run && letter.request.empty() && letter.problems.empty()) {
+        gate_verdict = "would apply";
+        answered = false;
+        return {false, ""};
+    }
+    return {true, ""};
+}
+
+// A letter that asks for his orders as they stand or for his last letter again.
+void handling::answer_request(const intake_outcome& taken) {
     const int number = taken.character;
-    // A file that cannot be read may hold the character the letter names: the letter waits.
-    if (taken.kind == intake_kind::busy || taken.kind == intake_kind::unread) {
-        const bool unread = taken.kind == intake_kind::unread;
-        complain(unread
-                     ? "ERROR " + taken.problem + "; the mail waits for the next run"
-                     : "NOTE " + taken.problem + "; the rest of the mail waits for the next run");
-        run.failed = run.failed || unread;
-        return outcome::later;
-    }
-    // Once the character is named, the roster's addresses hear of every answer about him from
-    // another address, so that a player learns of a stranger's letter.
-    std::vector<std::string> to = {in.from};
-    if (const roster_line* line = run.players.find(number);
-        line != nullptr && !is_roster_address(line, from)) {
-        to.insert(to.end(), line->addresses.begin(), line->addresses.end());
-    }
     const std::string& name = taken.name;
-    if (taken.by_gate) {
-        log_in(number, gate_verdict);
-        if (answered) {
-            answer(run, in, month, to, number, name, gate_what, taken.reply);
-        }
-        return outcome::handled;
-    }
-    if (taken.kind == intake_kind::asked && taken.request == "status") {
+    if (taken.request == "status") {
         log_in(number, "answered: status");
-        answer(run, in, month, to, number, name, "status",
-               status_text(month, number, name, taken.orders_now));
-        return outcome::handled;
+        reply(number, name, "status", status_text(month, number, name, taken.orders_now));
+        return;
     }
-    if (taken.kind == intake_kind::asked) {
-        std::string text;
-        if (std::string unread; !last_letter(number, text, unread)) {
-            complain("ERROR " + unread);
-            run.failed = true;
-            log_in(number, "answered: resend, the letter cannot be read");
-            answer(run, in, month, to, number, name, "your letter again",
-                   "Your last letter cannot be read just now; the game master is told.\n");
-            return outcome::handled;
-        }
-        log_in(number, text.empty() ? "answered: resend, no letter kept" : "answered: resend");
-        answer(run, in, month, to, number, name, "your letter again",
-               text.empty() ? std::string("No letter of yours is kept yet.\n") : text);
-        return outcome::handled;
+    std::string text;
+    if (std::string unread; !last_letter(number, text, unread)) {
+        complain("ERROR " + unread);
+        run.failed = true;
+        log_in(number, "answered: resend, the letter cannot be read");
+        reply(number, name, "your letter again",
+              "Your last letter cannot be read just now; the game master is told.\n");
+        return;
     }
+    log_in(number, text.empty() ? "answered: resend, no letter kept" : "answered: resend");
+    reply(number, name, "your letter again",
+          text.empty() ? std::string("No letter of yours is kept yet.\n") : text);
+}
+
+// A letter of orders: applied, kept for a later month or refused.
+void handling::answer_letter(const intake_outcome& taken) {
+    const int number = taken.character;
+    const std::string& name = taken.name;
     if (taken.kind == intake_kind::applied || taken.kind == intake_kind::kept) {
         // A record the intake could not write is the game master's to mend; the player's letter
         // is taken all the same.
@@ -329,27 +322,69 @@ outcome handle(run_state& run, const incoming& in) {
     }
     if (taken.kind == intake_kind::applied) {
         log_in(number, "applied");
-        answer(run, in, month, to, number, name, "orders received", taken.reply);
+        reply(number, name, "orders received", taken.reply);
     } else if (taken.kind == intake_kind::kept) {
         log_in(number, "kept for " + taken.month->id());
-        answer(run, in, month, to, number, name, "orders kept", taken.reply);
+        reply(number, name, "orders kept", taken.reply);
     } else if (taken.kind == intake_kind::fault) {
         complain("NOTE " + in.message_id + " from " + from + " is not applied: " + taken.problem);
         log_in(number, "refused: the folder");
-        answer(run, in, month, to, number, name, "refused",
-               "Your letter could not be applied; nothing was changed:\n\n"
-               "The game's files cannot take orders just now; the game master is told. Please "
-               "send your letter again later.\n");
+        reply(number, name, "refused",
+              "Your letter could not be applied; nothing was changed:\n\n"
+              "The game's files cannot take orders just now; the game master is told. Please "
+              "send your letter again later.\n");
     } else if (!taken.later_weeks.empty()) {
         log_in(number, "not applied: a later letter gave its weeks");
-        answer(run, in, month, to, number, name, "a later letter counts", taken.reply);
+        reply(number, name, "a later letter counts", taken.reply);
     } else {
         log_in(number, taken.refusal == "late"    ? "refused: late"
                        : taken.refusal == "ahead" ? "refused: more than a year ahead"
                                                   : "refused: the letter");
-        answer(run, in, month, to, number, name, "refused",
-               "Your letter could not be applied; nothing was changed:\n\n" +
-                   (taken.reply.empty() ? taken.player_text : taken.reply));
+        reply(number, name, "refused",
+              "Your letter could not be applied; nothing was changed:\n\n" +
+                  (taken.reply.empty() ? taken.player_text : taken.reply));
+    }
+}
+
+outcome handle(run_state& run, const incoming& in) {
+    handling one(run, in);
+    if (in.html_only) {
+        one.month = current_month();
+        one.log_in(0, "answered: HTML only");
+        answer(run, in, one.month, {in.from}, 0, "", "plain text, please",
+               "Your letter came as HTML only. Please send your orders again as plain text\n"
+               "(in most mail programs: Format, Plain Text), with your password: line.\n");
+        return outcome::handled;
+    }
+    const intake_outcome taken = take_letter(one.letter_request());
+    const folder_lock_release release;
+    one.month = taken.in_play ? taken.in_play->id() : current_month();
+    const int number = taken.character;
+    // A file that cannot be read may hold the character the letter names: the letter waits.
+    if (taken.kind == intake_kind::busy || taken.kind == intake_kind::unread) {
+        const bool unread = taken.kind == intake_kind::unread;
+        complain(unread
+                     ? "ERROR " + taken.problem + "; the mail waits for the next run"
+                     : "NOTE " + taken.problem + "; the rest of the mail waits for the next run");
+        run.failed = run.failed || unread;
+        return outcome::later;
+    }
+    // Once the character is named, the roster's addresses hear of every answer about him from
+    // another address, so that a player learns of a stranger's letter.
+    one.to = {in.from};
+    if (const roster_line* line = run.players.find(number);
+        line != nullptr && !is_roster_address(line, one.from)) {
+        one.to.insert(one.to.end(), line->addresses.begin(), line->addresses.end());
+    }
+    if (taken.by_gate) {
+        one.log_in(number, one.gate_verdict);
+        if (one.answered) {
+            one.reply(number, taken.name, one.gate_what, taken.reply);
+        }
+    } else if (taken.kind == intake_kind::asked) {
+        one.answer_request(taken);
+    } else {
+        one.answer_letter(taken);
     }
     return outcome::handled;
 }

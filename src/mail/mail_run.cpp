@@ -94,61 +94,34 @@ int drop_command(mail::roster& r, int number) {
     return mail_done;
 }
 
-int roster_command(const std::vector<std::string>& args) {
-    mail::roster r;
-    std::string why;
-    if (!mail::read_roster(r, why)) {
-        complain("ERROR " + why);
-        return mail_refused;
-    }
-    if (args.size() == 2 && args[1] == "list") {
-        const int players = mail::player_count();
-        // By number, wherever turn-cast left each line in the file.
-        std::vector<mail::roster_line> lines = r.lines;
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const mail::roster_line& a, const mail::roster_line& b) {
-                             return a.number < b.number;
-                         });
-        for (const mail::roster_line& line : lines) {
-            std::string addresses;
-            for (const std::string& a : line.addresses) {
-                addresses += " " + a;
-            }
-            const std::string name = mail::character_name(line.number);
-            // A line the cast does not know is shown as the roster has it, for the mend.
-            const std::string differs = !line.name.empty() && line.name != name
-                                            ? "  (the roster names " + line.name + ")"
-                                            : "";
-            say(strf("%3d %-20s %-12s%s%s%s\n", line.number, name.c_str(),
-                     line.hash.empty() ? "no password" : "password set", addresses.c_str(),
-                     line.number > players ? "  (no player character)" : "", differs.c_str()));
+// The roster by number, wherever turn-cast left each line in the file.
+int list_roster(const mail::roster& r) {
+    const int players = mail::player_count();
+    std::vector<mail::roster_line> lines = r.lines;
+    std::stable_sort(
+        lines.begin(), lines.end(),
+        [](const mail::roster_line& a, const mail::roster_line& b) { return a.number < b.number; });
+    for (const mail::roster_line& line : lines) {
+        std::string addresses;
+        for (const std::string& a : line.addresses) {
+            addresses += " " + a;
         }
-        return mail_done;
+        const std::string name = mail::character_name(line.number);
+        // A line the cast does not know is shown as the roster has it, for the mend.
+        const std::string differs =
+            !line.name.empty() && line.name != name ? "  (the roster names " + line.name + ")" : "";
+        say(strf("%3d %-20s %-12s%s%s%s\n", line.number, name.c_str(),
+                 line.hash.empty() ? "no password" : "password set", addresses.c_str(),
+                 line.number > players ? "  (no player character)" : "", differs.c_str()));
     }
-    int number = 0;
-    const bool add = args.size() == 4 && args[1] == "add-address";
-    const bool password = args.size() == 3 && args[1] == "password";
-    const bool drop = args.size() == 3 && args[1] == "drop";
-    // A line the folder has no character for may be dropped: that is how it is mended.
-    if ((!add && !password && !drop) || !number_of(args[2], number, drop ? 9999 : max_entries)) {
-        complain("ERROR turn-mail roster: list, add-address N ADDRESS, password N or drop N (N a "
-                 "character's file number)");
-        return mail_refused;
-    }
-    if (!drop && mail::character_name(number).empty()) {
-        complain(strf("ERROR char%d.tqf cannot be read; the roster names characters of this "
-                      "folder only",
-                      number));
-        return mail_refused;
-    }
-    // Read again under the lock, which turn-cast holds while it moves the roster's lines.
-    if (!take_mail_lock(why) || !mail::read_roster(r, why)) {
-        complain("ERROR " + why);
-        return mail_refused;
-    }
-    if (drop) {
-        return drop_command(r, number);
-    }
+    return mail_done;
+}
+
+// An address added to character `number`'s line, or a new password given him (`args` as the
+// command gives them); the roster read under the lock, written again here.
+int change_line(mail::roster& r, int number, const std::vector<std::string>& args,
+                std::string& why) {
+    const bool add = args[1] == "add-address";
     if (r.find(number) == nullptr) {
         mail::roster_line made;
         made.number = number;
@@ -178,13 +151,47 @@ int roster_command(const std::vector<std::string>& args) {
         complain("ERROR " + why);
         return mail_refused;
     }
-    if (password) {
+    if (!add) {
         // Printed this once; the roster keeps only its hash.
         say(strf("the new password of character %d: %s\n", number, secret.c_str()));
     } else {
         say(args[3] + " is now an address of character " + std::to_string(number) + "\n");
     }
     return mail_done;
+}
+
+int roster_command(const std::vector<std::string>& args) {
+    mail::roster r;
+    std::string why;
+    if (!mail::read_roster(r, why)) {
+        complain("ERROR " + why);
+        return mail_refused;
+    }
+    if (args.size() == 2 && args[1] == "list") {
+        return list_roster(r);
+    }
+    int number = 0;
+    const bool add = args.size() == 4 && args[1] == "add-address";
+    const bool password = args.size() == 3 && args[1] == "password";
+    const bool drop = args.size() == 3 && args[1] == "drop";
+    // A line the folder has no character for may be dropped: that is how it is mended.
+    if ((!add && !password && !drop) || !number_of(args[2], number, drop ? 9999 : max_entries)) {
+        complain("ERROR turn-mail roster: list, add-address N ADDRESS, password N or drop N (N a "
+                 "character's file number)");
+        return mail_refused;
+    }
+    if (!drop && mail::character_name(number).empty()) {
+        complain(strf("ERROR char%d.tqf cannot be read; the roster names characters of this "
+                      "folder only",
+                      number));
+        return mail_refused;
+    }
+    // Read again under the lock, which turn-cast holds while it moves the roster's lines.
+    if (!take_mail_lock(why) || !mail::read_roster(r, why)) {
+        complain("ERROR " + why);
+        return mail_refused;
+    }
+    return drop ? drop_command(r, number) : change_line(r, number, args, why);
 }
 
 // The roster's lines are the cast's characters: a line for a character the folder does not
@@ -210,6 +217,67 @@ bool roster_follows_cast(const mail::roster& r) {
                  "read or sent");
     }
     return faults.empty();
+}
+
+// The [mail] table read into the run; false, said, when it cannot be used.
+bool read_settings(mail::run_state& run) {
+    std::vector<mail::settings_problem> problems;
+    run.settings = mail::read_mail_settings(problems);
+    for (const mail::settings_problem& p : problems) {
+        complain(p.line > 0 ? strf("ERROR campaign.toml:%d: %s", p.line, p.what.c_str())
+                            : "ERROR campaign.toml: " + p.what);
+    }
+    if (!problems.empty()) {
+        complain("NOTE nothing was read or sent");
+        return false;
+    }
+    if (!run.settings.present) {
+        complain("ERROR campaign.toml has no [mail] table; the guide's \"A campaign by mail\" "
+                 "says what it holds");
+        return false;
+    }
+    return true;
+}
+
+// The run's lock, the roster and the record of the mail; false, said, when one cannot be had.
+bool open_run(mail::run_state& run, std::string& why) {
+    // The roster is read under the lock, which turn-cast holds while it moves the roster's
+    // lines: the run never works with the lines of before a change of the cast.
+    if (!run.dry_run && !take_mail_lock(why)) {
+        complain("ERROR " + why);
+        return false;
+    }
+    if (!mail::read_roster(run.players, why)) {
+        complain("ERROR " + why);
+        return false;
+    }
+    if (!roster_follows_cast(run.players)) {
+        return false;
+    }
+    if (!run.record.open(why)) {
+        complain("ERROR " + why);
+        return false;
+    }
+    return true;
+}
+
+// The mail read and answered, then the month's letters queued.
+void take_mail(mail::run_state& run, std::string& why) {
+    std::vector<mail::inbox_item> items;
+    if (!run.settings.maildir.empty()) {
+        items = mail::maildir_items(run.settings.maildir, run.settings, why);
+    } else if (!run.settings.imap.empty()) {
+        items = mail::imap_items(run.settings, why);
+    }
+    if (!why.empty()) {
+        complain("ERROR " + why +
+                 (items.empty() ? std::string("; no mail was read")
+                                : strf("; %zu message%s read, the rest waits for the next run",
+                                       items.size(), items.size() == 1 ? "" : "s")));
+        run.failed = true;
+    }
+    mail::take_in(run, items);
+    mail::queue_month_letters(run);
 }
 
 } // namespace
@@ -252,57 +320,14 @@ int run_mail(const std::vector<std::string>& given) {
     run.dry_run = dry_run;
     run.record.dry_run = dry_run;
     run.now = static_cast<std::int64_t>(std::time(nullptr));
-    std::vector<mail::settings_problem> problems;
-    run.settings = mail::read_mail_settings(problems);
-    for (const mail::settings_problem& p : problems) {
-        complain(p.line > 0 ? strf("ERROR campaign.toml:%d: %s", p.line, p.what.c_str())
-                            : "ERROR campaign.toml: " + p.what);
-    }
-    if (!problems.empty()) {
-        complain("NOTE nothing was read or sent");
-        return mail_refused;
-    }
-    if (!run.settings.present) {
-        complain("ERROR campaign.toml has no [mail] table; the guide's \"A campaign by mail\" "
-                 "says what it holds");
-        return mail_refused;
-    }
     std::string why;
-    // The roster is read under the lock, which turn-cast holds while it moves the roster's
-    // lines: the run never works with the lines of before a change of the cast.
-    if (!dry_run && !take_mail_lock(why)) {
-        complain("ERROR " + why);
-        return mail_refused;
-    }
-    if (!mail::read_roster(run.players, why)) {
-        complain("ERROR " + why);
-        return mail_refused;
-    }
-    if (!roster_follows_cast(run.players)) {
-        return mail_refused;
-    }
-    if (!run.record.open(why)) {
-        complain("ERROR " + why);
+    if (!read_settings(run) || !open_run(run, why)) {
         return mail_refused;
     }
     if (remind) {
         mail::queue_reminders(run);
     } else {
-        std::vector<mail::inbox_item> items;
-        if (!run.settings.maildir.empty()) {
-            items = mail::maildir_items(run.settings.maildir, run.settings, why);
-        } else if (!run.settings.imap.empty()) {
-            items = mail::imap_items(run.settings, why);
-        }
-        if (!why.empty()) {
-            complain("ERROR " + why +
-                     (items.empty() ? std::string("; no mail was read")
-                                    : strf("; %zu message%s read, the rest waits for the next run",
-                                           items.size(), items.size() == 1 ? "" : "s")));
-            run.failed = true;
-        }
-        mail::take_in(run, items);
-        mail::queue_month_letters(run);
+        take_mail(run, why);
     }
     mail::send_outbox(run);
     console_out().flush();

@@ -55,65 +55,66 @@ bool has_control(const std::string& text) {
     return false;
 }
 
-void read_mail_table(const std::vector<entry>& table, mail_settings& s,
-                     std::vector<settings_problem>& problems) {
-    for (const entry& node : table) {
-        const std::string k = settings::shown(node.key);
-        const int line = node.line;
-        bool known = false;
-        for (const text_key& t : text_keys) {
-            if (k != t.key) {
-                continue;
-            }
-            known = true;
-            if (node.type == entry::kind::text) {
-                if (has_control(node.text)) {
-                    problems.push_back({line, "[mail] " + k + " holds a control character"});
-                } else {
-                    s.*t.value = node.text;
-                }
-            } else {
-                problems.push_back({line, "[mail] " + k + " must be text in double quotes"});
-            }
+// One key of the [mail] table into the settings, or its problem.
+void read_mail_entry(const entry& node, mail_settings& s, std::vector<settings_problem>& problems) {
+    const std::string k = settings::shown(node.key);
+    const int line = node.line;
+    bool known = false;
+    for (const text_key& t : text_keys) {
+        if (k != t.key) {
+            continue;
         }
-        for (const number_key& n : number_keys) {
-            if (k != n.key) {
-                continue;
-            }
-            known = true;
-            if (node.type != entry::kind::whole_number || node.number < n.least ||
-                node.number > n.most) {
-                problems.push_back({line, strf("[mail] %s must be a whole number from %ld to %ld",
-                                               k.c_str(), n.least, n.most)});
+        known = true;
+        if (node.type == entry::kind::text) {
+            if (has_control(node.text)) {
+                problems.push_back({line, "[mail] " + k + " holds a control character"});
             } else {
-                s.*n.value = static_cast<long>(node.number);
+                s.*t.value = node.text;
             }
-        }
-        if (k == "plain_smtp" || k == "attach_sheets" || k == "message_limit" ||
-            k == "part_limit") {
-            known = true;
-            if (k == "plain_smtp" || k == "attach_sheets") {
-                if (node.type != entry::kind::boolean) {
-                    problems.push_back({line, "[mail] " + k + " must be true or false"});
-                } else {
-                    (k == "plain_smtp" ? s.plain_smtp : s.attach_sheets) = node.flag;
-                }
-            } else {
-                if (node.type != entry::kind::whole_number || node.number < 1024 ||
-                    node.number > 64 * 1048576) {
-                    problems.push_back({line, "[mail] " + k +
-                                                  " must be a number of bytes from 1024 to "
-                                                  "67108864"});
-                } else {
-                    (k == "message_limit" ? s.message_limit : s.part_limit) =
-                        static_cast<std::size_t>(node.number);
-                }
-            }
-        }
-        if (!known) {
-            problems.push_back({line, "unknown key \"" + k + "\" in [mail]"});
+        } else {
+            problems.push_back({line, "[mail] " + k + " must be text in double quotes"});
         }
     }
+    for (const number_key& n : number_keys) {
+        if (k != n.key) {
+            continue;
+        }
+        known = true;
+        if (node.type != entry::kind::whole_number || node.number < n.least ||
+            node.number > n.most) {
+            problems.push_back({line, strf("[mail] %s must be a whole number from %ld to %ld",
+                                           k.c_str(), n.least, n.most)});
+        } else {
+            s.*n.value = static_cast<long>(node.number);
+        }
+    }
+    if (k == "plain_smtp" || k == "attach_sheets" || k == "message_limit" || k == "part_limit") {
+        known = true;
+        if (k == "plain_smtp" || k == "attach_sheets") {
+            if (node.type != entry::kind::boolean) {
+                problems.push_back({line, "[mail] " + k + " must be true or false"});
+            } else {
+                (k == "plain_smtp" ? s.plain_smtp : s.attach_sheets) = node.flag;
+            }
+        } else {
+            if (node.type != entry::kind::whole_number || node.number < 1024 ||
+                node.number > 64 * 1048576) {
+                problems.push_back({line, "[mail] " + k +
+                                              " must be a number of bytes from 1024 to "
+                                              "67108864"});
+            } else {
+                (k == "message_limit" ? s.message_limit : s.part_limit) =
+                    static_cast<std::size_t>(node.number);
+            }
+        }
+    }
+    if (!known) {
+        problems.push_back({line, "unknown key \"" + k + "\" in [mail]"});
+    }
+}
+
+// What the table's values say together.
+void judge_mail_table(const mail_settings& s, std::vector<settings_problem>& problems) {
     if (s.from.empty()) {
         problems.push_back({0, "[mail] needs from, the address the players' mail goes to and "
                                "the answers come from"});
@@ -140,6 +141,14 @@ void read_mail_table(const std::vector<entry>& table, mail_settings& s,
         problems.push_back({0, "[mail] plain_smtp is allowed only for a server on this machine "
                                "(127.0.0.1, ::1 or localhost); a server elsewhere needs STARTTLS"});
     }
+}
+
+void read_mail_table(const std::vector<entry>& table, mail_settings& s,
+                     std::vector<settings_problem>& problems) {
+    for (const entry& node : table) {
+        read_mail_entry(node, s, problems);
+    }
+    judge_mail_table(s, problems);
 }
 
 } // namespace

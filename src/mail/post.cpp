@@ -108,6 +108,87 @@ bool queue_one(run_state& run, const outgoing& m, int character, const std::stri
     return true;
 }
 
+// The password of the smtp server, when it needs one; false, said, when the outbox waits.
+bool smtp_password(run_state& run, std::size_t waiting, std::string& password) {
+    std::string why;
+    const bool needs_password = run.settings.send_with == "smtp" && !run.settings.smtp_user.empty();
+    if (run.settings.send_with == "smtp" && run.settings.smtp.empty()) {
+        complain(strf("NOTE %zu message%s wait in %s/: [mail] names no smtp server", waiting,
+                      waiting == 1 ? "" : "s", outbox_folder));
+        return false;
+    }
+    if (needs_password && !server_password(run.settings, "smtp", password, why)) {
+        fail(run, "ERROR " + why +
+                      strf("; %zu message%s wait in %s/", waiting, waiting == 1 ? "" : "s",
+                           outbox_folder));
+        return false;
+    }
+    return true;
+}
+
+// The message `names[k]` of the outbox sent and moved to sent/, or to refused/, or kept; false
+// when the rest waits too.
+bool send_one(run_state& run, const std::vector<std::string>& names, std::size_t k,
+              const std::string& password) {
+    std::string why;
+    const std::string path = std::string(outbox_folder) + "/" + names[k];
+    // Sent, and its move to sent/ cut short after the new name was made: only the old name
+    // is left to remove, and nothing goes twice.
+    const std::string done = std::string(sent_folder) + "/" + names[k];
+    const disk::kind sent_kind = disk::kind_of(done);
+    if (sent_kind == disk::kind::unknown) {
+        // It may be there, sent: it would go twice.
+        fail(run, "ERROR cannot look at " + done + ": " + disk::last_error() + "; " + path +
+                      " waits for the next run");
+        return true;
+    }
+    if (sent_kind == disk::kind::regular && disk::same_file(path, done)) {
+        if (!disk::remove_file(path)) {
+            fail(run, "ERROR cannot remove " + path + ": " + disk::last_error());
+        }
+        return true;
+    }
+    std::string bytes;
+    if (!disk::read_bytes(path, bytes)) {
+        fail(run, "ERROR cannot read " + path + ": " + disk::last_error());
+        return true;
+    }
+    const std::vector<std::string> to = recipients_of(bytes);
+    const std::string id = message_id_of(bytes);
+    const send_result sent = send_bytes(run.settings, password, bytes, to);
+    if (sent.verdict == send_verdict::sent) {
+        // The window the guide names: taken by the server, not yet moved, it would go
+        // again after a crash here.
+        if (!ensure_folder(sent_folder, why) ||
+            !move_file(path, std::string(sent_folder) + "/" + names[k])) {
+            fail(run, "ERROR " + path + " was sent, but cannot be moved to " + sent_folder +
+                          "/: " + disk::last_error() + "; move it by hand, or it goes again");
+            return false;
+        }
+        run.record.log({run.now, "sent", id, joined(to), 0, "-", "sent"}, why);
+        say("  sent " + names[k] + " to " + joined(to) + "\n");
+        return true;
+    }
+    if (sent.verdict == send_verdict::refused) {
+        if (!ensure_folder(refused_folder, why) ||
+            !move_file(path, std::string(refused_folder) + "/" + names[k])) {
+            fail(run, "ERROR cannot move " + path + " to " + refused_folder +
+                          "/: " + disk::last_error());
+            return true;
+        }
+        run.record.log({run.now, "refused", id, joined(to), 0, "-", sent.why}, why);
+        fail(run, "ERROR " + names[k] + " to " + joined(to) + ": " + sent.why +
+                      "; it is moved to " + refused_folder + "/ (mend the address in " +
+                      "roster.txt)");
+        return true;
+    }
+    run.record.log({run.now, "kept", id, joined(to), 0, "-", sent.why}, why);
+    const std::size_t left = sent.stop ? names.size() - k : 1;
+    fail(run, strf("NOTE %s; %zu message%s kept in %s/ for the next run", sent.why.c_str(), left,
+                   left == 1 ? "" : "s", outbox_folder));
+    return !sent.stop;
+}
+
 } // namespace
 
 void send_outbox(run_state& run) {
@@ -126,76 +207,11 @@ void send_outbox(run_state& run) {
         return;
     }
     std::string password;
-    std::string why;
-    const bool needs_password = run.settings.send_with == "smtp" && !run.settings.smtp_user.empty();
-    if (run.settings.send_with == "smtp" && run.settings.smtp.empty()) {
-        complain(strf("NOTE %zu message%s wait in %s/: [mail] names no smtp server", names.size(),
-                      names.size() == 1 ? "" : "s", outbox_folder));
-        return;
-    }
-    if (needs_password && !server_password(run.settings, "smtp", password, why)) {
-        fail(run, "ERROR " + why +
-                      strf("; %zu message%s wait in %s/", names.size(),
-                           names.size() == 1 ? "" : "s", outbox_folder));
+    if (!smtp_password(run, names.size(), password)) {
         return;
     }
     for (std::size_t k = 0; k < names.size(); ++k) {
-        const std::string path = std::string(outbox_folder) + "/" + names[k];
-        // Sent, and its move to sent/ cut short after the new name was made: only the old name
-        // is left to remove, and nothing goes twice.
-        const std::string done = std::string(sent_folder) + "/" + names[k];
-        const disk::kind sent_kind = disk::kind_of(done);
-        if (sent_kind == disk::kind::unknown) {
-            // It may be there, sent: it would go twice.
-            fail(run, "ERROR cannot look at " + done + ": " + disk::last_error() + "; " + path +
-                          " waits for the next run");
-            continue;
-        }
-        if (sent_kind == disk::kind::regular && disk::same_file(path, done)) {
-            if (!disk::remove_file(path)) {
-                fail(run, "ERROR cannot remove " + path + ": " + disk::last_error());
-            }
-            continue;
-        }
-        std::string bytes;
-        if (!disk::read_bytes(path, bytes)) {
-            fail(run, "ERROR cannot read " + path + ": " + disk::last_error());
-            continue;
-        }
-        const std::vector<std::string> to = recipients_of(bytes);
-        const std::string id = message_id_of(bytes);
-        const send_result sent = send_bytes(run.settings, password, bytes, to);
-        if (sent.verdict == send_verdict::sent) {
-            // The window the guide names: taken by the server, not yet moved, it would go
-            // again after a crash here.
-            if (!ensure_folder(sent_folder, why) ||
-                !move_file(path, std::string(sent_folder) + "/" + names[k])) {
-                fail(run, "ERROR " + path + " was sent, but cannot be moved to " + sent_folder +
-                              "/: " + disk::last_error() + "; move it by hand, or it goes again");
-                return;
-            }
-            run.record.log({run.now, "sent", id, joined(to), 0, "-", "sent"}, why);
-            say("  sent " + names[k] + " to " + joined(to) + "\n");
-            continue;
-        }
-        if (sent.verdict == send_verdict::refused) {
-            if (!ensure_folder(refused_folder, why) ||
-                !move_file(path, std::string(refused_folder) + "/" + names[k])) {
-                fail(run, "ERROR cannot move " + path + " to " + refused_folder +
-                              "/: " + disk::last_error());
-                continue;
-            }
-            run.record.log({run.now, "refused", id, joined(to), 0, "-", sent.why}, why);
-            fail(run, "ERROR " + names[k] + " to " + joined(to) + ": " + sent.why +
-                          "; it is moved to " + refused_folder + "/ (mend the address in " +
-                          "roster.txt)");
-            continue;
-        }
-        run.record.log({run.now, "kept", id, joined(to), 0, "-", sent.why}, why);
-        const std::size_t left = sent.stop ? names.size() - k : 1;
-        fail(run, strf("NOTE %s; %zu message%s kept in %s/ for the next run", sent.why.c_str(),
-                       left, left == 1 ? "" : "s", outbox_folder));
-        if (sent.stop) {
+        if (!send_one(run, names, k, password)) {
             return;
         }
     }
@@ -390,25 +406,72 @@ bool send_letter(run_state& run, month_play& month, const roster_line& line,
     return true;
 }
 
-} // namespace
-
-void queue_month_letters(run_state& run) {
+// The month whose letters go, its play and the letters sent of it; false when none go, said
+// when something cannot be read.
+bool month_to_send(run_state& run, month_play& month) {
     std::vector<month_entry> months;
     std::string why;
     if (!read_months(months, why)) {
         fail(run, std::string("ERROR cannot read ") + months_file + ": " + why +
                       "; no letter of the month is queued");
-        return;
+        return false;
     }
     if (months.empty()) {
-        return;
+        return false;
     }
-    month_play month;
     month.month = months.back().id;
     const std::string block = month_block(months.back());
     month.play = block.substr(block.size() - 17, 16);
     if (!letters_sent(month.sent, why)) {
         fail(run, "ERROR " + why + "; no letter of the month is queued");
+        return false;
+    }
+    return true;
+}
+
+// The month's letter `file` of character `number` into m, with the sheets when the settings
+// attach them; false when it does not go in this run.
+bool month_letter(run_state& run, month_play& month, const std::string& folder, int number,
+                  const std::string& file, outgoing& m) {
+    if (bool missing = false; !letter_text(run, file, m.body, missing)) {
+        if (missing) {
+            complain("NOTE " + file +
+                     (cast_changed_after(month)
+                          ? strf(" is missing: number %d was no player's in %s, and turn-cast "
+                                 "changed the cast after it; his letters begin with the next "
+                                 "month played",
+                                 number, words_of(month.month).c_str())
+                          : std::string(" is missing; turn-report makes it again, and the "
+                                        "next run sends it")));
+        }
+        return false;
+    }
+    if (!run.settings.attach_sheets) {
+        return true;
+    }
+    // His results sheet, the gossip sheet and the summary list as the month kept them; one the
+    // month has not (no gossip that month) is left out, one that cannot be read keeps the letter
+    // for the next run.
+    const std::string mon = month.month.substr(month.month.find('-') + 1);
+    bool unreadable = false;
+    for (const std::string& name :
+         {"char" + std::to_string(number) + ".res", "gossip." + mon, mon + ".LIS"}) {
+        std::string bytes;
+        bool missing = false;
+        if (letter_text(run, folder + "/" + name, bytes, missing)) {
+            m.attachments.emplace_back(name, bytes);
+        } else if (!missing) {
+            unreadable = true;
+        }
+    }
+    return !unreadable;
+}
+
+} // namespace
+
+void queue_month_letters(run_state& run) {
+    month_play month;
+    if (!month_to_send(run, month)) {
         return;
     }
     const std::string folder = month_folder_of(month.month);
@@ -421,38 +484,8 @@ void queue_month_letters(run_state& run) {
         }
         const std::string file = folder + "/letters/char" + std::to_string(line.number) + ".txt";
         outgoing m;
-        if (bool missing = false; !letter_text(run, file, m.body, missing)) {
-            if (missing) {
-                complain("NOTE " + file +
-                         (cast_changed_after(month)
-                              ? strf(" is missing: number %d was no player's in %s, and turn-cast "
-                                     "changed the cast after it; his letters begin with the next "
-                                     "month played",
-                                     line.number, words_of(month.month).c_str())
-                              : std::string(" is missing; turn-report makes it again, and the "
-                                            "next run sends it")));
-            }
+        if (!month_letter(run, month, folder, line.number, file, m)) {
             continue;
-        }
-        if (run.settings.attach_sheets) {
-            // His results sheet, the gossip sheet and the summary list as the month kept them;
-            // one the month has not (no gossip that month) is left out, one that cannot be read
-            // keeps the letter for the next run.
-            const std::string mon = month.month.substr(month.month.find('-') + 1);
-            bool unreadable = false;
-            for (const std::string& name :
-                 {"char" + std::to_string(line.number) + ".res", "gossip." + mon, mon + ".LIS"}) {
-                std::string bytes;
-                bool missing = false;
-                if (letter_text(run, folder + "/" + name, bytes, missing)) {
-                    m.attachments.emplace_back(name, bytes);
-                } else if (!missing) {
-                    unreadable = true;
-                }
-            }
-            if (unreadable) {
-                continue;
-            }
         }
         if (!send_letter(run, month, line, "letter", file, m)) {
             return;

@@ -24,6 +24,7 @@
 #include "history/lock.hpp"
 #include "history/month_record.hpp"
 #include "orders/apply.hpp"
+#include "orders/intake_check.hpp"
 #include "orders/names.hpp"
 #include "orders/other_month.hpp"
 #include "orders/refusal.hpp"
@@ -35,42 +36,6 @@ namespace {
 
 std::string located(const std::string& file, int line) {
     return line > 0 ? strf("%s:%d:", file.c_str(), line) : file + ":";
-}
-
-// The check's problems of the character's file, as turn-check finds them.
-struct character_verdict {
-    bool checked = false;
-    std::vector<reply_problem> problems;
-    std::size_t elsewhere = 0; // problems of the other files of the folder
-    std::string cut_short;
-    // The record of months, read before the writing, failed the check's reading of it: the
-    // check could not tell the month, so it is no check.
-    bool record_unread = false;
-};
-
-character_verdict check_character(month_inputs& inputs, int number) {
-    character_verdict verdict;
-    // The whole folder as turn-check reads it: his orders name the others, and the forecast
-    // words them with the others' names and his mistress. The character files are those read
-    // already, his own as now written.
-    const folder_check result = check_folder(inputs, {number});
-    const std::string file = char_file_name(number);
-    verdict.checked =
-        std::find(result.checked.begin(), result.checked.end(), number) != result.checked.end();
-    verdict.cut_short = result.cut_short;
-    for (const diagnostic& found : result.problems) {
-        if (found.file == months_file) {
-            verdict.record_unread = true;
-        } else {
-            verdict.elsewhere += found.file != file ? 1 : 0;
-        }
-    }
-    if (verdict.checked) {
-        for (const problem& found : character_problems(inputs, number)) {
-            verdict.problems.push_back({diagnostic_text(found), found.line, !is_error(found)});
-        }
-    }
-    return verdict;
 }
 
 // Whether the record of months lists the month.
@@ -117,8 +82,8 @@ struct intake {
     // finds it there.
     bool taken_before() const { return record_read && recorded_already(record, message_id); }
 
-    void record_refusal(const std::string& why, const std::optional<month_key>& month) {
-        outcome.refusal = why;
+    void record_refusal(const std::string& reason, const std::optional<month_key>& month) {
+        outcome.refusal = reason;
         if (message_id.empty() || !month || !record_read || request.look_only || taken_before()) {
             return;
         }
@@ -127,7 +92,7 @@ struct intake {
         entry.month = *month;
         entry.character = outcome.character;
         entry.when = utc_now_text();
-        entry.refusal = why;
+        entry.refusal = reason;
         entry.date = request.date;
         entry.message_id = message_id;
         entry.sender = sender;
@@ -151,51 +116,118 @@ struct intake {
     }
 
     intake_outcome& run();
+
+    // The steps of run(), in their order, and what they find for the steps after them. Each
+    // step that may end the intake returns whether it goes on; when not, the outcome is whole.
+    bool read_the_letter();
+    bool open_folder();
+    bool read_control_file();
+    bool read_characters();
+    bool name_character();
+    bool check_writable();
+    bool drop_later_weeks();
+    void take_orders();
+    intake_outcome& keep_for_other_month();
+    bool write_character();
+    void record_received();
+    reply_facts facts_of_file() const;
+    void answer();
+
+    // A stop, for the steps: the intake ends.
+    bool halt(intake_kind kind, const std::string& error) {
+        stop(kind, error);
+        return false;
+    }
+    bool refused(const letter_refusal& refusal, const std::optional<month_key>& month) {
+        refuse_letter(refusal, month);
+        return false;
+    }
+
+    order_letter letter;
+    letter_refusal letter_faults; // the refusal for what the letter's lines say
+    std::string why;
+    std::vector<month_entry> months;
+    month_inputs inputs;
+    int characters = 0;
+    month_key in_play;
+    bool month_known = false;
+    std::optional<month_key> wanted;
+    std::vector<roster_entry> roster;
+    std::vector<std::string> unread;
+    int number = 0;
+    std::string name_note;
+    std::string file;
+    month_key for_month;
+    std::string later_note;
+    week_orders orders;
+    std::vector<text_line> lines;
+    orders_entry received;
+    bool write_record = false;
+    std::string content;
+    bool recorded = false;
 };
 
 intake_outcome& intake::run() {
-    order_letter letter = read_letter(request.text, request.subject);
-    const std::string& name = request.letter_name;
-    letter_refusal refusal;
-    for (const letter_problem& problem : letter.problems) {
-        refusal.errors.push_back("ERROR " + located(name, problem.line) + " " +
-                                 printable(problem.message));
+    if (!read_the_letter() || !open_folder() || !read_control_file() || !read_characters() ||
+        !name_character() || !check_writable() || !drop_later_weeks()) {
+        return outcome;
     }
-    refusal.for_player = letter.problems;
+    take_orders();
+    if (!(for_month == in_play)) {
+        return keep_for_other_month();
+    }
+    if (!write_character()) {
+        return outcome;
+    }
+    record_received();
+    answer();
+    return outcome;
+}
+
+bool intake::read_the_letter() {
+    letter = read_letter(request.text, request.subject);
+    const std::string& name = request.letter_name;
+    for (const letter_problem& problem : letter.problems) {
+        letter_faults.errors.push_back("ERROR " + located(name, problem.line) + " " +
+                                       printable(problem.message));
+    }
+    letter_faults.for_player = letter.problems;
     // A letter without an id is refused for what it says before the folder is touched.
     if (!letter.problems.empty() && message_id.empty()) {
-        return refuse_letter(refusal, std::nullopt);
+        return refused(letter_faults, std::nullopt);
     }
+    return true;
+}
 
+bool intake::open_folder() {
     // From here on the folder is ours until the caller releases it.
-    std::string why;
     if (!request.look_only) {
         if (bool held = false; !take_folder_lock(why, &held)) {
-            return stop(held ? intake_kind::busy : intake_kind::fault, why);
+            return halt(held ? intake_kind::busy : intake_kind::fault, why);
         }
         outcome.locked = true;
     }
     const std::string cut_short = interrupted_month();
     if (cut_short == unreadable_record_mark) {
-        return stop(intake_kind::fault,
+        return halt(intake_kind::fault,
                     strf("%s, the record of the run under way, cannot be read or is not whole "
                          "(unreadable record); run turn-check, which says more, then apply the "
                          "letter",
                          month_record_file));
     }
     if (!cut_short.empty()) {
-        return stop(intake_kind::busy,
+        return halt(intake_kind::busy,
                     strf("%s says the month %s was cut short in this folder; run turn "
                          "first, which puts the folder back, then apply the letter",
                          month_record_file, cut_short.c_str()));
     }
     if (cast_step_pending()) {
-        return stop(intake_kind::busy,
+        return halt(intake_kind::busy,
                     "a change of the cast by turn-cast was cut short in this folder; run "
                     "turn-cast list first, which puts the folder back, then apply the letter");
     }
     if (const std::string unfit = unfit_record(); !unfit.empty()) {
-        return stop(intake_kind::fault, std::string(orders_record_file) + " " + unfit);
+        return halt(intake_kind::fault, std::string(orders_record_file) + " " + unfit);
     }
     record = read_orders_record();
     // A line that is no entry leaves the others readable; a file that cannot be read, none.
@@ -203,19 +235,20 @@ intake_outcome& intake::run() {
                                [](const problem& p) { return p.line == 0; });
     // The letter's month is told from the record of months: one that cannot be read is refused
     // before anything is written.
-    std::vector<month_entry> months;
     if (!read_months(months, why)) {
-        return stop(intake_kind::fault,
+        return halt(intake_kind::fault,
                     std::string(months_file) + " cannot be used (" + why +
                         "), so the letter's month cannot be told; mend it (turn-check says "
                         "how), then apply the letter");
     }
+    return true;
+}
 
+bool intake::read_control_file() {
     // Read once: the check after the writing judges these lines, as it does the character files.
-    month_inputs inputs;
     const read_outcome control = read_text_lines("CTRL.TQF", inputs.control_lines, &inputs.bytes);
     if (!control) {
-        return stop(control.what == read_outcome::missing ? intake_kind::fault
+        return halt(control.what == read_outcome::missing ? intake_kind::fault
                                                           : intake_kind::unread,
                     control.what == read_outcome::missing
                         ? std::string("CTRL.TQF not found; run turn-orders in the game's folder")
@@ -223,42 +256,41 @@ intake_outcome& intake::run() {
     }
     inputs.control_file_read = true;
     const control_values counts = read_control(inputs.control_lines).values;
-    const int characters = counts.totnum;
+    characters = counts.totnum;
     if (counts.pcnum < 0 || counts.npcnum < 0 || characters < 1 || characters > max_entries) {
-        return stop(intake_kind::fault, "CTRL.TQF names no usable number of characters; "
+        return halt(intake_kind::fault, "CTRL.TQF names no usable number of characters; "
                                         "turn-check says what is wrong");
     }
-    month_key in_play;
     in_play.mon = counts.month;
     in_play.year = counts.year;
     // Only a month the record can name again: a control file with a bad month records nothing.
     month_key named_again;
-    const bool month_known =
+    month_known =
         is_month(counts.month) && counts.year > 0 && month_key::from_id(in_play.id(), named_again);
     if (month_known) {
         outcome.in_play = in_play;
     }
-    std::optional<month_key> wanted;
     if (letter.month) {
         wanted = letter.month->month;
     } else if (month_known) {
         wanted = in_play;
     }
     outcome.month = wanted;
+    return true;
+}
 
+bool intake::read_characters() {
     // Each character file is read once: the check after the writing judges these.
-    std::vector<roster_entry> roster;
-    std::vector<std::string> unread;
     std::string unreadable; // the first file that stands but cannot be read
     for (int k = 1; k <= characters; ++k) {
-        const std::string file = char_file_name(k);
+        const std::string each = char_file_name(k);
         const read_outcome read = read_char_file(k, inputs);
         if (!read) {
-            unread.push_back(file + (read.what == read_outcome::missing
+            unread.push_back(each + (read.what == read_outcome::missing
                                          ? " (not found)"
                                          : " (" + read.reason + ")"));
             if (read.what != read_outcome::missing && unreadable.empty()) {
-                unreadable = file + ": " + read.reason;
+                unreadable = each + ": " + read.reason;
             }
             continue;
         }
@@ -271,19 +303,23 @@ intake_outcome& intake::run() {
     // cannot be read would make the check, and the reply, wrong; and it may be the named one's.
     if (!unreadable.empty()) {
         outcome.problem = "cannot read " + unreadable;
-        return stop(intake_kind::unread,
+        return halt(intake_kind::unread,
                     "cannot read " + unreadable +
                         "; the letter's orders are checked against every character file, so "
                         "mend it (turn-check says how), then apply the letter");
     }
+    return true;
+}
+
+bool intake::name_character() {
+    const std::string& name = request.letter_name;
     // A letter refused for its lines is still matched to the character it names, so that the
     // gate asks for his password before anything is said of the letter.
-    std::string name_note;
     letter_refusal naming;
-    const int number = named_character(letter, name, roster, unread, characters, naming, name_note);
+    number = named_character(letter, name, roster, unread, characters, naming, name_note);
     if (number == 0) {
-        return refuse_letter(letter.problems.empty() ? naming : refusal,
-                             month_known ? wanted : std::nullopt);
+        return refused(letter.problems.empty() ? naming : letter_faults,
+                       month_known ? wanted : std::nullopt);
     }
     outcome.character = number;
     outcome.name = entry_of(roster, number).name;
@@ -292,134 +328,146 @@ intake_outcome& intake::run() {
         if (!gate.go) {
             outcome.by_gate = true;
             outcome.reply = gate.reply;
-            return stop(intake_kind::refused, "");
+            return halt(intake_kind::refused, "");
         }
     }
     if (!letter.problems.empty()) {
-        return refuse_letter(refusal, month_known ? wanted : std::nullopt);
+        return refused(letter_faults, month_known ? wanted : std::nullopt);
     }
     if (!letter.request.empty()) {
         if (request.requests) {
             outcome.kind = intake_kind::asked;
             outcome.request = letter.request;
             outcome.orders_now = charlist[static_cast<std::size_t>(number - 1)].week_act;
-            return outcome;
+            return false;
         }
         bool any = letter.show_off.has_value() || letter.spend.has_value();
         for (const auto& week : letter.week) {
             any = any || week.has_value();
         }
         if (!any) {
-            refusal = {};
+            letter_faults = {};
             const std::string message =
                 "the letter gives no week's orders; they read \"week 1: DUT\" and so on";
-            refusal.errors.push_back("ERROR " + located(name, 0) + " " + message);
-            refusal.for_player.push_back({0, message});
-            return refuse_letter(refusal, wanted);
+            letter_faults.errors.push_back("ERROR " + located(name, 0) + " " + message);
+            letter_faults.for_player.push_back({0, message});
+            return refused(letter_faults, wanted);
         }
     }
+    return true;
+}
+
+bool intake::check_writable() {
     if (request.look_only) {
-        return stop(intake_kind::refused, "");
+        return halt(intake_kind::refused, "");
     }
-    const std::string file = char_file_name(number);
+    file = char_file_name(number);
     const disk::kind kind = disk::kind_of(file);
     if (kind != disk::kind::regular) {
-        return stop(intake_kind::fault,
+        return halt(intake_kind::fault,
                     strf("%s is %s; turn-orders writes only regular files of the game folder",
                          file.c_str(), disk::kind_words(kind)));
     }
     if (month_known && played_already(in_play, months)) {
-        return stop(intake_kind::fault,
+        return halt(intake_kind::fault,
                     strf("CTRL.TQF is at %s, which has been played in this folder already (%s "
                          "lists it), so the letter's month cannot be told; set CTRL.TQF to the "
                          "month to be played next, then apply the letter",
                          in_play.words().c_str(), months_file));
     }
     if (letter.month && !month_known) {
-        return stop(intake_kind::fault, "CTRL.TQF names no month and year the letter's " +
+        return halt(intake_kind::fault, "CTRL.TQF names no month and year the letter's " +
                                             letter.month->month.words() +
                                             " can be compared with; turn-check says what is wrong");
     }
-    const month_key for_month = wanted ? *wanted : in_play;
+    for_month = wanted ? *wanted : in_play;
+    return true;
+}
 
-    // The weeks a letter written later gave already stay as that letter gave them.
-    std::string later_note;
-    if (request.date > 0 && record_read) {
-        std::vector<int> kept_weeks;
-        for (int w = 1; w <= 4; ++w) {
-            auto& order = letter.week[static_cast<std::size_t>(w - 1)];
-            if (!order) {
-                continue;
-            }
-            const bool later = std::any_of(
-                record.entries.begin(), record.entries.end(), [&](const orders_entry& e) {
-                    return e.what == orders_entry::kind::received && e.character == number &&
-                           e.month == for_month && e.date > request.date &&
-                           e.message_id != message_id &&
-                           std::find(e.weeks.begin(), e.weeks.end(), w) != e.weeks.end();
-                });
-            if (later) {
-                outcome.later_weeks.push_back(w);
-                order.reset();
-            } else {
-                kept_weeks.push_back(w);
-            }
+// The weeks a letter written later gave already stay as that letter gave them.
+bool intake::drop_later_weeks() {
+    if (request.date <= 0 || !record_read) {
+        return true;
+    }
+    std::vector<int> kept_weeks;
+    for (int w = 1; w <= 4; ++w) {
+        auto& order = letter.week[static_cast<std::size_t>(w - 1)];
+        if (!order) {
+            continue;
         }
-        const std::vector<int>& dropped = outcome.later_weeks;
-        if (!dropped.empty()) {
-            later_note = "Your " + weeks_words(dropped) + (dropped.size() == 1 ? " was" : " were") +
-                         " given by a letter you wrote after this one, which counts.\n";
-        }
-        if (kept_weeks.empty() && !dropped.empty()) {
-            outcome.reply = later_note + "Nothing was changed.\n";
-            outcome.notes.push_back("NOTE " + located(name, 0) + " the " + weeks_words(dropped) +
-                                    " it gives for " + file +
-                                    (dropped.size() == 1 ? " was" : " were") +
-                                    " given by a letter written after it; the letter is not "
-                                    "applied");
-            record_refusal("later", wanted);
-            return stop(intake_kind::refused, "");
+        const bool later =
+            std::any_of(record.entries.begin(), record.entries.end(), [&](const orders_entry& e) {
+                return e.what == orders_entry::kind::received && e.character == number &&
+                       e.month == for_month && e.date > request.date &&
+                       e.message_id != message_id &&
+                       std::find(e.weeks.begin(), e.weeks.end(), w) != e.weeks.end();
+            });
+        if (later) {
+            outcome.later_weeks.push_back(w);
+            order.reset();
+        } else {
+            kept_weeks.push_back(w);
         }
     }
+    const std::vector<int>& dropped = outcome.later_weeks;
+    if (!dropped.empty()) {
+        later_note = "Your " + weeks_words(dropped) + (dropped.size() == 1 ? " was" : " were") +
+                     " given by a letter you wrote after this one, which counts.\n";
+    }
+    if (kept_weeks.empty() && !dropped.empty()) {
+        outcome.reply = later_note + "Nothing was changed.\n";
+        outcome.notes.push_back("NOTE " + located(request.letter_name, 0) + " the " +
+                                weeks_words(dropped) + " it gives for " + file +
+                                (dropped.size() == 1 ? " was" : " were") +
+                                " given by a letter written after it; the letter is not "
+                                "applied");
+        record_refusal("later", wanted);
+        return halt(intake_kind::refused, "");
+    }
+    return true;
+}
 
-    week_orders orders;
+void intake::take_orders() {
     for (std::size_t k = 0; k < 4; ++k) {
         if (letter.week[k]) {
             orders[k] = letter.week[k]->order;
             outcome.weeks.push_back(static_cast<int>(k) + 1);
         }
     }
-    const std::vector<text_line> lines = inputs.character(number - 1).lines;
-    orders_entry received =
+    lines = inputs.character(number - 1).lines;
+    received =
         received_entry(for_month, number, orders, !(for_month == in_play), message_id, sender);
     received.date = request.date;
-    const bool write_record = !request.look_only && !taken_before();
-    if (!(for_month == in_play)) {
-        const roster_entry& entry = entry_of(roster, number);
-        const other_month verdict =
-            letter_for_other_month(located(name, letter.month->line), entry, lines, orders, letter,
-                                   in_play, received, write_record, outcome.notes_before);
-        if (!verdict.kept) {
-            outcome.reply = verdict.reply ? *verdict.reply : std::string();
-            outcome.player_text = verdict.player_text;
-            outcome.notes.push_back(nothing_changed_note);
-            if (verdict.unrecorded) {
-                outcome.kind = intake_kind::fault;
-                return outcome;
-            }
-            outcome.kind = intake_kind::refused;
-            record_refusal(verdict.late ? "late" : "ahead", wanted);
+    write_record = !request.look_only && !taken_before();
+}
+
+intake_outcome& intake::keep_for_other_month() {
+    const roster_entry& entry = entry_of(roster, number);
+    const other_month verdict = letter_for_other_month(
+        located(request.letter_name, letter.month->line), entry, lines, orders, letter, in_play,
+        received, write_record, outcome.notes_before);
+    if (!verdict.kept) {
+        outcome.reply = verdict.reply ? *verdict.reply : std::string();
+        outcome.player_text = verdict.player_text;
+        outcome.notes.push_back(nothing_changed_note);
+        if (verdict.unrecorded) {
+            outcome.kind = intake_kind::fault;
             return outcome;
         }
-        outcome.kind = intake_kind::kept;
-        outcome.record = received;
-        outcome.wrong = verdict.wrong;
-        outcome.reply = later_note.empty() ? *verdict.reply : later_note + "\n" + *verdict.reply;
+        outcome.kind = intake_kind::refused;
+        record_refusal(verdict.late ? "late" : "ahead", wanted);
         return outcome;
     }
-    std::string content;
+    outcome.kind = intake_kind::kept;
+    outcome.record = received;
+    outcome.wrong = verdict.wrong;
+    outcome.reply = later_note.empty() ? *verdict.reply : later_note + "\n" + *verdict.reply;
+    return outcome;
+}
+
+bool intake::write_character() {
     if (!with_lines(lines, letter_changes(letter), content, why)) {
-        return stop(intake_kind::fault,
+        return halt(intake_kind::fault,
                     file + ": " + why + "; mend the file (turn-check says how)");
     }
     std::string before;
@@ -435,7 +483,7 @@ intake_outcome& intake::run() {
             std::string now;
             read_text_file(file, now);
             if (now == before) {
-                return stop(intake_kind::fault,
+                return halt(intake_kind::fault,
                             strf("cannot write %s: %s", file.c_str(), failure.c_str()));
             }
             // Only the folder's sync failed: the new file is in place but may not survive a
@@ -448,8 +496,11 @@ intake_outcome& intake::run() {
         }
     }
     outcome.kind = intake_kind::applied;
+    return true;
+}
 
-    const bool recorded = !month_known || !write_record || add_to_orders_record({received}, why);
+void intake::record_received() {
+    recorded = !month_known || !write_record || add_to_orders_record({received}, why);
     if (!month_known) {
         outcome.notes_before.push_back("NOTE the letter is not recorded in " +
                                        std::string(orders_record_file) +
@@ -460,28 +511,34 @@ intake_outcome& intake::run() {
     } else {
         outcome.record = received;
     }
+}
 
+// What the reply tells of his file as the letter left it.
+reply_facts intake::facts_of_file() const {
     reply_facts facts;
     facts.number = number;
     facts.month = month_known ? in_play.words() : std::string();
-    {
-        const std::vector<text_line> now = split_lines(content);
-        const char_rec rec = read_character(now).rec;
-        const std::vector<int> positions = value_line_positions(now);
-        facts.name = rec.name;
-        facts.player = rec.player;
-        for (std::size_t k = 0; k < 4; ++k) {
-            facts.orders[k] = rec.week_act[k];
-            facts.given[k] = orders[k].has_value();
-            const int at = positions[static_cast<std::size_t>(order_line(static_cast<int>(k) + 1))];
-            facts.order_lines[k] = at < 0 ? 0 : at + 1;
-        }
-        facts.consp = rec.consp;
-        facts.purchase = rec.purchase;
-        facts.consp_given = letter.show_off.has_value();
-        facts.purchase_given = letter.spend.has_value();
-        facts.purchase_words = letter.spend ? letter.spend->words : std::string();
+    const std::vector<text_line> now = split_lines(content);
+    const char_rec rec = read_character(now).rec;
+    const std::vector<int> positions = value_line_positions(now);
+    facts.name = rec.name;
+    facts.player = rec.player;
+    for (std::size_t k = 0; k < 4; ++k) {
+        facts.orders[k] = rec.week_act[k];
+        facts.given[k] = orders[k].has_value();
+        const int at = positions[static_cast<std::size_t>(order_line(static_cast<int>(k) + 1))];
+        facts.order_lines[k] = at < 0 ? 0 : at + 1;
     }
+    facts.consp = rec.consp;
+    facts.purchase = rec.purchase;
+    facts.consp_given = letter.show_off.has_value();
+    facts.purchase_given = letter.spend.has_value();
+    facts.purchase_words = letter.spend ? letter.spend->words : std::string();
+    return facts;
+}
+
+void intake::answer() {
+    reply_facts facts = facts_of_file();
     const character_verdict verdict = check_character(inputs, number);
     facts.checked = verdict.checked;
     facts.problems = verdict.problems;
@@ -519,7 +576,6 @@ intake_outcome& intake::run() {
                                      verdict.elsewhere, verdict.elsewhere == 1 ? "" : "s"));
     }
     outcome.wrong = errors > 0 || !verdict.checked || !recorded || verdict.record_unread;
-    return outcome;
 }
 
 } // namespace

@@ -253,58 +253,65 @@ bool month_in_words(std::string_view text, month_key& month) {
     return false;
 }
 
-order_letter read_letter(std::string_view text, std::string_view subject) {
-    order_letter letter;
-    if (const std::string asked = ascii_lower(trimmed(subject));
-        asked == "resend" || asked == "status") {
-        letter.request = asked;
-    }
-    // The views below look into these lines.
-    const std::vector<text_line> lines = lines_of(text);
+namespace {
 
+// The letter's lines, each with its key: what the reading of the orders goes through.
+struct letter_scan {
+    std::vector<text_line> lines;
+    std::size_t end = 0; // the writer's own text ends there
+    std::vector<order_key> keys;
+    std::vector<std::string_view> bodies; // views into `lines`
+    std::size_t first = 0;                // the first line of orders; `end` for none
+    std::size_t last = 0;
+    int quoted_key_line = 0; // the first quoted line that would be a line of orders
+};
+
+// Finds the key of each of the writer's own lines, and takes his password and request lines.
+void scan_lines(letter_scan& scan, order_letter& letter) {
+    const std::vector<text_line>& lines = scan.lines;
     // Quoted text is no orders, and the letter ends where a quoted letter or its signature
     // begins.
     const own_lines own = letter_own_lines(lines);
     const std::size_t end = own.end;
-
-    std::vector<order_key> keys(end);
-    std::vector<std::string_view> bodies(end);
-    std::size_t first = end;
-    std::size_t last = 0;
-    int quoted_key_line = 0; // the first quoted line that would be a line of orders
+    scan.end = end;
+    scan.keys.resize(end);
+    scan.bodies.resize(end);
+    scan.first = end;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         if (n >= end || !own.own[n]) {
             // Past a signature mark the lines are his signature, not a quote.
             const bool quoted = n < end || own.quote_begins > 0;
-            if (quoted && quoted_key_line == 0 &&
+            if (quoted && scan.quoted_key_line == 0 &&
                 key_of(unquoted(lines[n].text)).kind != key_kind::none) {
-                quoted_key_line = static_cast<int>(n) + 1;
+                scan.quoted_key_line = static_cast<int>(n) + 1;
             }
             continue;
         }
-        bodies[n] = trimmed(lines[n].text);
-        if (const std::string lowered = ascii_lower(bodies[n]); lowered.starts_with("password:")) {
+        std::string_view& body = scan.bodies[n];
+        body = trimmed(lines[n].text);
+        if (const std::string lowered = ascii_lower(body); lowered.starts_with("password:")) {
             if (!letter.password) {
-                letter.password = std::string(trimmed(bodies[n].substr(9)));
+                letter.password = std::string(trimmed(body.substr(9)));
             }
-            bodies[n] = {};
+            body = {};
         } else if (lowered == "resend" || lowered == "status") {
             letter.request = letter.request.empty() ? lowered : letter.request;
-            bodies[n] = {};
+            body = {};
         }
-        keys[n] = key_of(bodies[n]);
-        if (keys[n].kind != key_kind::none) {
-            first = first == end ? n : first;
-            last = n;
+        scan.keys[n] = key_of(body);
+        if (scan.keys[n].kind != key_kind::none) {
+            scan.first = scan.first == end ? n : scan.first;
+            scan.last = n;
         }
     }
+}
 
-    // A subject line above the orders may name the month; a month line among them names it
-    // rather.
-    for (std::size_t n = 0; n < first && n < end; ++n) {
-        std::string_view subject;
+// A subject line above the orders may name the month; a month line among them names it rather.
+void subject_month(const letter_scan& scan, std::string_view subject, order_letter& letter) {
+    for (std::size_t n = 0; n < scan.first && n < scan.end; ++n) {
+        std::string_view said;
         month_key named;
-        if (subject_line(bodies[n], subject) && month_in_words(subject, named)) {
+        if (subject_line(scan.bodies[n], said) && month_in_words(said, named)) {
             letter.month = letter_month{named, static_cast<int>(n) + 1};
             break;
         }
@@ -312,85 +319,95 @@ order_letter read_letter(std::string_view text, std::string_view subject) {
     if (month_key named; !letter.month && month_in_words(subject, named)) {
         letter.month = letter_month{named, 0};
     }
-    const int first_line = static_cast<int>(first) + 1;
-    for (std::size_t n = first; n < end && n <= last; ++n) {
+}
+
+void take_month(const order_key& key, int line, int first_line, order_letter& letter) {
+    month_key named;
+    if (!month_in_words(key.value, named)) {
+        letter.problems.push_back(
+            {line, strf("\"%.*s\" names no month; write it as \"month: APR 1630\"",
+                        static_cast<int>(key.value.size()), key.value.data())});
+    } else if (letter.month && !(letter.month->month == named) && letter.month->line > 0 &&
+               letter.month->line >= first_line) {
+        letter.problems.push_back(
+            {line,
+             strf("the letter names two months: %s here and %s on line %d; keep "
+                  "one of them",
+                  named.words().c_str(), letter.month->month.words().c_str(), letter.month->line)});
+    } else {
+        letter.month = letter_month{named, line};
+    }
+}
+
+void take_week(const order_key& key, int line, order_letter& letter) {
+    if (key.week == 0) {
+        letter.problems.push_back(
+            {line, strf("\"%s\" is no week of the month; the weeks are week 1 to week 4",
+                        key.week_text.c_str())});
+        return;
+    }
+    const std::string fault = order_fault(key.week, key.value);
+    if (!fault.empty()) {
+        letter.problems.push_back({line, fault});
+        return;
+    }
+    std::optional<letter_order>& slot = letter.week[static_cast<std::size_t>(key.week - 1)];
+    if (slot && slot->order != key.value) {
+        letter.problems.push_back(
+            {line, strf("week %d is given twice: \"%.*s\" here and \"%s\" on line %d; keep "
+                        "one of them",
+                        key.week, static_cast<int>(key.value.size()), key.value.data(),
+                        slot->order.c_str(), slot->line)});
+        return;
+    }
+    if (!slot) {
+        slot = letter_order{std::string(key.value), line};
+    }
+}
+
+// Each line of the block of orders, from the first to the last.
+void take_orders(const letter_scan& scan, order_letter& letter) {
+    const int first_line = static_cast<int>(scan.first) + 1;
+    for (std::size_t n = scan.first; n < scan.end && n <= scan.last; ++n) {
         const int line = static_cast<int>(n) + 1;
-        const order_key& key = keys[n];
+        const order_key& key = scan.keys[n];
+        const std::string_view body = scan.bodies[n];
         if (key.kind == key_kind::none) {
-            if (!bodies[n].empty()) {
+            if (!body.empty()) {
                 letter.problems.push_back(
                     {line, strf("\"%.*s\" is no line of orders; they read \"character: NAME\" "
                                 "and \"week 1: ORDER\" to \"week 4: ORDER\"",
-                                static_cast<int>(bodies[n].size()), bodies[n].data())});
+                                static_cast<int>(body.size()), body.data())});
             }
-            continue;
-        }
-        if (key.kind == key_kind::month) {
-            month_key named;
-            if (!month_in_words(key.value, named)) {
-                letter.problems.push_back(
-                    {line, strf("\"%.*s\" names no month; write it as \"month: APR 1630\"",
-                                static_cast<int>(key.value.size()), key.value.data())});
-            } else if (letter.month && !(letter.month->month == named) && letter.month->line > 0 &&
-                       letter.month->line >= first_line) {
-                letter.problems.push_back(
-                    {line, strf("the letter names two months: %s here and %s on line %d; keep "
-                                "one of them",
-                                named.words().c_str(), letter.month->month.words().c_str(),
-                                letter.month->line)});
-            } else {
-                letter.month = letter_month{named, line};
-            }
-            continue;
-        }
-        if (key.kind == key_kind::who) {
+        } else if (key.kind == key_kind::month) {
+            take_month(key, line, first_line, letter);
+        } else if (key.kind == key_kind::who) {
             if (key.value.empty()) {
                 letter.problems.push_back({line, "\"character:\" names nobody"});
             } else {
                 letter.names.push_back({std::string(key.value), line});
             }
-            continue;
-        }
-        if (key.kind == key_kind::value) {
+        } else if (key.kind == key_kind::value) {
             take_value(key, line, letter);
-            continue;
-        }
-        if (key.week == 0) {
-            letter.problems.push_back(
-                {line, strf("\"%s\" is no week of the month; the weeks are week 1 to week 4",
-                            key.week_text.c_str())});
-            continue;
-        }
-        const std::string fault = order_fault(key.week, key.value);
-        if (!fault.empty()) {
-            letter.problems.push_back({line, fault});
-            continue;
-        }
-        std::optional<letter_order>& slot = letter.week[static_cast<std::size_t>(key.week - 1)];
-        if (slot && slot->order != key.value) {
-            letter.problems.push_back(
-                {line, strf("week %d is given twice: \"%.*s\" here and \"%s\" on line %d; keep "
-                            "one of them",
-                            key.week, static_cast<int>(key.value.size()), key.value.data(),
-                            slot->order.c_str(), slot->line)});
-            continue;
-        }
-        if (!slot) {
-            slot = letter_order{std::string(key.value), line};
+        } else {
+            take_week(key, line, letter);
         }
     }
+}
 
-    if (first == end) {
+// What the letter as a whole lacks.
+void judge_whole(const letter_scan& scan, order_letter& letter) {
+    if (scan.first == scan.end) {
         std::string message =
             "the letter holds no lines of orders; they read \"character: PIERRE_DU_VAL\" (his "
             "name, his file number or his player's name) and \"week 1: DUT\" to \"week 4: DUT\"";
-        if (quoted_key_line > 0) {
+        if (scan.quoted_key_line > 0) {
             message += strf("; those on line %d and below are quoted from an earlier letter, and "
                             "quoted text is never read as orders",
-                            quoted_key_line);
+                            scan.quoted_key_line);
         }
         letter.problems.push_back({0, message});
-        return letter;
+        return;
     }
     if (letter.names.empty()) {
         letter.problems.push_back(
@@ -405,5 +422,22 @@ order_letter read_letter(std::string_view text, std::string_view subject) {
         letter.problems.push_back(
             {0, "the letter gives no week's orders; they read \"week 1: DUT\" and so on"});
     }
+}
+
+} // namespace
+
+order_letter read_letter(std::string_view text, std::string_view subject) {
+    order_letter letter;
+    if (const std::string asked = ascii_lower(trimmed(subject));
+        asked == "resend" || asked == "status") {
+        letter.request = asked;
+    }
+    letter_scan scan;
+    // The views of the scan look into these lines.
+    scan.lines = lines_of(text);
+    scan_lines(scan, letter);
+    subject_month(scan, subject, letter);
+    take_orders(scan, letter);
+    judge_whole(scan, letter);
     return letter;
 }

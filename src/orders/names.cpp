@@ -149,9 +149,68 @@ name_match match_name(std::string_view text, const std::vector<roster_entry>& ro
     return match;
 }
 
+namespace {
+
+// What the refusal of a name is worded with, and the refusal it goes into.
+struct naming {
+    const std::vector<roster_entry>& roster;
+    const std::vector<std::string>& unread;
+    int characters;
+    letter_refusal& refusal;
+};
+
+// The name (its line `where`) fits no character of the folder.
+void refuse_unknown(const naming& with, const letter_name& name, const std::string& where,
+                    const name_match& match) {
+    const std::vector<roster_entry>& roster = with.roster;
+    const std::string text = shown_text(name.text);
+    std::string message =
+        strf("ERROR %s \"%s\" names no character of this folder (a character's name, "
+             "his file number 1 to %d, or his player's name)",
+             where.c_str(), text.c_str(), with.characters);
+    std::string player = strf("\"%s\" is no character of this game", text.c_str());
+    if (!match.nearest.empty()) {
+        message += "; nearest: " + names_words(roster, match.nearest, ", ");
+        player += "; did you mean " + names_words(roster, match.nearest, " or ") + "?";
+    } else {
+        player += strf("; write your character's name as your results sheet gives it, or "
+                       "the number of his file (1 to %d)",
+                       with.characters);
+    }
+    if (!with.unread.empty()) {
+        message += "; not read: " + with.unread.front();
+        if (with.unread.size() > 1) {
+            message += strf(" and %zu more", with.unread.size() - 1);
+        }
+    }
+    with.refusal.errors.push_back(message);
+    with.refusal.for_player.push_back({name.line, player});
+}
+
+// The name names several characters outright.
+void refuse_several(const naming& with, const letter_name& name, const std::string& where,
+                    const std::vector<int>& named) {
+    const std::vector<roster_entry>& roster = with.roster;
+    const std::string text = shown_text(name.text);
+    std::string list;
+    for (const int number : named) {
+        list += (list.empty() ? "" : ", ") + who(entry_of(roster, number));
+    }
+    with.refusal.errors.push_back(strf("ERROR %s \"%s\" names %zu characters: %s; name him by "
+                                       "his name or his file number",
+                                       where.c_str(), text.c_str(), named.size(), list.c_str()));
+    with.refusal.for_player.push_back(
+        {name.line, strf("\"%s\" fits %zu characters: %s; write your character's name, "
+                         "or the number of his file",
+                         text.c_str(), named.size(), names_words(roster, named, " and ").c_str())});
+}
+
+} // namespace
+
 int named_character(const order_letter& letter, const std::string& letter_file,
                     const std::vector<roster_entry>& roster, const std::vector<std::string>& unread,
                     int characters, letter_refusal& refusal, std::string& note) {
+    const naming with{roster, unread, characters, refusal};
     int chosen = 0;
     int chosen_line = 0;
     for (const letter_name& name : letter.names) {
@@ -179,42 +238,11 @@ int named_character(const order_letter& letter, const std::string& letter_file,
                       where.c_str(), text.c_str(), who(entry_of(roster, named.front())).c_str()));
         }
         if (named.empty()) {
-            std::string message =
-                strf("ERROR %s \"%s\" names no character of this folder (a character's name, "
-                     "his file number 1 to %d, or his player's name)",
-                     where.c_str(), text.c_str(), characters);
-            std::string player = strf("\"%s\" is no character of this game", text.c_str());
-            if (!match.nearest.empty()) {
-                message += "; nearest: " + names_words(roster, match.nearest, ", ");
-                player += "; did you mean " + names_words(roster, match.nearest, " or ") + "?";
-            } else {
-                player += strf("; write your character's name as your results sheet gives it, or "
-                               "the number of his file (1 to %d)",
-                               characters);
-            }
-            if (!unread.empty()) {
-                message += "; not read: " + unread.front();
-                if (unread.size() > 1) {
-                    message += strf(" and %zu more", unread.size() - 1);
-                }
-            }
-            refusal.errors.push_back(message);
-            refusal.for_player.push_back({name.line, player});
+            refuse_unknown(with, name, where, match);
             return 0;
         }
         if (named.size() > 1) {
-            std::string list;
-            for (const int number : named) {
-                list += (list.empty() ? "" : ", ") + who(entry_of(roster, number));
-            }
-            refusal.errors.push_back(strf("ERROR %s \"%s\" names %zu characters: %s; name him by "
-                                          "his name or his file number",
-                                          where.c_str(), text.c_str(), named.size(), list.c_str()));
-            refusal.for_player.push_back(
-                {name.line,
-                 strf("\"%s\" fits %zu characters: %s; write your character's name, "
-                      "or the number of his file",
-                      text.c_str(), named.size(), names_words(roster, named, " and ").c_str())});
+            refuse_several(with, name, where, named);
             return 0;
         }
         if (chosen != 0 && named.front() != chosen) {

@@ -14,6 +14,61 @@ namespace {
 // A kept month lies at most a year ahead: a later one is a mistyped year.
 constexpr int months_ahead_limit = 12;
 
+// A value line kept for character `number` in the letter's month: turn writes it in when the
+// month before it has been played.
+orders_entry kept_line(const month_key& month, int number, value_line at, const std::string& text) {
+    orders_entry line;
+    line.what = orders_entry::kind::kept;
+    line.month = month;
+    line.character = number;
+    line.value_line = value_line_number(at);
+    line.text = text;
+    return line;
+}
+
+// The weeks the letter gives, kept as lines of the record and told in the reply's facts.
+void keep_weeks(const week_orders& orders, const orders_entry& received, int number,
+                reply_facts& facts, std::vector<orders_entry>& entries) {
+    for (int w = 1; w <= 4; ++w) {
+        const auto k = static_cast<std::size_t>(w - 1);
+        if (!orders[k]) {
+            continue;
+        }
+        facts.given[k] = true;
+        facts.orders[k] = *orders[k];
+        // The rest is judged when the orders are in his file; a wrong code is plain already.
+        for (const std::string& action : split_actions(*orders[k])) {
+            if (action_code_number(action) < 0) {
+                facts.problems.push_back(
+                    {strf("week %d: action \"%s\" does not begin with an action code (DUT, WAR, "
+                          "CAR, CAM, TDY, TDM, DUL, COU, GAM, BWD or PRA)",
+                          w, action.c_str()),
+                     w, false});
+            }
+        }
+        entries.push_back(
+            kept_line(received.month, number, order_line(w), order_line_text(*orders[k], w)));
+    }
+}
+
+// Show off and spend are value lines like the weeks: kept with them, or they would be lost.
+void keep_values(const order_letter& letter, const orders_entry& received, int number,
+                 reply_facts& facts, std::vector<orders_entry>& entries) {
+    if (letter.show_off) {
+        facts.consp = letter.show_off->consp;
+        facts.consp_given = true;
+        entries.push_back(
+            kept_line(received.month, number, line_consp, consp_line_text(letter.show_off->consp)));
+    }
+    if (letter.spend) {
+        facts.purchase = letter.spend->amount;
+        facts.purchase_words = letter.spend->words;
+        facts.purchase_given = true;
+        entries.push_back(kept_line(received.month, number, line_purchase,
+                                    purchase_line_text(letter.spend->amount, letter.spend->words)));
+    }
+}
+
 } // namespace
 
 orders_entry received_entry(const month_key& month, int number, const week_orders& orders,
@@ -75,52 +130,8 @@ other_month letter_for_other_month(const std::string& where, const roster_entry&
         return verdict;
     }
     std::vector<orders_entry> entries{received};
-    for (int w = 1; w <= 4; ++w) {
-        const auto k = static_cast<std::size_t>(w - 1);
-        if (!orders[k]) {
-            continue;
-        }
-        facts.given[k] = true;
-        facts.orders[k] = *orders[k];
-        // The rest is judged when the orders are in his file; a wrong code is plain already.
-        for (const std::string& action : split_actions(*orders[k])) {
-            if (action_code_number(action) < 0) {
-                facts.problems.push_back(
-                    {strf("week %d: action \"%s\" does not begin with an action code (DUT, WAR, "
-                          "CAR, CAM, TDY, TDM, DUL, COU, GAM, BWD or PRA)",
-                          w, action.c_str()),
-                     w, false});
-            }
-        }
-        orders_entry line;
-        line.what = orders_entry::kind::kept;
-        line.month = received.month;
-        line.character = who_for.number;
-        line.value_line = value_line_number(order_line(w));
-        line.text = order_line_text(*orders[k], w);
-        entries.push_back(line);
-    }
-    // Show off and spend are value lines like the weeks: kept with them, or they would be lost.
-    auto keep_value = [&](value_line at, const std::string& text) {
-        orders_entry line;
-        line.what = orders_entry::kind::kept;
-        line.month = received.month;
-        line.character = who_for.number;
-        line.value_line = value_line_number(at);
-        line.text = text;
-        entries.push_back(line);
-    };
-    if (letter.show_off) {
-        facts.consp = letter.show_off->consp;
-        facts.consp_given = true;
-        keep_value(line_consp, consp_line_text(letter.show_off->consp));
-    }
-    if (letter.spend) {
-        facts.purchase = letter.spend->amount;
-        facts.purchase_words = letter.spend->words;
-        facts.purchase_given = true;
-        keep_value(line_purchase, purchase_line_text(letter.spend->amount, letter.spend->words));
-    }
+    keep_weeks(orders, received, who_for.number, facts, entries);
+    keep_values(letter, received, who_for.number, facts, entries);
     std::string why;
     if (write_record && !add_to_orders_record(entries, why)) {
         notes.push_back("ERROR " + why);

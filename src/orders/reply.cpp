@@ -64,12 +64,14 @@ std::string money_lines(const reply_facts& facts) {
     return text;
 }
 
-std::string reply_text(const reply_facts& facts) {
+namespace {
+
+// The orders as they now stand, week by week, and the money lines.
+std::string orders_table(const reply_facts& facts, const std::vector<int>& wrong) {
     std::string text =
         strf("Orders of %s (%s, player %s)%s, as they now stand:\n\n", facts.name.c_str(),
              char_file_name(facts.number).c_str(), facts.player.c_str(),
              facts.month.empty() ? "" : (" for " + facts.month).c_str());
-    const std::vector<int> wrong = wrong_weeks(facts);
     for (int w = 1; w <= 4; ++w) {
         const auto k = static_cast<std::size_t>(w - 1);
         std::string words;
@@ -84,12 +86,17 @@ std::string reply_text(const reply_facts& facts) {
     }
     text += money_lines(facts);
     text += "\n";
+    return text;
+}
 
+// Which weeks the letter gave and which kept their orders; nothing when it gave all four.
+std::string given_and_kept(const reply_facts& facts) {
     std::vector<int> given;
     std::vector<int> kept;
     for (int w = 1; w <= 4; ++w) {
         (facts.given[static_cast<std::size_t>(w - 1)] ? given : kept).push_back(w);
     }
+    std::string text;
     if (!kept.empty()) {
         text +=
             "Your letter gives " + (given.empty() ? std::string("no week") : weeks_words(given));
@@ -97,43 +104,29 @@ std::string reply_text(const reply_facts& facts) {
             "; " + weeks_words(kept) +
             (kept.size() == 1 ? " keeps the order it had.\n\n" : " keep the orders they had.\n\n");
     }
+    return text;
+}
 
-    if (!facts.checked) {
-        return text + "The orders are written into your character file, but the game's files "
-                      "cannot be checked just now; the game master will check them before the "
-                      "month is played.\n";
+// The check's problems that are warnings (`warnings`) or errors, under their heading.
+std::string problem_list(const reply_facts& facts, bool warnings, std::size_t count) {
+    if (count == 0) {
+        return "";
     }
-
-    std::size_t errors = 0;
-    std::size_t warnings = 0;
+    std::string text = warnings ? "The check has " + count_words(count, "warning", "warnings")
+                                : "The check finds " + count_words(count, "error", "errors");
+    text += ":\n";
     for (const reply_problem& problem : facts.problems) {
-        ++(problem.warning ? warnings : errors);
-    }
-    if (errors > 0) {
-        text += "The check finds " + count_words(errors, "error", "errors") + ":\n";
-        for (const reply_problem& problem : facts.problems) {
-            if (!problem.warning) {
-                text += "  " + problem.text + "\n";
-            }
+        if (problem.warning == warnings) {
+            text += "  " + problem.text + "\n";
         }
     }
-    if (warnings > 0) {
-        text += "The check has " + count_words(warnings, "warning", "warnings") + ":\n";
-        for (const reply_problem& problem : facts.problems) {
-            if (problem.warning) {
-                text += "  " + problem.text + "\n";
-            }
-        }
-    }
-    if (errors + warnings > 0) {
-        text += "\n";
-    }
-    if (errors == 0) {
-        return text + (warnings == 0 ? "The orders pass the check.\n"
-                                     : "The orders pass the check; the warnings above are worth "
-                                       "a look.\n");
-    }
+    return text;
+}
 
+// What is to be done about the errors: the weeks he is to send again, the rest the game
+// master's.
+std::string errors_ending(const reply_facts& facts, const std::vector<int>& wrong,
+                          std::size_t errors) {
     // The errors that are not about a wrong week's order are the game master's to mend.
     std::size_t others = 0;
     for (const reply_problem& problem : facts.problems) {
@@ -143,21 +136,48 @@ std::string reply_text(const reply_facts& facts) {
         others += !problem.warning && !on_wrong_week ? 1 : 0;
     }
     if (wrong.empty()) {
-        return text +
-               "Your orders are written into your character file, but the month cannot be "
+        return "Your orders are written into your character file, but the month cannot be "
                "played until the game master mends the " +
                std::string(errors == 1 ? "error" : "errors") + " above.\n";
     }
     const std::string weeks = weeks_words(wrong);
-    text += "Your orders are written into your character file as they stand, but " + weeks +
-            (wrong.size() == 1 ? " is" : " are") + " wrong and the month cannot be played until " +
-            (wrong.size() == 1 ? "it is" : "they are") + " mended: send corrected orders for " +
-            weeks + ".\n";
+    std::string text = "Your orders are written into your character file as they stand, but " +
+                       weeks + (wrong.size() == 1 ? " is" : " are") +
+                       " wrong and the month cannot be played until " +
+                       (wrong.size() == 1 ? "it is" : "they are") +
+                       " mended: send corrected orders for " + weeks + ".\n";
     if (others > 0) {
         text += "The game master will mend the other " +
                 std::string(others == 1 ? "error" : "errors") + " in your file.\n";
     }
     return text;
+}
+
+} // namespace
+
+std::string reply_text(const reply_facts& facts) {
+    const std::vector<int> wrong = wrong_weeks(facts);
+    std::string text = orders_table(facts, wrong) + given_and_kept(facts);
+    if (!facts.checked) {
+        return text + "The orders are written into your character file, but the game's files "
+                      "cannot be checked just now; the game master will check them before the "
+                      "month is played.\n";
+    }
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    for (const reply_problem& problem : facts.problems) {
+        ++(problem.warning ? warnings : errors);
+    }
+    text += problem_list(facts, false, errors) + problem_list(facts, true, warnings);
+    if (errors + warnings > 0) {
+        text += "\n";
+    }
+    if (errors == 0) {
+        return text + (warnings == 0 ? "The orders pass the check.\n"
+                                     : "The orders pass the check; the warnings above are worth "
+                                       "a look.\n");
+    }
+    return text + errors_ending(facts, wrong, errors);
 }
 
 std::string kept_reply_text(const reply_facts& facts, const std::string& now) {

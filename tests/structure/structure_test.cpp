@@ -24,21 +24,8 @@ constexpr std::size_t function_limit = 80;
 // Functions still longer than that, each at most as long as it is listed: one that grows fails,
 // and so does one that stands here when it is short or gone, so the list only shrinks.
 const std::vector<structure::long_function> allowed_long_functions = {
-    {"cast/cast_run.cpp", "run_cast", 124},
     {"letters/month_story.cpp", "teller::actions_of", 82},
     {"letters/month_story.cpp", "teller::play_out", 156},
-    {"mail/compose.cpp", "build_message", 97},
-    {"mail/inbox.cpp", "handle", 182},
-    {"mail/mail_run.cpp", "roster_command", 92},
-    {"mail/mail_run.cpp", "run_mail", 94},
-    {"mail/mail_settings.cpp", "read_mail_table", 87},
-    {"mail/post.cpp", "queue_month_letters", 102},
-    {"mail/post.cpp", "send_outbox", 99},
-    {"orders/intake.cpp", "intake::run", 368},
-    {"orders/letter.cpp", "read_letter", 154},
-    {"orders/names.cpp", "named_character", 88},
-    {"orders/other_month.cpp", "letter_for_other_month", 103},
-    {"orders/reply.cpp", "reply_text", 95},
 };
 const std::vector<std::set<std::string>> allowed_module_circles = {};
 // The week loop plays the courting, the duels and the week descriptions, which read the orders
