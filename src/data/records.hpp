@@ -1,6 +1,5 @@
-// The records of one run and the run-wide counters. The records live in these globals for the
-// one run; every stage reads and writes them directly. What the readers found besides the
-// records (problems, layouts, the bytes read) is the run's month_inputs (data/month_inputs.hpp).
+// The records of a month: a character, a lady, a character's result sheet values. The month's
+// tables of them and its counts are held by its month_state (data/month_state.hpp).
 #pragma once
 
 #include <array>
@@ -82,16 +81,20 @@ struct read_problem {
     std::string what;
 };
 
-extern std::array<char_rec, max_entries> charlist;
-extern std::array<res_rec, max_entries> char_res;
-extern std::array<lady_rec, max_entries> misses;
+// The month of the stages not yet handed a month_state of their own (data/month_state.hpp):
+// these names stand for its members while the stages move over to the value.
+struct month_state;
+extern month_state process_month;
+extern std::array<char_rec, max_entries>& charlist;
+extern std::array<res_rec, max_entries>& char_res;
+extern std::array<lady_rec, max_entries>& misses;
 
-extern int pcnum;
-extern int npcnum;
-extern int ladynum;
-extern std::string game_month;
-extern int game_year;
-extern int totnum;
+extern int& pcnum;
+extern int& npcnum;
+extern int& ladynum;
+extern std::string& game_month;
+extern int& game_year;
+extern int& totnum;
 
 // Back to the state of a process that has just started (tests run many months in one process).
 void reset_state();
