@@ -48,12 +48,12 @@ struct character_verdict {
     bool record_unread = false;
 };
 
-character_verdict check_character(month_inputs& inputs, int number) {
+character_verdict check_character(month_state& state, int number) {
     character_verdict verdict;
     // The whole folder as turn-check reads it: his orders name the others, and the forecast
     // words them with the others' names and his mistress. The character files are those read
     // already, his own as now written.
-    const folder_check result = check_folder(inputs, {number});
+    const folder_check result = check_folder(state, {number});
     const std::string file = char_file_name(number);
     verdict.checked =
         std::find(result.checked.begin(), result.checked.end(), number) != result.checked.end();
@@ -66,7 +66,7 @@ character_verdict check_character(month_inputs& inputs, int number) {
         }
     }
     if (verdict.checked) {
-        for (const problem& found : character_problems(inputs, number)) {
+        for (const problem& found : character_problems(state, number)) {
             verdict.problems.push_back({diagnostic_text(found), found.line, !is_error(found)});
         }
     }
@@ -95,6 +95,7 @@ struct intake {
     bool record_read = false;
     std::string message_id;
     std::string sender;
+    month_state& state = process_month;
 
     explicit intake(const intake_request& r)
         : request(r), message_id(fits_record(r.message_id, false) ? r.message_id : ""),
@@ -212,7 +213,7 @@ intake_outcome& intake::run() {
     }
 
     // Read once: the check after the writing judges these lines, as it does the character files.
-    month_inputs inputs;
+    month_inputs& inputs = state.inputs;
     const read_outcome control = read_text_lines("CTRL.TQF", inputs.control_lines, &inputs.bytes);
     if (!control) {
         return stop(control.what == read_outcome::missing ? intake_kind::fault
@@ -252,7 +253,7 @@ intake_outcome& intake::run() {
     std::string unreadable; // the first file that stands but cannot be read
     for (int k = 1; k <= characters; ++k) {
         const std::string file = char_file_name(k);
-        const read_outcome read = read_char_file(k, inputs);
+        const read_outcome read = read_char_file(state, k);
         if (!read) {
             unread.push_back(file + (read.what == read_outcome::missing
                                          ? " (not found)"
@@ -262,7 +263,7 @@ intake_outcome& intake::run() {
             }
             continue;
         }
-        const char_rec& rec = charlist[static_cast<std::size_t>(k - 1)];
+        const char_rec& rec = state.numbered(k);
         roster.push_back({k, rec.name, rec.player});
     }
     inputs.characters_read = true;
@@ -302,7 +303,7 @@ intake_outcome& intake::run() {
         if (request.requests) {
             outcome.kind = intake_kind::asked;
             outcome.request = letter.request;
-            outcome.orders_now = charlist[static_cast<std::size_t>(number - 1)].week_act;
+            outcome.orders_now = state.numbered(number).week_act;
             return outcome;
         }
         bool any = letter.show_off.has_value() || letter.spend.has_value();
@@ -429,7 +430,7 @@ intake_outcome& intake::run() {
     if (content != before) {
         if (disk::write_file_durably(file, disk_text(content), "history/" + file + ".new")) {
             // His file now, as a reader sees it.
-            take_character(number, split_lines(text_as_read(disk_text(content))), inputs);
+            take_character(state, number, split_lines(text_as_read(disk_text(content))));
         } else {
             const std::string failure = disk::last_error();
             std::string now;
@@ -444,7 +445,7 @@ intake_outcome& intake::run() {
                 strf("ERROR %s holds the new orders, but the folder could not be synced (%s); "
                      "check the disk before the month",
                      file.c_str(), failure.c_str()));
-            take_character(number, split_lines(now), inputs);
+            take_character(state, number, split_lines(now));
         }
     }
     outcome.kind = intake_kind::applied;
@@ -482,12 +483,12 @@ intake_outcome& intake::run() {
         facts.purchase_given = letter.spend.has_value();
         facts.purchase_words = letter.spend ? letter.spend->words : std::string();
     }
-    const character_verdict verdict = check_character(inputs, number);
+    const character_verdict verdict = check_character(state, number);
     facts.checked = verdict.checked;
     facts.problems = verdict.problems;
     if (verdict.checked) {
         for (int w = 1; w <= 4; ++w) {
-            facts.forecast[static_cast<std::size_t>(w - 1)] = week_forecast(number - 1, w);
+            facts.forecast[static_cast<std::size_t>(w - 1)] = week_forecast(state, number - 1, w);
         }
     }
     outcome.reply = reply_text(facts);
@@ -525,6 +526,7 @@ intake_outcome& intake::run() {
 } // namespace
 
 intake_outcome take_letter(const intake_request& request) {
+    process_month = month_state{}; // each letter reads the folder afresh
     intake one(request);
     return one.run();
 }

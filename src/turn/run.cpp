@@ -59,8 +59,8 @@ void refuse_month_out_of_order() {
 }
 
 // What turn-check warns of, shown before the month: it changes nothing of the month.
-void note_warnings(const month_inputs& inputs) {
-    for (const problem& found : month_warnings(inputs)) {
+void note_warnings(const month_state& state) {
+    for (const problem& found : month_warnings(state)) {
         complain("NOTE " + problem_text(found));
     }
 }
@@ -80,10 +80,11 @@ std::vector<std::string> month_outputs() {
 
 int run_turn() {
     month_folder folder;
+    month_state& state = process_month;
     // What the readers found, for the checks, next month's files and the copies kept.
-    month_inputs inputs;
+    month_inputs& inputs = state.inputs;
     try {
-        get_control(inputs);
+        get_control(state);
         folder.open();
         refuse_month_out_of_order();
         refuse_unsafe_outputs(month_outputs());
@@ -93,27 +94,27 @@ int run_turn() {
         const orders_record orders = usable_kept_orders(played);
 
         say("Getting ladies\n");
-        if (getladies(inputs) != 0) {
+        if (getladies(state) != 0) {
             say("ERROR in reading ladies.tqf prog stopped\n");
             stop_run(exit_stop);
         }
         say("Got Ladies, getting characters\n");
-        if (chget(inputs) != 0) {
+        if (chget(state) != 0) {
             say("ERROR in reading charlist, prog stopped\n");
             stop_run(exit_stop);
         }
         say("Got characters, parsing data\n");
-        const int order_errors = parse();
+        const int order_errors = parse(state);
         say("parsed weekly actions, parsing ranks etc.\n");
-        const int data_errors = parse_dat(inputs);
+        const int data_errors = parse_dat(state);
         say("parsed data, starting initial processing\n");
         if (order_errors != 0 || data_errors != 0) {
             say("ERROR checking char#.tqf, prog stopped\n");
             stop_run(exit_stop);
         }
-        note_warnings(inputs);
+        note_warnings(state);
 
-        seed_dice(month_seed());
+        seed_dice(month_seed(state));
 
         // From here the month is staged: nothing reaches the folder until it is all done.
         staged_folder month(last_year);
@@ -128,7 +129,7 @@ int run_turn() {
         say("dumped results, attempting\t character updates \n");
         update(inputs, month);
         say("updates completed, attempting to update ladies\n");
-        up_ladies(inputs, month);
+        up_ladies(state, month);
         say("ladies updated, writing character summary list\n");
         summary(month, game_month);
         tidy_up(month, game_month);

@@ -25,9 +25,9 @@ constexpr int months_played = 12;
 // The control file and the ladies file read into memory, as a month starts; 0 when both read.
 int run_turn_readers() {
     try {
-        month_inputs inputs;
-        get_control(inputs);
-        return getladies(inputs);
+        month_state& state = process_month;
+        get_control(state);
+        return getladies(state);
     } catch (const run_stop& stop) {
         return stop.status;
     }

@@ -88,7 +88,7 @@ TEST(DataCheck, EachFieldAgainstItsList) {
         }
         c.set(charlist[2]);
         const int expected = *c.message == '\0' ? 0 : 1;
-        EXPECT_EQ(parse_dat(month_inputs{}), expected) << c.what;
+        EXPECT_EQ(parse_dat(process_month), expected) << c.what;
         EXPECT_EQ(guard.out.str(), c.message) << c.what;
         EXPECT_EQ(guard.err.str(), "") << c.what;
     }
@@ -112,7 +112,7 @@ TEST(DataCheck, AllSevenMessagesInOrderAndEveryCharacterReported) {
     charlist[11].civ_post = "X";
     charlist[11].title = "X";
 
-    EXPECT_EQ(parse_dat(month_inputs{}), 9);
+    EXPECT_EQ(parse_dat(process_month), 9);
     EXPECT_EQ(guard.out.str(), "ERROR in char# 1's club  not legal\n"
                                "ERROR in char# 1's title not legal\n"
                                "ERROR in char#12's regt. not legal\n"
@@ -131,11 +131,12 @@ TEST(DataCheck, ReaderProblemsEachCountOneError) {
     for (std::size_t k = 0; k < 4; ++k) {
         charlist[k] = plain_character(test::numbered_name(k + 1));
     }
-    month_inputs inputs;
-    inputs.characters[3].problems.push_back({20, "no readable number for the wealth in \"lots\""});
-    inputs.characters[3].problems.push_back({22, "house level 99 is outside -30..30"});
-    inputs.characters[1].problems.push_back({7, "something odd"});
-    EXPECT_EQ(parse_dat(inputs), 3);
+    month_state& state = process_month;
+    state.inputs.characters[3].problems.push_back(
+        {20, "no readable number for the wealth in \"lots\""});
+    state.inputs.characters[3].problems.push_back({22, "house level 99 is outside -30..30"});
+    state.inputs.characters[1].problems.push_back({7, "something odd"});
+    EXPECT_EQ(parse_dat(state), 3);
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "ERROR char2.tqf line 7: something odd\n"
                                "ERROR char4.tqf line 20: no readable number for the wealth in "
@@ -159,10 +160,10 @@ TEST(DataCheck, ProblemsOfARealFileAreReported) {
     text.replace(wealth, 3, "abc");
     test::write_file(dir / "char2.tqf", text);
 
-    month_inputs inputs;
-    ASSERT_EQ(chget(inputs), 0);
+    month_state& state = process_month;
+    ASSERT_EQ(chget(state), 0);
     // The long club is also no club of the list: three errors in all.
-    EXPECT_EQ(parse_dat(inputs), 3);
+    EXPECT_EQ(parse_dat(state), 3);
     EXPECT_EQ(guard.out.str(), "ERROR in char# 2's club  not legal\n");
     const std::string err = guard.err.str();
     EXPECT_NE(err.find("ERROR char2.tqf line 20: "), std::string::npos) << err;

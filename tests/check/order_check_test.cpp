@@ -121,7 +121,7 @@ TEST(OrderCheck, VerdictOfEachOrder) {
     for (const order_case& c : order_cases) {
         test::state_guard guard;
         ten_characters_three_ladies();
-        const int result = strnchk(c.order, 2, 2);
+        const int result = strnchk(process_month, c.order, 2, 2);
         EXPECT_EQ(result, c.messages == 0 ? 0 : -1) << c.order;
         const std::string expected_out = c.messages == 0 ? "" : "ERRORS found in char# 3  week#2\n";
         EXPECT_EQ(guard.out.str(), expected_out) << c.order;
@@ -137,7 +137,7 @@ TEST(OrderCheck, VerdictOfEachOrder) {
 TEST(OrderCheck, ComplaintNamesCharacterWeekActionAndReason) {
     test::state_guard guard;
     ten_characters_three_ladies();
-    EXPECT_EQ(strnchk("CAR:TDY51", 2, 2), -1);
+    EXPECT_EQ(strnchk(process_month, "CAR:TDY51", 2, 2), -1);
     EXPECT_EQ(guard.out.str(), "ERRORS found in char# 3  week#2\n");
     EXPECT_EQ(guard.err.str(),
               "ERROR char3.tqf week 2: action \"TDY51\" names character 51, but there are 10\n");
@@ -147,12 +147,12 @@ TEST(OrderCheck, ArgumentsJudgedAgainstTheCountOfCharacters) {
     test::state_guard guard;
     ten_characters_three_ladies();
     totnum = 1;
-    EXPECT_EQ(strnchk("TDY1", 0, 1), 0);
-    EXPECT_EQ(strnchk("DUL2", 0, 1), -1);
+    EXPECT_EQ(strnchk(process_month, "TDY1", 0, 1), 0);
+    EXPECT_EQ(strnchk(process_month, "DUL2", 0, 1), -1);
     EXPECT_EQ(guard.err.str(),
               "ERROR char1.tqf week 1: action \"DUL2\" names character 2, but there is 1\n");
     // ISABELLE's suitor C2 is no longer among the characters in play.
-    EXPECT_EQ(strnchk("COU_ISABELLE", 0, 3), -1);
+    EXPECT_EQ(strnchk(process_month, "COU_ISABELLE", 0, 3), -1);
     EXPECT_EQ(guard.out.str(),
               "ERRORS found in char# 1  week#1\nERRORS found in char# 1  week#3\n");
 }
@@ -171,7 +171,7 @@ TEST(OrderCheck, ParseCountsWeeksAndLeavesOrdersAlone) {
     charlist[12].week_act = {"XYZ", "XYZ", "XYZ", "XYZ"};
     const auto before = charlist;
 
-    EXPECT_EQ(parse(), 3);
+    EXPECT_EQ(parse(process_month), 3);
     EXPECT_EQ(guard.out.str(), "ERRORS found in char# 4  week#2\n"
                                "ERRORS found in char# 4  week#4\n"
                                "ERRORS found in char#12  week#1\n");
@@ -195,7 +195,7 @@ TEST(OrderCheck, AllLegalOrdersCountNothing) {
     totnum = 12;
     charlist[10] = test::sample_character("C11");
     charlist[11] = test::sample_character("C12");
-    EXPECT_EQ(parse(), 0);
+    EXPECT_EQ(parse(process_month), 0);
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
 }

@@ -62,7 +62,7 @@ TEST(ControlFile, ReadsEachLineValueBeforeItsComment) {
         // Reading puts nothing in play and prints nothing; taking the values does.
         EXPECT_EQ(totnum, 0) << c.what;
         EXPECT_EQ(guard.out.str() + guard.err.str(), "") << c.what;
-        take_control(read);
+        take_control(process_month, read);
         EXPECT_EQ(pcnum, c.pc) << c.what;
         EXPECT_EQ(npcnum, c.npc) << c.what;
         EXPECT_EQ(ladynum, c.ladies) << c.what;

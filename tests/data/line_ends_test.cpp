@@ -55,9 +55,9 @@ TEST(LineEnds, TheLadiesRewriteFollowsMostOfTheLines) {
         test::enter(dir.path());
         ladynum = 3;
         game_month = "MAR";
-        month_inputs inputs;
-        ASSERT_EQ(getladies(inputs), 0);
-        up_ladies(inputs, test::on_disk());
+        month_state& state = process_month;
+        ASSERT_EQ(getladies(state), 0);
+        up_ladies(state, test::on_disk());
         const std::vector<text_line> written = split_lines(test::read_file(dir / "ladies.tqf"));
         ASSERT_EQ(written.size(), 4u);
         for (const text_line& line : written) {
@@ -99,9 +99,9 @@ TEST(LineEnds, ASecondMarkInACharacterFileIsRefusedAtLineOne) {
         test::write_file(dir / "char1.tqf", c.start + test::character_file(rec));
         test::enter(dir.path());
         totnum = 1;
-        month_inputs inputs;
-        ASSERT_TRUE(read_char_file(1, inputs));
-        const std::vector<read_problem>& problems = inputs.character(0).problems;
+        month_state& state = process_month;
+        ASSERT_TRUE(read_char_file(state, 1));
+        const std::vector<read_problem>& problems = state.inputs.character(0).problems;
         if (c.refused) {
             ASSERT_EQ(problems.size(), 1u);
             EXPECT_EQ(problems[0].line, c.line);
@@ -126,12 +126,12 @@ TEST(LineEnds, ASecondMarkInTheLadiesFileIsRefusedAtLineOne) {
         test::write_file(dir / "ladies.tqf", c.start + "MARIE 8 0 0 0 NONE\nEND\n");
         test::enter(dir.path());
         ladynum = 1;
-        month_inputs inputs;
+        month_state& state = process_month;
         if (c.refused) {
-            EXPECT_EQ(getladies(inputs), -1);
+            EXPECT_EQ(getladies(state), -1);
             EXPECT_EQ(guard.err.str(), std::string("ERROR ladies.tqf:1: ") + second_mark + "\n");
         } else {
-            EXPECT_EQ(getladies(inputs), 0);
+            EXPECT_EQ(getladies(state), 0);
             EXPECT_EQ(misses[0].lname, "MARIE");
         }
     }

@@ -80,8 +80,8 @@ inline std::string check_control(std::string_view input) {
         TURN_FUZZ_EXPECT(f, read_text_lines("CTRL.TQF", lines),
                          "read_text_lines cannot open CTRL.TQF");
         try {
-            month_inputs inputs;
-            get_control(inputs);
+            month_state& state = process_month;
+            get_control(state);
         } catch (const run_stop& stop) {
             stopped = true;
             status = stop.status;

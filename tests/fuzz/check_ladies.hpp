@@ -127,8 +127,8 @@ inline std::string check_ladies(std::string_view input) {
     TURN_FUZZ_EXPECT(f, read.ladies.size() <= static_cast<std::size_t>(count),
                      "read_ladies read beyond ladynum, " + std::to_string(read.ladies.size()) +
                          " ladies");
-    month_inputs inputs;
-    take_ladies(std::move(read), inputs);
+    month_state& state = process_month;
+    take_ladies(state, std::move(read));
     for (std::size_t k = static_cast<std::size_t>(count); k < misses.size(); ++k) {
         TURN_FUZZ_EXPECT(f, lady_difference(misses[k], lady_rec{}).empty(),
                          "read_ladies wrote beyond ladynum, into entry " + std::to_string(k));
@@ -147,7 +147,7 @@ inline std::string check_ladies(std::string_view input) {
     // The file written from the ladies reads back into the same ladies, and it ends at END.
     std::string written;
     for (int k = 0; k < count; ++k) {
-        written += lady_line(k);
+        written += lady_line(state, k);
     }
     written += "END\n";
     const std::vector<lady_rec> before(misses.begin(), misses.begin() + count);
@@ -159,7 +159,7 @@ inline std::string check_ladies(std::string_view input) {
         "the written ladies file does not read back: " +
             (again.problems.empty() ? std::string() : shown(problem_text(again.problems[0]))) +
             " from " + shown(written));
-    take_ladies(std::move(again), inputs);
+    take_ladies(state, std::move(again));
     for (std::size_t k = 0; k < before.size(); ++k) {
         const std::string difference = lady_difference(misses[k], before[k]);
         TURN_FUZZ_EXPECT(f, difference.empty(),
@@ -172,6 +172,8 @@ inline std::string check_ladies(std::string_view input) {
     }
 
     // Read from the file, the ladies are the same as read from its text.
+    month_state from_file;
+    from_file.ladynum = state.ladynum;
     {
         inside_folder here(scratch_folder::path());
         if (!write_bytes("ladies.tqf", file)) {
@@ -180,7 +182,6 @@ inline std::string check_ladies(std::string_view input) {
         misses.fill(lady_rec{});
         console.clear();
         try {
-            month_inputs from_file;
             TURN_FUZZ_EXPECT(f, getladies(from_file) == 0,
                              "getladies refused what read_ladies read: " +
                                  shown(console.err.str()));
@@ -189,7 +190,7 @@ inline std::string check_ladies(std::string_view input) {
         }
     }
     for (std::size_t k = 0; k < before.size(); ++k) {
-        TURN_FUZZ_EXPECT(f, lady_difference(misses[k], before[k]).empty(),
+        TURN_FUZZ_EXPECT(f, lady_difference(from_file.misses[k], before[k]).empty(),
                          "getladies read lady " + std::to_string(k + 1) + " otherwise");
     }
     return f.first();

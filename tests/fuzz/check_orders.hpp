@@ -281,7 +281,7 @@ inline order_verdict order_check_verdict(findings& f, const std::string& order, 
     console_capture console;
     order_verdict verdict;
     try {
-        verdict.result = strnchk(order, i, w);
+        verdict.result = strnchk(process_month, order, i, w);
     } catch (const run_stop& stop) {
         f.fail("strnchk stopped the run with status " + std::to_string(stop.status));
     }
@@ -327,7 +327,7 @@ inline std::string check_orders(std::string_view input) {
     {
         console_capture console;
         try {
-            counted = parse();
+            counted = parse(process_month);
         } catch (const run_stop& stop) {
             f.fail("parse stopped the run with status " + std::to_string(stop.status));
         }

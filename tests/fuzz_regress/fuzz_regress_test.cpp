@@ -110,11 +110,11 @@ TEST(FuzzLadiesNul, ANulInANameOrSuitorIsRefused) {
     for (const auto& c : cases) {
         test::state_guard guard;
         ladynum = 1;
-        month_inputs inputs;
+        month_state& state = process_month;
         test::temp_dir dir;
         test::write_file(dir / "ladies.tqf", c.content);
         test::enter(dir.path());
-        EXPECT_EQ(getladies(inputs), c.result) << turn_fuzz::shown(c.content);
+        EXPECT_EQ(getladies(state), c.result) << turn_fuzz::shown(c.content);
         EXPECT_EQ(guard.out.str(), "");
         if (c.result == 0) {
             EXPECT_EQ(misses[0].lname, "MARIE");

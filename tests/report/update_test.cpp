@@ -271,11 +271,11 @@ TEST(Update, TheLinesAsReadAreTheOnesCopied) {
     test::temp_dir dir;
     test::enter(dir.path());
     totnum = 1;
-    month_inputs inputs;
-    take_character(1, split_lines(join(master_file())), inputs);
+    month_state& state = process_month;
+    take_character(state, 1, split_lines(join(master_file())));
     charlist[0] = month_end();
     test::write_file(dir / "char1.tqf", "changed after it was read\n");
-    EXPECT_EQ(stop_status([&inputs] { update(inputs, test::on_disk()); }), std::nullopt)
+    EXPECT_EQ(stop_status([&state] { update(state.inputs, test::on_disk()); }), std::nullopt)
         << guard.out.str();
     EXPECT_EQ(test::read_file(dir / "char1.upd"), join(expected_file()));
     EXPECT_EQ(guard.out.str(), "");

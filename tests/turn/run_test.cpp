@@ -275,7 +275,7 @@ TEST(Seed, WealthSumWrapsAndKeepsTheSignOfTheRemainder) {
         }
         // Entries past totnum are not characters of this month.
         charlist[c.wealth.size()].wealth = 12345;
-        EXPECT_EQ(month_seed(), c.seed) << testing::PrintToString(c.wealth);
+        EXPECT_EQ(month_seed(process_month), c.seed) << testing::PrintToString(c.wealth);
     }
 }
 
