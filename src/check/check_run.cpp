@@ -82,11 +82,11 @@ std::string_view check_usage() {
            "  --version   show the version and exit\n";
 }
 
-std::string week_forecast(const month_state& state, int i, int w) {
+std::string week_forecast(month_state& state, int i, int w) {
     std::string description;
     const std::string& order = state.character(i).week_act[static_cast<std::size_t>(w - 1)];
     for (const std::string& action : split_actions(order)) {
-        explain_wk(description, action, i);
+        explain_wk(state, description, action, i);
     }
     return description;
 }
@@ -237,7 +237,7 @@ std::string counted(std::size_t n, const char* what) {
 
 // Every problem, and the count when they stop the month; each character's weeks in words when
 // none does.
-int report_check(const month_state& state, const check_request& request, const folder_check& result,
+int report_check(month_state& state, const check_request& request, const folder_check& result,
                  const std::optional<orders_in>& received) {
     std::size_t errors = 0;
     std::size_t warnings = 0;

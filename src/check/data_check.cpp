@@ -9,8 +9,8 @@
 
 #include "base/console.hpp"
 #include "data/charfile.hpp"
-#include "data/lookup.hpp"
 #include "data/month_inputs.hpp"
+#include "data/month_state.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"

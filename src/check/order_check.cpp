@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/console.hpp"
-#include "data/lookup.hpp"
+#include "data/month_state.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <vector>
+
 constexpr int max_entries = 50;
 
 struct char_rec {

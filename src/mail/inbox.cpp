@@ -11,6 +11,7 @@
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/month_inputs.hpp"
+#include "data/month_state.hpp"
 #include "data/months.hpp"
 #include "history/lock.hpp"
 #include "mail/compose.hpp"

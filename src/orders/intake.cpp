@@ -17,6 +17,7 @@
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/month_inputs.hpp"
+#include "data/month_state.hpp"
 #include "data/months.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"

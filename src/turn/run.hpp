@@ -8,8 +8,10 @@ int run_turn();
 #include <string>
 #include <vector>
 
+#include "data/month_state.hpp"
+
 // Stops the run (exit status -1) when this month has already been processed in this folder:
 // its archives would be overwritten or refused half-way. Archives of the same month of an
 // earlier year, kept in history/, are not in the way: their names are returned, for the month
 // to take them out of the way.
-std::vector<std::string> check_not_processed();
+std::vector<std::string> check_not_processed(const month_state& state);

@@ -31,7 +31,7 @@ TEST(HouseUpkeep, OutsideTheQuarterMonths) {
             charlist[0].sl = r.sl;
             int cost = 99;
             int sp = 0;
-            do_house(cost, sp, 0);
+            do_house(process_month, cost, sp, 0);
             EXPECT_EQ(cost, r.cost) << name << " level " << r.level << " SL " << r.sl;
             EXPECT_EQ(sp, r.sp) << name << " level " << r.level << " SL " << r.sl;
         }
@@ -66,7 +66,7 @@ TEST(HouseUpkeep, QuarterReturnRollsLevelSquaredDice) {
         }
         int cost = 99;
         int sp = 0;
-        do_house(cost, sp, 0);
+        do_house(process_month, cost, sp, 0);
         EXPECT_EQ(cost, r.cost) << r.month << " level " << r.level;
         EXPECT_EQ(guard.draws.left(), 0u) << r.month << " level " << r.level;
     }
@@ -83,7 +83,7 @@ TEST(HouseUpkeep, SixtyFourUpkeepAndThirtySixDiceAtLevelSix) {
     }
     int cost = 0;
     int sp = 0;
-    do_house(cost, sp, 0);
+    do_house(process_month, cost, sp, 0);
     EXPECT_EQ(cost, -64 + 216);
     EXPECT_EQ(sp, 0);
     EXPECT_EQ(guard.draws.left(), 0u);
@@ -103,7 +103,7 @@ TEST(HouseUpkeep, QuarterDiceTakenInCharacterOrder) {
     for (int roll : {6, 1, 1, 1, 2}) {
         guard.draws.push(test::draw_for(6, roll));
     }
-    init_proc();
+    init_proc(process_month);
     EXPECT_EQ(char_res[0].house_cost, -2 + 6);
     EXPECT_EQ(char_res[1].house_cost, 0);
     EXPECT_EQ(char_res[2].house_cost, -4 + 1 + 1 + 1 + 2);
@@ -120,7 +120,7 @@ TEST(HouseUpkeep, LevelBeyondTheReaderBoundsStops) {
         int cost = 0;
         int sp = 0;
         try {
-            do_house(cost, sp, 1);
+            do_house(process_month, cost, sp, 1);
             ADD_FAILURE() << "level " << level << " did not stop";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -1);

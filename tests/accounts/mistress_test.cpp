@@ -44,7 +44,7 @@ TEST(MistressUpkeep, EachState) {
         misses[0] = {"JEANNE", 1, 0, 0, 0, "NONE"};
         misses[1] = {"MARIE", c.lady_sl, c.no_upkeep, 0, c.extra_sp, "B"};
         char_res[1].miss_sp = c.state;
-        do_miss(1);
+        do_miss(process_month, 1);
         EXPECT_EQ(char_res[1].miss_cost, c.cost) << c.what;
         EXPECT_EQ(char_res[1].miss_sp, c.sp) << c.what;
         EXPECT_EQ(guard.out.str(), "") << c.what;
@@ -62,7 +62,7 @@ TEST(MistressUpkeep, TheLadyOfMonthEndCounts) {
     misses[0] = {"MARIE", 2, 0, 0, 0, "NONE"};
     misses[1] = {"JEANNE", 10, 0, 0, 1, "A"};
     char_res[0].miss_sp = 99;
-    do_miss(0);
+    do_miss(process_month, 0);
     EXPECT_EQ(char_res[0].miss_cost, 6);
     EXPECT_EQ(char_res[0].miss_sp, 8);
 }
@@ -78,7 +78,7 @@ TEST(MistressUpkeep, UnknownMistressStops) {
         misses[1] = {"HIDDEN", 2, 0, 0, 0, "NONE"}; // beyond ladynum
         char_res[2].miss_sp = -2;
         try {
-            do_miss(2);
+            do_miss(process_month, 2);
             ADD_FAILURE() << name << " did not stop";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -1);

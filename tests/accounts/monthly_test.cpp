@@ -30,7 +30,7 @@ TEST(MonthlySupport, ByConspicuousConsumption) {
         charlist[0].consp = r.consp;
         int cost = 99;
         int sp = 99;
-        do_supp(cost, sp, 0);
+        do_supp(process_month, cost, sp, 0);
         EXPECT_EQ(cost, r.expected.cost) << "SL " << r.sl << " consp " << r.consp;
         EXPECT_EQ(sp, r.expected.sp) << "SL " << r.sl << " consp " << r.consp;
     }
@@ -84,7 +84,7 @@ TEST(MonthlyRank, PayAndSpByRankAndStanding) {
         charlist[0].rank = r.rank;
         int cost = 0;
         int sp = 0;
-        do_rank(cost, sp, 0);
+        do_rank(process_month, cost, sp, 0);
         EXPECT_EQ(cost, r.expected.cost) << r.regt << " " << r.rank;
         EXPECT_EQ(sp, r.expected.sp) << r.regt << " " << r.rank;
     }
@@ -131,7 +131,7 @@ TEST(MonthlyRank, EveryRankOfEveryRegiment) {
         // Every account record starts at zero; a rank without pay leaves it so.
         int cost = 0;
         int sp = 0;
-        do_rank(cost, sp, 0);
+        do_rank(process_month, cost, sp, 0);
         EXPECT_EQ(cost, paid.cost) << rank << " of " << regt;
         EXPECT_EQ(sp, paid.sp) << rank << " of " << regt;
         ++cases;
@@ -169,7 +169,7 @@ TEST(MonthlyClub, DuesAndSp) {
         charlist[0].club = r.club;
         int cost = 99;
         int sp = 99;
-        do_club(cost, sp, 0);
+        do_club(process_month, cost, sp, 0);
         EXPECT_EQ(cost, r.expected.cost) << r.club;
         EXPECT_EQ(sp, r.expected.sp) << r.club;
     }
@@ -200,12 +200,12 @@ TEST(MonthlyPosts, MilitaryAndCivil) {
         charlist[0].civ_post = r.civ_post;
         int cost = 99;
         int sp = 99;
-        do_mpost(cost, sp, 0);
+        do_mpost(process_month, cost, sp, 0);
         EXPECT_EQ(cost, r.mil.cost) << r.mil_post;
         EXPECT_EQ(sp, r.mil.sp) << r.mil_post;
         cost = 99;
         sp = 99;
-        do_cpost(cost, sp, 0);
+        do_cpost(process_month, cost, sp, 0);
         EXPECT_EQ(cost, r.civ.cost) << r.civ_post;
         EXPECT_EQ(sp, r.civ.sp) << r.civ_post;
     }
@@ -224,7 +224,7 @@ TEST(MonthlyTitle, Income) {
         charlist[0] = test::sample_character("A");
         charlist[0].title = r.title;
         int income = 99;
-        do_title(income, 0);
+        do_title(process_month, income, 0);
         EXPECT_EQ(income, r.income) << r.title;
     }
 }
@@ -243,7 +243,7 @@ TEST(MonthlyHorses, ByRank) {
         charlist[0] = test::sample_character("A");
         charlist[0].rank = r.rank;
         int cost = 99;
-        do_horse(cost, 0);
+        do_horse(process_month, cost, 0);
         EXPECT_EQ(cost, r.cost) << r.rank;
     }
 }
@@ -268,7 +268,7 @@ TEST(MonthlyMentions, SpAndAgeing) {
         charlist[0].mid2 = r.mid2;
         charlist[0].mid3 = r.mid3;
         int sp = 99;
-        do_mid(sp, 0);
+        do_mid(process_month, sp, 0);
         const std::string what = std::to_string(r.mid) + "," + std::to_string(r.mid1) + "," +
                                  std::to_string(r.mid2) + "," + std::to_string(r.mid3);
         EXPECT_EQ(sp, r.sp) << what;
@@ -311,7 +311,7 @@ TEST(MonthlyInitProc, FillsEveryFixedItemOnce) {
     b.purchase = 3;
     b.mid3 = 6;
 
-    init_proc();
+    init_proc(process_month);
 
     const res_rec& r = char_res[0];
     EXPECT_EQ(r.supp_cost, -15);

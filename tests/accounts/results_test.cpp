@@ -79,8 +79,8 @@ TEST(ResultsSheet, MatchesTheHandWrittenSheet) {
     test::temp_dir dir;
     test::enter(dir.path());
     sheet_character();
-    apply_month_totals();
-    dump_results(test::on_disk());
+    apply_month_totals(process_month);
+    dump_results(process_month, test::on_disk());
     const std::string expected =
         test::read_file(fs::path(TURN_SOURCE_DIR) / "tests" / "accounts" / "sheet_char1.res");
     ASSERT_FALSE(expected.empty());
@@ -103,10 +103,10 @@ std::string sheet_with(int sl, int sp, int wealth, int money) {
     char_res[0] = res_rec{};
     char_res[0].gam_sp = sp;
     char_res[0].wk_cost[1] = money;
-    apply_month_totals();
+    apply_month_totals(process_month);
     text_writer out;
     EXPECT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
-    write_results(0, out);
+    write_results(process_month, 0, out);
     EXPECT_TRUE(out.close());
     return test::read_file(dir / "sheet");
 }
@@ -118,7 +118,7 @@ TEST(ResultsSheet, WritingASheetChangesNothing) {
     test::temp_dir dir;
     test::enter(dir.path());
     sheet_character();
-    apply_month_totals();
+    apply_month_totals(process_month);
     const char_rec before = charlist[0];
     const res_rec results = char_res[0];
     const std::string expected =
@@ -127,7 +127,7 @@ TEST(ResultsSheet, WritingASheetChangesNothing) {
         SCOPED_TRACE(name);
         text_writer out;
         ASSERT_TRUE(out.open(test::on_disk(), name));
-        write_results(0, out);
+        write_results(process_month, 0, out);
         ASSERT_TRUE(out.close());
         EXPECT_EQ(test::read_file(dir / name), expected);
         EXPECT_EQ(charlist[0].wealth, before.wealth);
@@ -177,10 +177,10 @@ TEST(ResultsSheet, PurchasesShownNegativeAndSubtracted) {
     char_res[0].buy = 40;
     char_res[0].allow = 20;
     charlist[0].allowance = 20;
-    apply_month_totals();
+    apply_month_totals(process_month);
     text_writer out;
     ASSERT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
-    write_results(0, out);
+    write_results(process_month, 0, out);
     ASSERT_TRUE(out.close());
     const std::string sheet = test::read_file(dir / "sheet");
     EXPECT_NE(sheet.find("\nBUY" + std::string(47, ' ') + " -40\n"), std::string::npos) << sheet;
@@ -196,10 +196,10 @@ TEST(ResultsSheet, GamblingRowShowsNoMoney) {
     char_res[0].gam_sp = 1;
     char_res[0].gam_stakes = 300;
     char_res[0].wk_cost[1] = 50;
-    apply_month_totals();
+    apply_month_totals(process_month);
     text_writer out;
     ASSERT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
-    write_results(0, out);
+    write_results(process_month, 0, out);
     ASSERT_TRUE(out.close());
     const std::string sheet = test::read_file(dir / "sheet");
     EXPECT_NE(sheet.find("\nGAMBLING:" + std::string(41, ' ') + "   0          1\n"),
@@ -220,8 +220,8 @@ TEST(ResultsSheet, OneSheetPerCharacterNamedByNumber) {
         charlist[k].wealth = 100 * static_cast<int>(k + 1);
         char_res[k].allow = 5;
     }
-    apply_month_totals();
-    dump_results(test::on_disk());
+    apply_month_totals(process_month);
+    dump_results(process_month, test::on_disk());
     EXPECT_EQ(test::list_files(dir.path()),
               (std::vector<std::string>{"char1.res", "char2.res", "char3.res"}));
     for (int k = 1; k <= 3; ++k) {
@@ -239,7 +239,7 @@ TEST(ResultsSheet, SheetThatCannotBeCreatedStops) {
     june_month(3);
     fs::create_directory(dir / "char2.res"); // no file can be created under this name
     try {
-        dump_results(test::on_disk());
+        dump_results(process_month, test::on_disk());
         ADD_FAILURE() << "no stop";
     } catch (const run_stop& stop) {
         EXPECT_EQ(stop.status, -10);
@@ -258,7 +258,7 @@ TEST(ResultsSheet, FailedWriteStopsLikeAFailedCreate) {
         // char1.res is created, written, closed and renamed into place; then char2.res fails.
         const test::call_fault full_disk(6);
         try {
-            dump_results(test::on_disk());
+            dump_results(process_month, test::on_disk());
             ADD_FAILURE() << "no stop";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -10);
@@ -280,8 +280,8 @@ TEST(ResultsSheet, TotalsTooLargeStopBeforeAnySheet) {
     char_res[1].house_cost = -1073741824;
     char_res[1].wk_cost = {-300000000, -300000000, -300000000, -300000000};
     try {
-        apply_month_totals();
-        dump_results(test::on_disk());
+        apply_month_totals(process_month);
+        dump_results(process_month, test::on_disk());
         ADD_FAILURE() << "no stop";
     } catch (const run_stop& stop) {
         EXPECT_EQ(stop.status, -1);

@@ -68,7 +68,7 @@ TEST(Courting, NoRivalRollsAndSetsTheCost) {
         room.roll(6, r.die);
         int cost = -r.sl; // the carousing earlier in the week
         int sp = 1;
-        court(test::on_disk(), cost, sp, 1, 1, r.action);
+        court(process_month, test::on_disk(), cost, sp, 1, 1, r.action);
         const std::string what = std::string(r.action) + " with SL " + std::to_string(r.sl) +
                                  " and die " + std::to_string(r.die);
         EXPECT_EQ(room.guard.draws.left(), 0u) << what;
@@ -94,7 +94,7 @@ TEST(Courting, RollTable) {
             charlist[0].sl = 50;
             marie().lady_sl = 50 + d;
             room.roll(6, die);
-            do_court(0, -1, 0, 0, 0);
+            do_court(process_month, 0, -1, 0, 0, 0);
             EXPECT_EQ(charlist[0].mistress, die >= need ? "MARIE" : "NONE")
                 << "d " << d << " die " << die;
         }
@@ -110,7 +110,7 @@ TEST(Courting, RollTable) {
         duel_room room;
         place_all(room); // d = 0: needs 3
         room.roll(6, r.die);
-        do_court(0, -1, 0, r.effort, r.penalty);
+        do_court(process_month, 0, -1, 0, r.effort, r.penalty);
         EXPECT_EQ(charlist[0].mistress, r.wins ? "MARIE" : "NONE")
             << r.die << " + " << r.effort << " - " << r.penalty;
     }
@@ -125,7 +125,7 @@ TEST(Courting, HisOwnMistressMeansPractice) {
     me.week_act[2] = "COU_MARIE+3:CAR";
     int cost = -7;
     int sp = 2;
-    court(test::on_disk(), cost, sp, 1, 3, "COU_MARIE+3");
+    court(process_month, test::on_disk(), cost, sp, 1, 3, "COU_MARIE+3");
     EXPECT_EQ(me.week_act[2], "PRA");
     EXPECT_EQ(me.week_act[1], "DUT");
     // A regiment member practises free; no courting cost and no die.
@@ -161,7 +161,7 @@ TEST(Courting, ARivalWhoIsNotAbout) {
         marie().suitor = lover.name;
         int cost = 0;
         int sp = 0;
-        court(test::on_disk(), cost, sp, 1, 1, "COU_MARIE");
+        court(process_month, test::on_disk(), cost, sp, 1, 1, "COU_MARIE");
         EXPECT_FALSE(room.has_log()) << r.order;
         EXPECT_EQ(cost, -15) << r.order;
         EXPECT_EQ(charlist[1].mistress, "NONE") << r.order;
@@ -191,7 +191,7 @@ TEST(Courting, DoorstepDuelWon) {
         room.roll(6, r.die);
         int cost = -5;
         int sp = 1;
-        court(test::on_disk(), cost, sp, 1, 2, "COU_MARIE");
+        court(process_month, test::on_disk(), cost, sp, 1, 2, "COU_MARIE");
         const std::string duel = "--------======== NEW DUEL ========--------\n"
                                  "--------======== WEEK #2 ========--------\n\n"
                                  "C2           has a 50% chance to hit/parry\n"
@@ -219,7 +219,7 @@ TEST(Courting, DoorstepDuelLostSendsHimToTheBawdyhouse) {
     room.roll(100, 50);
     int cost = 1000;
     int sp = 1;
-    court(test::on_disk(), cost, sp, 1, 2, "COU_MARIE");
+    court(process_month, test::on_disk(), cost, sp, 1, 2, "COU_MARIE");
     EXPECT_EQ(room.log(), doorstep_heading + "--------======== NEW DUEL ========--------\n"
                                              "--------======== WEEK #2 ========--------\n\n"
                                              "C2           has a 50% chance to hit/parry\n"
@@ -248,7 +248,7 @@ TEST(Courting, RivalCourtingTheSameLadyTheSameWeek) {
     room.roll(6, 4);
     int cost = 0;
     int sp = 0;
-    court(test::on_disk(), cost, sp, 1, 1, "COU_MARIE");
+    court(process_month, test::on_disk(), cost, sp, 1, 1, "COU_MARIE");
     EXPECT_EQ(room.log_count("Duel on MARIE's doorstep in week#1\n\n"), 1);
     EXPECT_EQ(room.log_count("C5           has yielded\n"), 1);
     EXPECT_EQ(me.mistress, "MARIE");
@@ -269,7 +269,7 @@ TEST(Courting, TheLaterOfTwoSuitorsFindsNoRival) {
         room.roll(6, 3);
         int cost = 0;
         int sp = 0;
-        court(test::on_disk(), cost, sp, 5, 1, "COU_MARIE");
+        court(process_month, test::on_disk(), cost, sp, 5, 1, "COU_MARIE");
         EXPECT_FALSE(room.has_log());
         EXPECT_EQ(charlist[5].mistress, "MARIE");
         EXPECT_EQ(marie().suitor, "C6");
@@ -282,7 +282,7 @@ TEST(Courting, TheLaterOfTwoSuitorsFindsNoRival) {
         marie().suitor = "C3";
         int cost = 0;
         int sp = 0;
-        court(test::on_disk(), cost, sp, 5, 1, "COU_MARIE");
+        court(process_month, test::on_disk(), cost, sp, 5, 1, "COU_MARIE");
         EXPECT_FALSE(room.has_log());
         EXPECT_EQ(cost, -15);
         EXPECT_EQ(charlist[5].mistress, "NONE");
@@ -300,7 +300,7 @@ TEST(Courting, HerSuitorIsHimselfWhileHeKeepsAnother) {
     room.roll(6, 3);
     int cost = 0;
     int sp = 0;
-    court(test::on_disk(), cost, sp, 1, 1, "COU_MARIE");
+    court(process_month, test::on_disk(), cost, sp, 1, 1, "COU_MARIE");
     EXPECT_EQ(charlist[1].mistress, "MARIE");
     EXPECT_EQ(ann().suitor, "C2");
     EXPECT_EQ(charlist[3].mistress, "MARIANNE");
@@ -324,16 +324,17 @@ TEST(Courting, WhoElseMatchesFourLetters) {
         duel_room room;
         place_all(room);
         charlist[3].week_act[0] = r.order;
-        EXPECT_EQ(who_else(r.lady, 1, 1), r.found ? 3 : -1) << r.lady << " in " << r.order;
+        EXPECT_EQ(who_else(process_month, r.lady, 1, 1), r.found ? 3 : -1)
+            << r.lady << " in " << r.order;
     }
     duel_room room;
     place_all(room);
     for (int k : {0, 2, 4}) {
         charlist[static_cast<std::size_t>(k)].week_act[3] = "COU_MARIE";
     }
-    EXPECT_EQ(who_else("MARIE", 4, 0), 2); // never himself, the first other one
-    EXPECT_EQ(who_else("MARIE", 4, 2), 0);
-    EXPECT_EQ(who_else("MARIE", 3, 2), -1);
+    EXPECT_EQ(who_else(process_month, "MARIE", 4, 0), 2); // never himself, the first other one
+    EXPECT_EQ(who_else(process_month, "MARIE", 4, 2), 0);
+    EXPECT_EQ(who_else(process_month, "MARIE", 3, 2), -1);
 }
 
 TEST(Courting, Failures) {
@@ -356,7 +357,8 @@ TEST(Courting, Failures) {
         marie().suitor = r.suitor;
         int cost = 0;
         int sp = 0;
-        expect_stop([&] { court(test::on_disk(), cost, sp, 1, r.week, r.action); }, -1, r.action);
+        expect_stop([&] { court(process_month, test::on_disk(), cost, sp, 1, r.week, r.action); },
+                    -1, r.action);
         EXPECT_EQ(room.guard.out.str(), r.console) << r.action;
     }
     duel_room room;
@@ -365,7 +367,7 @@ TEST(Courting, Failures) {
     charlist[3].week_act[0] = "COU_MARIE";
     int cost = 0;
     int sp = 0;
-    expect_stop([&] { court(test::on_disk(), cost, sp, 1, 1, "COU_MARIE"); }, -1,
+    expect_stop([&] { court(process_month, test::on_disk(), cost, sp, 1, 1, "COU_MARIE"); }, -1,
                 "doorstep heading");
     EXPECT_EQ(room.guard.out.str(), "ERROR writing to duels.tqf\n");
     EXPECT_FLOAT_EQ(charlist[1].expertise, 3.0f);
@@ -381,7 +383,7 @@ TEST(Courting, ADoorstepHeadingTheLogDoesNotTakeStopsTheRun) {
     {
         // The log is created, and the write of the heading fails.
         const test::call_fault full_disk(2);
-        expect_stop([&] { court(test::on_disk(), cost, sp, 1, 1, "COU_MARIE"); }, -1,
+        expect_stop([&] { court(process_month, test::on_disk(), cost, sp, 1, 1, "COU_MARIE"); }, -1,
                     "doorstep heading lost");
         EXPECT_EQ(full_disk.failed(), "write duels.tqf");
     }
@@ -398,7 +400,7 @@ TEST(Courting, WithoutUnderscoreNothingHappens) {
         place_all(room);
         int cost = -5;
         int sp = 1;
-        court(test::on_disk(), cost, sp, 1, 1, action);
+        court(process_month, test::on_disk(), cost, sp, 1, 1, action);
         EXPECT_EQ(cost, -5) << action;
         EXPECT_EQ(sp, 1) << action;
         EXPECT_EQ(room.guard.out.str(), "") << action;
@@ -414,7 +416,7 @@ TEST(Courting, ExtremeValuesStayInRange) {
     room.roll(6, 1);
     int cost = 0;
     int sp = 0;
-    court(test::on_disk(), cost, sp, 1, 1, "COU_MARIE+99999999999");
+    court(process_month, test::on_disk(), cost, sp, 1, 1, "COU_MARIE+99999999999");
     EXPECT_EQ(cost, INT_MIN);
     EXPECT_EQ(charlist[1].mistress, "MARIE");
 
@@ -422,7 +424,7 @@ TEST(Courting, ExtremeValuesStayInRange) {
     marie().suitor = "NONE";
     charlist[2].sl = INT_MAX;
     room.roll(6, 6);
-    court(test::on_disk(), cost, sp, 2, 1, "COU_MARIE+2147483647");
+    court(process_month, test::on_disk(), cost, sp, 2, 1, "COU_MARIE+2147483647");
     EXPECT_EQ(cost, INT_MAX);
     EXPECT_EQ(charlist[2].mistress, "MARIE"); // 6 + a huge effort beats the 6 needed
 }

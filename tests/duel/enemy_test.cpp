@@ -60,7 +60,7 @@ void check_meetings(const meeting_case& c, duel_room& room) {
     charlist[4].club = c.enemy_club;
     charlist[4].week_act[0] = c.enemy_order;
     int met = 0;
-    enemy_chk(test::on_disk(), met, 1, 1);
+    enemy_chk(process_month, test::on_disk(), met, 1, 1);
     if (c.meets) {
         EXPECT_EQ(room.log(), meeting(1, "C2", "C5")) << c.what;
         EXPECT_EQ(met, 6) << c.what; // an enemy duel, won from full endurance
@@ -109,7 +109,7 @@ TEST(EnemyMeeting, ToadyingEnemies) {
         place_pair(room);
         charlist[0].club = "HUNTERS";
         charlist[8].club = "HUNTERS";
-        if (who_toady("TDY9") != 8) {
+        if (who_toady(process_month, "TDY9") != 8) {
             GTEST_SKIP() << "needs who_toady, which is built with the toadying";
         }
         check_meetings(c, room);
@@ -121,19 +121,19 @@ TEST(EnemyMeeting, OnlyHigherNumberedCharactersAreExamined) {
     place_pair(room);
     charlist[4].endurance = 30;
     int met = 0;
-    enemy_chk(test::on_disk(), met, 4, 1);
+    enemy_chk(process_month, test::on_disk(), met, 4, 1);
     EXPECT_FALSE(room.has_log());
 
     // Character 2 of a regiment without enemies meets nobody; character 5 can still be met by
     // a lower-numbered Musketeer.
     charlist[1].regt = "RFG";
-    enemy_chk(test::on_disk(), met, 1, 1);
+    enemy_chk(process_month, test::on_disk(), met, 1, 1);
     EXPECT_FALSE(room.has_log());
     charlist[0].regt = "KM";
     charlist[0].week_act[0] = "CAR";
     charlist[0].endurance = 30;
     charlist[4].endurance = 7;
-    enemy_chk(test::on_disk(), met, 0, 1);
+    enemy_chk(process_month, test::on_disk(), met, 0, 1);
     EXPECT_EQ(room.log(), meeting(1, "C1", "C5"));
     EXPECT_EQ(met, 6);
 }
@@ -161,7 +161,7 @@ TEST(EnemyMeeting, SeveralEnemiesInOneSearch) {
     room.roll(100, 100);
     room.roll(4, 1);
     int met = 0;
-    enemy_chk(test::on_disk(), met, 1, 3);
+    enemy_chk(process_month, test::on_disk(), met, 1, 3);
     EXPECT_EQ(room.guard.draws.left(), 0u);
     EXPECT_EQ(room.log_count("Enemies meet and duel in week#3\n"), 2);
     const std::string log = room.log();
@@ -192,8 +192,8 @@ TEST(EnemyMeeting, TwoSearchesInOneWeekCanMeetTheSameEnemyTwice) {
     place_pair(room);
     charlist[1].week_act[0] = "CAR:TDY3";
     int met = 0;
-    enemy_chk(test::on_disk(), met, 1, 1);
-    enemy_chk(test::on_disk(), met, 1, 1);
+    enemy_chk(process_month, test::on_disk(), met, 1, 1);
+    enemy_chk(process_month, test::on_disk(), met, 1, 1);
     // The first win raised C2's expertise to 4: 55 against 45 the second time.
     EXPECT_EQ(room.log(), meeting(1, "C2", "C5") + meeting(1, "C2", "C5", 55));
     EXPECT_EQ(met, 12);
@@ -205,7 +205,7 @@ TEST(EnemyMeeting, TheEnemysPointsGoToHisOwnWeek) {
     charlist[1].endurance = 7;
     charlist[4].endurance = 30;
     int met = 0;
-    enemy_chk(test::on_disk(), met, 1, 1);
+    enemy_chk(process_month, test::on_disk(), met, 1, 1);
     EXPECT_EQ(room.log(), meeting(1, "C2", "C5", 50, "C2"));
     EXPECT_EQ(met, 0);
     EXPECT_EQ(char_res[4].wk_sp[0], 6);
@@ -218,7 +218,7 @@ TEST(EnemyMeeting, Failures) {
         charlist[1].regt = "XYZ";
         int met = 0;
         try {
-            enemy_chk(test::on_disk(), met, 1, 1);
+            enemy_chk(process_month, test::on_disk(), met, 1, 1);
             ADD_FAILURE() << "an unknown regiment did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -11);
@@ -231,7 +231,7 @@ TEST(EnemyMeeting, Failures) {
         std::filesystem::create_directory(room.dir / "duels.tqf");
         int met = 0;
         try {
-            enemy_chk(test::on_disk(), met, 1, 1);
+            enemy_chk(process_month, test::on_disk(), met, 1, 1);
             ADD_FAILURE() << "a log that cannot be opened did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -1);
@@ -250,7 +250,7 @@ TEST(EnemyMeeting, AHeadingTheLogDoesNotTakeStopsTheRun) {
         // The log is created, and the write of the heading fails.
         const test::call_fault full_disk(2);
         try {
-            enemy_chk(test::on_disk(), met, 1, 1);
+            enemy_chk(process_month, test::on_disk(), met, 1, 1);
             ADD_FAILURE() << "a heading that was not written did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -1);

@@ -51,21 +51,21 @@ enum class until { ladies_update, rotation };
 // serves.
 void play_month_until(month_files& folder, until last, month_state& state) {
     get_control(state);
-    check_not_processed();
+    check_not_processed(process_month);
     ASSERT_EQ(getladies(state), 0);
     ASSERT_EQ(chget(state), 0);
     ASSERT_EQ(parse(state), 0);
     ASSERT_EQ(parse_dat(state), 0);
     seed_dice(month_seed(state));
-    init_proc();
-    proc_week(folder);
-    apply_month_totals();
-    dump_results(folder);
-    make_gossip(folder);
-    update(state.inputs, folder);
+    init_proc(process_month);
+    proc_week(process_month, folder);
+    apply_month_totals(process_month);
+    dump_results(process_month, folder);
+    make_gossip(process_month, folder);
+    update(process_month, folder);
     if (last == until::rotation) {
         up_ladies(state, folder);
-        summary(folder, game_month);
+        summary(process_month, folder, game_month);
     }
 }
 
@@ -108,7 +108,7 @@ TEST(StageStop, ARenameOfTheFirstPassOfTheRotationFails) {
     fs::create_directory(folders.dir / "char2.MAR");
     guard.out.str("");
 
-    EXPECT_EQ(stop_status([&] { tidy_up(month, game_month); }), -1);
+    EXPECT_EQ(stop_status([&] { tidy_up(process_month, month, game_month); }), -1);
     EXPECT_EQ(guard.out.str(), "Error renaming old *.tqf files. All stopped");
     EXPECT_NE(guard.err.str().find("ERROR cannot rename char2.tqf to char2.MAR (it exists "
                                    "already)"),
@@ -137,7 +137,7 @@ TEST(StageStop, ARenameOfTheSecondPassOfTheRotationFails) {
     month.discard("char2.upd");
     guard.out.str("");
 
-    EXPECT_EQ(stop_status([&] { tidy_up(month, game_month); }), -1);
+    EXPECT_EQ(stop_status([&] { tidy_up(process_month, month, game_month); }), -1);
     EXPECT_EQ(guard.out.str(), "Error renaming *.upd files. All stopped");
     EXPECT_NE(guard.err.str().find("ERROR cannot rename char2.upd to char2.tqf"), std::string::npos)
         << guard.err.str();

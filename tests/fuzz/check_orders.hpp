@@ -354,12 +354,13 @@ inline std::string check_orders(std::string_view input) {
         for (int w = 1; w <= 4; ++w) {
             const std::string& entry =
                 charlist[static_cast<std::size_t>(i)].week_act[static_cast<std::size_t>(w - 1)];
-            TURN_FUZZ_EXPECT(f, wk_act(i, w) == c_word(entry),
+            TURN_FUZZ_EXPECT(f, wk_act(process_month, i, w) == c_word(entry),
                              "wk_act(" + std::to_string(i) + ", " + std::to_string(w) + ") gives " +
-                                 shown(wk_act(i, w)));
+                                 shown(wk_act(process_month, i, w)));
         }
     }
-    TURN_FUZZ_EXPECT(f, wk_act(0, 1) == order, "wk_act of the order is not the order");
+    TURN_FUZZ_EXPECT(f, wk_act(process_month, 0, 1) == order,
+                     "wk_act of the order is not the order");
 
     check_action_readers(f, order);
     for (const std::string& action : actions) {

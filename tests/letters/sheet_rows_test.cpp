@@ -88,10 +88,10 @@ TEST(SheetRows, ASheetAsWrittenIsReadBackRowByRow) {
     r.gam_sp = -1;
     r.wk_cost = {13, -7, 100, 14};
     r.wk_sp = {15, 1, 16, 17};
-    apply_month_totals();
+    apply_month_totals(process_month);
     text_writer out;
     ASSERT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
-    write_results(0, out);
+    write_results(process_month, 0, out);
     ASSERT_TRUE(out.close());
     letters::sheet_rows rows = letters::read_sheet_rows(test::read_file(dir / "sheet"));
     using amounts = std::pair<std::optional<int>, std::optional<int>>;

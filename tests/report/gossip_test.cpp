@@ -64,7 +64,7 @@ TEST(WeekDescription, WordsForEachAction) {
         ten_characters();
         charlist[2].mistress = c.mistress;
         std::string description = "Carousing ";
-        explain_wk(description, c.action, 2);
+        explain_wk(process_month, description, c.action, 2);
         EXPECT_EQ(description, std::string("Carousing ") + c.words) << c.action;
     }
 }
@@ -83,7 +83,7 @@ TEST(GossipSheet, TwoCharactersByteForByte) {
     charlist[1].week_act = {"Regimental Duties ", "Visit Bawdyhouse Weapon Practice ", "at War ",
                             "Gamble  "};
     test::write_file(dir / "gossip.MAR", "last year's sheet, to be replaced\n");
-    make_gossip(test::on_disk());
+    make_gossip(process_month, test::on_disk());
     const std::string expected =
         "-------======== WEEK #1 =======-------\n"
         "\n"
@@ -114,7 +114,7 @@ TEST(GossipSheet, ASheetThatCannotBeCreatedIsSkipped) {
     game_month = "APR";
     charlist[0] = test::sample_character("GASTON");
     std::filesystem::create_directory(dir / "gossip.APR"); // in the way of the file
-    make_gossip(test::on_disk());                          // returns: the run goes on
+    make_gossip(process_month, test::on_disk());           // returns: the run goes on
     EXPECT_EQ(guard.out.str(), "ERROR unable to open gossip file, ignoring error\n");
     EXPECT_EQ(guard.err.str(), "");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "gossip.APR"));
@@ -129,7 +129,7 @@ TEST(GossipSheet, AFailedWriteIsReportedAndTheRunGoesOn) {
     charlist[0] = test::sample_character("GASTON");
     {
         const test::call_fault full_disk(2);
-        make_gossip(test::on_disk());
+        make_gossip(process_month, test::on_disk());
         EXPECT_EQ(full_disk.failed(), "write gossip.MAY.new");
     }
     EXPECT_EQ(guard.out.str(), "ERROR unable to open gossip file, ignoring error\n");

@@ -62,7 +62,7 @@ std::string line_of(const std::string& rank, const std::string& name, const std:
     charlist[0].rank = rank;
     charlist[0].regt = regt;
     charlist[0].sl = sl;
-    EXPECT_EQ(stop_status([] { summary(test::on_disk(), "JUN"); }), std::nullopt);
+    EXPECT_EQ(stop_status([] { summary(process_month, test::on_disk(), "JUN"); }), std::nullopt);
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
     EXPECT_EQ(charlist[0].rank, rank) << "the record itself must not be trimmed";
@@ -106,7 +106,7 @@ TEST(Summary, CharactersInFileOrder) {
     }
     // A record beyond totnum is not listed.
     charlist[3] = test::sample_character("GHOST");
-    EXPECT_EQ(stop_status([] { summary(test::on_disk(), "OCT"); }), std::nullopt);
+    EXPECT_EQ(stop_status([] { summary(process_month, test::on_disk(), "OCT"); }), std::nullopt);
     EXPECT_EQ(test::read_file(dir / "OCT.LIS"),
               "      Captain Zoe                                KM   SL=10\n"
               "      Captain Andre                              KM   SL=9\n"
@@ -119,7 +119,7 @@ TEST(Summary, NoCharactersGiveAnEmptyList) {
     test::temp_dir dir;
     test::enter(dir.path());
     totnum = 0;
-    EXPECT_EQ(stop_status([] { summary(test::on_disk(), "JAN"); }), std::nullopt);
+    EXPECT_EQ(stop_status([] { summary(process_month, test::on_disk(), "JAN"); }), std::nullopt);
     EXPECT_TRUE(fs::is_regular_file(dir / "JAN.LIS"));
     EXPECT_EQ(test::read_file(dir / "JAN.LIS"), "");
 }
@@ -132,7 +132,7 @@ TEST(Summary, AnEarlierListIsReplaced) {
     totnum = 1;
     charlist[0] = test::sample_character("PIERRE_DU_VAL");
     charlist[0].sl = 7;
-    EXPECT_EQ(stop_status([] { summary(test::on_disk(), "JUN"); }), std::nullopt);
+    EXPECT_EQ(stop_status([] { summary(process_month, test::on_disk(), "JUN"); }), std::nullopt);
     EXPECT_EQ(test::read_file(dir / "JUN.LIS"),
               "      Captain Pierre Du Val                      KM   SL=7\n");
 }
@@ -144,7 +144,7 @@ TEST(Summary, AListThatCannotBeCreatedStopsWithMinus99AndNothingOnTheConsole) {
     fs::create_directory(dir / "JUN.LIS");
     totnum = 1;
     charlist[0] = test::sample_character("PIERRE_DU_VAL");
-    EXPECT_EQ(stop_status([] { summary(test::on_disk(), "JUN"); }), -99);
+    EXPECT_EQ(stop_status([] { summary(process_month, test::on_disk(), "JUN"); }), -99);
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str().rfind("ERROR ", 0), 0u) << guard.err.str();
     EXPECT_NE(guard.err.str().find("JUN.LIS"), std::string::npos);
@@ -159,7 +159,7 @@ TEST(Summary, AFailedWriteStopsLikeAListThatCannotBeCreated) {
     charlist[0] = test::sample_character("PIERRE_DU_VAL");
     {
         const test::call_fault full_disk(2);
-        EXPECT_EQ(stop_status([] { summary(test::on_disk(), "JUN"); }), -99);
+        EXPECT_EQ(stop_status([] { summary(process_month, test::on_disk(), "JUN"); }), -99);
         EXPECT_EQ(full_disk.failed(), "write JUN.LIS.new");
     }
     EXPECT_EQ(guard.out.str(), "");

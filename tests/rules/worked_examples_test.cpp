@@ -51,10 +51,10 @@ TEST(WorkedExamples, ACaptainsApril) {
     game_month = "APR";
     game_year = 1632;
 
-    init_proc();
-    proc_week(test::on_disk());
-    apply_month_totals();
-    dump_results(test::on_disk());
+    init_proc(process_month);
+    proc_week(process_month, test::on_disk());
+    apply_month_totals(process_month);
+    dump_results(process_month, test::on_disk());
 
     const res_rec& r = char_res[0];
     EXPECT_EQ(r.supp_cost, -21);
@@ -91,7 +91,7 @@ TEST(WorkedExamples, RentsInMarch) {
     }
     int cost = 0;
     int sp = 0;
-    do_house(cost, sp, 0);
+    do_house(process_month, cost, sp, 0);
     EXPECT_EQ(cost, 10);
     EXPECT_EQ(sp, 4);
     EXPECT_EQ(pierre.house, 2);
@@ -111,7 +111,7 @@ TEST(WorkedExamples, AnEveningAtTheTables) {
         room.roll(6, r.his);
         int cost = 0;
         int sp = 0;
-        gamble(cost, sp, 0, "GAM100");
+        gamble(process_month, cost, sp, 0, "GAM100");
         EXPECT_EQ(cost, r.money) << r.bank << " and " << r.his;
         EXPECT_EQ(char_res[0].gam_sp, r.money > 0 ? 1 : -1) << r.bank << " and " << r.his;
         EXPECT_EQ(sp, 0);
@@ -120,7 +120,7 @@ TEST(WorkedExamples, AnEveningAtTheTables) {
     char_rec& gambler = room.place(0, "GAMBLER");
     gambler.club = "BLUE_GABLES";
     char_res[0].gam_stakes = 740;
-    tot_gam(0);
+    tot_gam(process_month, 0);
     EXPECT_EQ(char_res[0].gam_sp, 3);
 }
 
@@ -141,7 +141,7 @@ TEST(WorkedExamples, ToadyingUpAndDown) {
         charlist[7].week_act[0] = "TDY3";
         int cost = 0;
         int sp = 0;
-        do_week(test::on_disk(), 2, 1, "TDY8", cost, sp);
+        do_week(process_month, test::on_disk(), 2, 1, "TDY8", cost, sp);
         EXPECT_EQ(sp, r.sp) << r.own_sl << " and " << r.partner_sl;
         EXPECT_EQ(cost, -r.own_sl);
     }
@@ -166,7 +166,7 @@ TEST(WorkedExamples, ADuel) {
         room.roll(4, 4);    // the damage
         room.roll(100, 80); // Bastien's attack
         int sp = 0;
-        do_duel(test::on_disk(), sp, 0, 1, 1);
+        do_duel(process_month, test::on_disk(), sp, 0, 1, 1);
         const bool enemies = std::string(bastiens_regiment) == "CG";
         EXPECT_EQ(sp, enemies ? 6 : 3);
         EXPECT_EQ(bastien.endurance, -10);
@@ -197,7 +197,7 @@ TEST(WorkedExamples, CourtingWithEffort) {
     room.roll(6, 3);
     int cost = -9; // the evening out earlier that week
     int sp = 1;
-    court(test::on_disk(), cost, sp, 0, 1, "COU_MARIE+2");
+    court(process_month, test::on_disk(), cost, sp, 0, 1, "COU_MARIE+2");
     EXPECT_EQ(cost, -45);
     EXPECT_EQ(sp, 1);
     EXPECT_EQ(pierre.mistress, "MARIE");

@@ -40,17 +40,17 @@ TEST(WeekActions, DutiesWarAndCarousingSetTheAccumulators) {
     cost = -40;
     sp = 3;
     char_res[0].miss_sp = -2;
-    war(cost, sp, 0, 2);
+    war(process_month, cost, sp, 0, 2);
     EXPECT_EQ(cost, 0);
     EXPECT_EQ(sp, 0);
     EXPECT_EQ(char_res[0].miss_sp, 0);
     char_res[0].miss_sp = 99;
-    war(cost, sp, 0, 3);
+    war(process_month, cost, sp, 0, 3);
     EXPECT_EQ(char_res[0].miss_sp, 99) << "a week at war after carousing with her changes nothing";
 
     cost = -40;
     sp = 3;
-    car(cost, sp, 0);
+    car(process_month, cost, sp, 0);
     EXPECT_EQ(cost, -6);
     EXPECT_EQ(sp, 1);
     EXPECT_EQ(guard.draws.left(), 0u);
@@ -74,7 +74,7 @@ TEST(WeekActions, CarousingWithTheMistressAddsHerSocialLevel) {
         charlist[0].mistress = c.mistress;
         int cost = 100;
         int sp = 7;
-        carwith(cost, sp, 0);
+        carwith(process_month, cost, sp, 0);
         EXPECT_EQ(cost, c.cost) << c.mistress;
         EXPECT_EQ(sp, 1) << c.mistress;
     }
@@ -92,11 +92,11 @@ TEST(WeekActions, PracticeCostsOnlyOutsideARegiment) {
         charlist[0].expertise = 3.0f;
         int cost = 7;
         int sp = 2;
-        practice(cost, sp, 0);
+        practice(process_month, cost, sp, 0);
         EXPECT_EQ(cost, c.cost) << c.regiment;
         EXPECT_EQ(sp, 2) << c.regiment;
         EXPECT_FLOAT_EQ(charlist[0].expertise, 3.25f) << c.regiment;
-        practice(cost, sp, 0);
+        practice(process_month, cost, sp, 0);
         EXPECT_FLOAT_EQ(charlist[0].expertise, 3.5f) << c.regiment;
     }
 }
@@ -125,7 +125,7 @@ TEST(WeekActions, Bawdyhouse) {
         char_res[0].miss_sp = c.miss_before;
         int cost = 5;
         int sp = 2;
-        bawdy(cost, sp, 0);
+        bawdy(process_month, cost, sp, 0);
         EXPECT_EQ(cost, c.cost);
         EXPECT_EQ(sp, 3);
         EXPECT_EQ(charlist[0].endurance, c.endurance);
@@ -165,7 +165,7 @@ TEST(WeekActions, Gambling) {
         char_res[0].gam_stakes = 40;
         int cost = 10;
         int sp = 4;
-        gamble(cost, sp, 0, c.action);
+        gamble(process_month, cost, sp, 0, c.action);
         EXPECT_EQ(cost, c.cost) << c.action;
         EXPECT_EQ(sp, 4) << c.action;
         EXPECT_EQ(char_res[0].gam_sp, c.gam_sp) << c.action;
@@ -188,7 +188,7 @@ TEST(WeekActions, HealUpToStrengthTimesConstitution) {
         charlist[0].strength = c.strength;
         charlist[0].constitution = c.constitution;
         charlist[0].endurance = c.before;
-        heal(0);
+        heal(process_month, 0);
         EXPECT_EQ(charlist[0].endurance, c.after) << c.before;
     }
 }
@@ -211,7 +211,7 @@ TEST(WeekActions, MonthEndGamblingShare) {
         charlist[0].club = c.club;
         char_res[0].gam_stakes = c.stakes;
         char_res[0].gam_sp = -2;
-        tot_gam(0);
+        tot_gam(process_month, 0);
         EXPECT_EQ(char_res[0].gam_sp, c.gam_sp) << c.club << " " << c.stakes;
         EXPECT_EQ(char_res[0].gam_stakes, c.stakes);
     }

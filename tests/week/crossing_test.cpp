@@ -44,7 +44,7 @@ TEST(WeekCrossing, PointsWonAtAnEnemyMeetingCountOnTopOfTheCarousing) {
     make_novice(b, 5);
     master_strikes_first(room, 1);
 
-    get_act(test::on_disk(), 0, 1);
+    get_act(process_month, test::on_disk(), 0, 1);
 
     EXPECT_EQ(char_res[0].wk_cost[0], -6);
     EXPECT_EQ(char_res[0].wk_sp[0], 1 + 5);
@@ -68,7 +68,7 @@ TEST(WeekCrossing, TheToadyingOfCarTdyReplacesTheFirstMeetingsPoints) {
     // The second meeting: the enemy is already at his threshold, so no round is fought and
     // the actor wins at once (no draws).
 
-    get_act(test::on_disk(), 0, 1);
+    get_act(process_month, test::on_disk(), 0, 1);
 
     // CAR: -6 / 1 + 5 from the first meeting; TDY2's carousing sets -6 / 1 again, then the
     // second meeting's 5 are added; the partner does not toady back.
@@ -94,9 +94,9 @@ TEST(WeekCrossing, TheSecondFightersPointsCountAfterHisOwnTurn) {
     room.roll(100, 50); // challenger's parry fails
     room.roll(4, 1);    // 5 points of damage
 
-    get_act(test::on_disk(), 0, 2);
+    get_act(process_month, test::on_disk(), 0, 2);
     EXPECT_EQ(char_res[1].wk_sp[1], 3) << "2 for an ordinary duel, 1 for fighting fit";
-    get_act(test::on_disk(), 1, 2);
+    get_act(process_month, test::on_disk(), 1, 2);
 
     EXPECT_EQ(char_res[0].wk_sp[1], 0);
     EXPECT_EQ(char_res[1].wk_sp[1], 3 + 1);
@@ -116,7 +116,7 @@ TEST(WeekCrossing, CourtingOnesOwnMistressHidesALaterCarousingFromEnemies) {
     b.regt = "CG";
     b.week_act[2] = "CAR";
 
-    get_act(test::on_disk(), 0, 3);
+    get_act(process_month, test::on_disk(), 0, 3);
 
     // The courting became practice (free in a regiment, +0.25), the carousing then set the
     // week; the actor's own order read "PRA" when the enemy search looked at it.
@@ -136,7 +136,7 @@ TEST(WeekCrossing, TheCourtingCostReplacesAnEarlierCarousingCost) {
     a.week_act[0] = "CAR:COU_ANNE";
     room.roll(6, 6); // d = 5 - 9 = -4 needs 5
 
-    get_act(test::on_disk(), 0, 1);
+    get_act(process_month, test::on_disk(), 0, 1);
 
     EXPECT_EQ(char_res[0].wk_cost[0], -15);
     EXPECT_EQ(char_res[0].wk_sp[0], 1);
@@ -164,7 +164,7 @@ TEST(WeekCrossing, ALostDoorstepDuelEndsInTheBawdyhouse) {
     room.roll(4, 2);    // 10 points of damage
     room.roll(6, 3);    // the bawdyhouse without mishap
 
-    get_act(test::on_disk(), 0, 1);
+    get_act(process_month, test::on_disk(), 0, 1);
 
     EXPECT_EQ(char_res[0].wk_cost[0], -8) << "the bawdyhouse's cost, not the courting's";
     EXPECT_EQ(char_res[0].wk_sp[0], 1);

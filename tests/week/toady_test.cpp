@@ -36,7 +36,7 @@ TEST(Toadying, PointsByTheDifferenceOfSocialLevels) {
         charlist[7].week_act[1] = "TDY3";
         int cost = -5;
         int sp = 10;
-        tdy_chk(7, 2, 2, cost, sp);
+        tdy_chk(process_month, 7, 2, 2, cost, sp);
         EXPECT_EQ(sp, 10 + c.change) << c.own_sl << " toadying to " << c.partner_sl;
         EXPECT_EQ(cost, -5);
     }
@@ -66,7 +66,7 @@ TEST(Toadying, OnlyAPartnerWhoToadiesBackAndNamesHim) {
         charlist[7].week_act[2] = c.partner;
         int cost = 0;
         int sp = 1;
-        tdy_chk(7, c.acting, 3, cost, sp);
+        tdy_chk(process_month, 7, c.acting, 3, cost, sp);
         EXPECT_EQ(sp, 1 + c.change) << c.partner << " seen by character " << c.acting + 1;
     }
 }
@@ -86,7 +86,7 @@ TEST(Toadying, EveryListedPartnerIsChecked) {
         charlist[8].week_act[0] = "TDY2";
         int cost = -5;
         int sp = 1;
-        toady(cost, sp, 1, 1, c.action);
+        toady(process_month, cost, sp, 1, 1, c.action);
         EXPECT_EQ(sp, c.sp) << c.action;
         EXPECT_EQ(cost, -5) << c.action;
         EXPECT_EQ(guard.out.str(), "") << c.action;
@@ -105,7 +105,7 @@ TEST(Toadying, AnIllegalPartnerStopsTheRun) {
         int cost = 0;
         int sp = 1;
         try {
-            toady(cost, sp, 1, 1, c.action);
+            toady(process_month, cost, sp, 1, 1, c.action);
             ADD_FAILURE() << c.action << " did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -1) << c.action;
@@ -129,7 +129,7 @@ TEST(Toadying, OnlyTheLowerIndexGainsFromMutualToadying) {
         charlist[2].week_act[0] = "TDY8";
         charlist[7].week_act[0] = "TDY3";
         for (int i = 0; i < totnum; ++i) {
-            get_act(test::on_disk(), i, 1);
+            get_act(process_month, test::on_disk(), i, 1);
         }
         EXPECT_EQ(char_res[2].wk_sp[0], c.sp3);
         EXPECT_EQ(char_res[7].wk_sp[0], c.sp8);
@@ -144,7 +144,7 @@ TEST(Toadying, NamingHimselfWhileHisOrderIsInPlace) {
     test::state_guard guard;
     twelve_characters();
     charlist[3].week_act[1] = "TDY4";
-    get_act(test::on_disk(), 3, 2);
+    get_act(process_month, test::on_disk(), 3, 2);
     EXPECT_EQ(char_res[3].wk_sp[1], 1 + 1);
     EXPECT_EQ(char_res[3].wk_cost[1], -5);
 }
@@ -170,7 +170,8 @@ TEST(Toadying, WhomAnOrderToadiesTo) {
         twelve_characters();
         charlist[4].sl = c.sl5;
         charlist[6].sl = c.sl7;
-        EXPECT_EQ(who_toady(c.order), c.result) << c.order << " SL " << c.sl5 << "/" << c.sl7;
+        EXPECT_EQ(who_toady(process_month, c.order), c.result)
+            << c.order << " SL " << c.sl5 << "/" << c.sl7;
     }
 }
 

@@ -164,7 +164,7 @@ TEST(WeekLoop, OneWeekOfOrdersSharesTheAccumulators) {
         charlist[0].week_act[1] = c.order;
         charlist[0].mistress = c.mistress;
         char_res[0].miss_sp = -2;
-        get_act(test::on_disk(), 0, 2);
+        get_act(process_month, test::on_disk(), 0, 2);
         EXPECT_EQ(char_res[0].wk_cost[1], c.cost) << c.order;
         EXPECT_EQ(char_res[0].wk_sp[1], c.sp) << c.order;
         EXPECT_EQ(char_res[0].gam_sp, c.gam_sp) << c.order;
@@ -190,7 +190,7 @@ TEST(WeekLoop, TheWeekAddsToPointsAlreadyCredited) {
     char_res[2].wk_sp[0] = 3;
     char_res[2].wk_cost[0] = 7;
     charlist[2].week_act[0] = "CAR";
-    get_act(test::on_disk(), 2, 1);
+    get_act(process_month, test::on_disk(), 2, 1);
     EXPECT_EQ(char_res[2].wk_sp[0], 3 + 1);
     EXPECT_EQ(char_res[2].wk_cost[0], 7 - 5);
 }
@@ -200,7 +200,7 @@ TEST(WeekLoop, ALongDescriptionIsKeptWhole) {
     five_characters();
     charlist[1].mistress = "MARIE_ANTOINETTE_DE_LA_VALLIERE";
     charlist[1].week_act[0] = "PRA:CAM:PRA:PRA";
-    get_act(test::on_disk(), 1, 1);
+    get_act(process_month, test::on_disk(), 1, 1);
     EXPECT_EQ(charlist[1].week_act[0], "Weapon Practice Carousing with "
                                        "MARIE_ANTOINETTE_DE_LA_VALLIERE Weapon Practice "
                                        "Weapon Practice ");
@@ -219,7 +219,7 @@ TEST(WeekLoop, AnIllegalCodeStopsTheRun) {
         }
         charlist[2].week_act[3] = order;
         try {
-            get_act(test::on_disk(), 2, 4);
+            get_act(process_month, test::on_disk(), 2, 4);
             ADD_FAILURE() << order << " did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -11) << order;
@@ -262,7 +262,7 @@ TEST(WeekLoop, OrderOfPlay) {
         charlist[k].constitution = 5;
         charlist[k].endurance = 10; // heals 5 a week up to 30
     }
-    proc_week(test::on_disk());
+    proc_week(process_month, test::on_disk());
 
     const std::array<const char*, 4> headers{"Processing week #1\n", "Processing week #2\n",
                                              "Processing week #3\n", "Processing week #4\n"};
@@ -304,7 +304,7 @@ TEST(WeekLoop, TheMonthEndClosesTheGambling) {
         guard.draws.push(test::draw_for(6, 2));
         guard.draws.push(test::draw_for(6, 5));
     }
-    proc_week(test::on_disk());
+    proc_week(process_month, test::on_disk());
     EXPECT_EQ(char_res[1].gam_stakes, 400);
     EXPECT_EQ(char_res[1].gam_sp, 3 + 400 / 200);
     EXPECT_EQ(char_res[1].wk_cost[0], 100);
