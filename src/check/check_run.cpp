@@ -284,7 +284,7 @@ int report_check(month_state& state, const check_request& request, const folder_
 } // namespace
 
 int run_check(const std::vector<std::string>& args) {
-    month_state& state = process_month;
+    month_state state; // the month as turn would read it
     check_request request;
     if (const std::optional<int> status = read_arguments(args, request)) {
         return *status;

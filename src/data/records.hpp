@@ -81,21 +81,3 @@ struct read_problem {
     int line = 0;
     std::string what;
 };
-
-// The month of the stages not yet handed a month_state of their own (data/month_state.hpp):
-// these names stand for its members while the stages move over to the value.
-struct month_state;
-extern month_state process_month;
-extern std::array<char_rec, max_entries>& charlist;
-extern std::array<res_rec, max_entries>& char_res;
-extern std::array<lady_rec, max_entries>& misses;
-
-extern int& pcnum;
-extern int& npcnum;
-extern int& ladynum;
-extern std::string& game_month;
-extern int& game_year;
-extern int& totnum;
-
-// Back to the state of a process that has just started (tests run many months in one process).
-void reset_state();

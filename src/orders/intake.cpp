@@ -96,7 +96,7 @@ struct intake {
     bool record_read = false;
     std::string message_id;
     std::string sender;
-    month_state& state = process_month;
+    month_state state; // the folder as this letter finds it
 
     explicit intake(const intake_request& r)
         : request(r), message_id(fits_record(r.message_id, false) ? r.message_id : ""),
@@ -527,7 +527,6 @@ intake_outcome& intake::run() {
 } // namespace
 
 intake_outcome take_letter(const intake_request& request) {
-    process_month = month_state{}; // each letter reads the folder afresh
     intake one(request);
     return one.run();
 }

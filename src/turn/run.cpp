@@ -82,8 +82,13 @@ std::vector<std::string> month_outputs(const month_state& state) {
 }
 
 int run_turn() {
+    // The month this run plays: made here, handed to every stage.
+    month_state state;
+    return run_turn(state);
+}
+
+int run_turn(month_state& state) {
     month_folder folder;
-    month_state& state = process_month;
     // What the readers found, for the checks, next month's files and the copies kept.
     month_inputs& inputs = state.inputs;
     try {
@@ -121,6 +126,7 @@ int run_turn() {
 
         // From here the month is staged: nothing reaches the folder until it is all done.
         staged_folder month(last_year);
+        state.staged = &month;
 
         init_proc(state);
         say("done init proc, starting proc week\n");

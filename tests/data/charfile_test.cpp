@@ -403,16 +403,16 @@ TEST(CharacterFile, ChgetReadsEveryCharacterAndKeepsTheProblemsOfEach) {
         test::write_file(dir / char_file_name(k), content);
     }
     test::enter(dir.path());
-    totnum = 3;
+    test::the_month().totnum = 3;
     // Left-overs of an earlier month must not survive the read.
-    charlist[0].title = "BARON";
-    month_state& state = process_month;
+    test::the_month().charlist[0].title = "BARON";
+    month_state& state = test::the_month();
     state.inputs.characters[0].problems.push_back({1, "old"});
     EXPECT_EQ(chget(state), 0);
-    EXPECT_EQ(charlist[0].name, "CHAR_1");
-    EXPECT_EQ(charlist[0].title, "NONE");
-    EXPECT_EQ(charlist[1].wealth, 200);
-    EXPECT_EQ(charlist[2].wealth, 300);
+    EXPECT_EQ(test::the_month().charlist[0].name, "CHAR_1");
+    EXPECT_EQ(test::the_month().charlist[0].title, "NONE");
+    EXPECT_EQ(test::the_month().charlist[1].wealth, 200);
+    EXPECT_EQ(test::the_month().charlist[2].wealth, 300);
     EXPECT_TRUE(state.inputs.characters[0].problems.empty());
     ASSERT_EQ(state.inputs.characters[1].problems.size(), 1u);
     EXPECT_EQ(state.inputs.characters[1].problems[0].line, 29);
@@ -441,8 +441,8 @@ TEST(CharacterFile, AMissingFileStopsWithStatusMinusTen) {
             }
         }
         test::enter(dir.path());
-        totnum = 12;
-        month_state& state = process_month;
+        test::the_month().totnum = 12;
+        month_state& state = test::the_month();
         try {
             chget(state);
             ADD_FAILURE() << "no stop";
@@ -451,8 +451,9 @@ TEST(CharacterFile, AMissingFileStopsWithStatusMinusTen) {
         }
         EXPECT_EQ(guard.out.str(), message);
         // The files before the missing one were read, none after it.
-        EXPECT_EQ(charlist[static_cast<std::size_t>(missing - 2)].name, strf("C%d", missing - 1));
-        EXPECT_EQ(charlist[static_cast<std::size_t>(missing)].name, "");
+        EXPECT_EQ(test::the_month().charlist[static_cast<std::size_t>(missing - 2)].name,
+                  strf("C%d", missing - 1));
+        EXPECT_EQ(test::the_month().charlist[static_cast<std::size_t>(missing)].name, "");
         EXPECT_TRUE(state.inputs.character(missing - 2).read);
         EXPECT_FALSE(state.inputs.character(missing - 1).read);
         EXPECT_FALSE(state.inputs.characters_read);

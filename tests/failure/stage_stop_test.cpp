@@ -51,21 +51,21 @@ enum class until { ladies_update, rotation };
 // serves.
 void play_month_until(month_files& folder, until last, month_state& state) {
     get_control(state);
-    check_not_processed(process_month);
+    check_not_processed(test::the_month());
     ASSERT_EQ(getladies(state), 0);
     ASSERT_EQ(chget(state), 0);
     ASSERT_EQ(parse(state), 0);
     ASSERT_EQ(parse_dat(state), 0);
     seed_dice(month_seed(state));
-    init_proc(process_month);
-    proc_week(process_month, folder);
-    apply_month_totals(process_month);
-    dump_results(process_month, folder);
-    make_gossip(process_month, folder);
-    update(process_month, folder);
+    init_proc(test::the_month());
+    proc_week(test::the_month(), folder);
+    apply_month_totals(test::the_month());
+    dump_results(test::the_month(), folder);
+    make_gossip(test::the_month(), folder);
+    update(test::the_month(), folder);
     if (last == until::rotation) {
         up_ladies(state, folder);
-        summary(process_month, folder, game_month);
+        summary(test::the_month(), folder, test::the_month().game_month);
     }
 }
 
@@ -103,12 +103,13 @@ TEST(StageStop, ARenameOfTheFirstPassOfTheRotationFails) {
     test::state_guard guard;
     test::enter(folders.dir.path());
     staged_folder month;
-    month_state& state = process_month;
+    month_state& state = test::the_month();
     play_month_until(month, until::rotation, state);
     fs::create_directory(folders.dir / "char2.MAR");
     guard.out.str("");
 
-    EXPECT_EQ(stop_status([&] { tidy_up(process_month, month, game_month); }), -1);
+    EXPECT_EQ(stop_status([&] { tidy_up(test::the_month(), month, test::the_month().game_month); }),
+              -1);
     EXPECT_EQ(guard.out.str(), "Error renaming old *.tqf files. All stopped");
     EXPECT_NE(guard.err.str().find("ERROR cannot rename char2.tqf to char2.MAR (it exists "
                                    "already)"),
@@ -132,12 +133,13 @@ TEST(StageStop, ARenameOfTheSecondPassOfTheRotationFails) {
     test::state_guard guard;
     test::enter(folders.dir.path());
     staged_folder month;
-    month_state& state = process_month;
+    month_state& state = test::the_month();
     play_month_until(month, until::rotation, state);
     month.discard("char2.upd");
     guard.out.str("");
 
-    EXPECT_EQ(stop_status([&] { tidy_up(process_month, month, game_month); }), -1);
+    EXPECT_EQ(stop_status([&] { tidy_up(test::the_month(), month, test::the_month().game_month); }),
+              -1);
     EXPECT_EQ(guard.out.str(), "Error renaming *.upd files. All stopped");
     EXPECT_NE(guard.err.str().find("ERROR cannot rename char2.upd to char2.tqf"), std::string::npos)
         << guard.err.str();
@@ -159,7 +161,7 @@ TEST(StageStop, TheLadiesFileCannotBeMovedToItsBackup) {
     test::state_guard guard;
     test::enter(folders.dir.path());
     staged_folder month;
-    month_state& state = process_month;
+    month_state& state = test::the_month();
     play_month_until(month, until::ladies_update, state);
     fs::create_directory(folders.dir / "ladies.MAR");
     guard.out.str("");
@@ -187,7 +189,7 @@ TEST(StageStop, TheNewLadiesFileCannotBeCreated) {
         month_folders folders;
         test::state_guard guard;
         test::enter(folders.dir.path());
-        month_state& state = process_month;
+        month_state& state = test::the_month();
         play_month_until(test::on_disk(), until::ladies_update, state);
         guard.out.str("");
 

@@ -228,12 +228,11 @@ inline std::vector<text_line> written_back(const char_rec& rec,
 
 inline std::string check_character(std::string_view input) {
     findings f;
-    reset_state();
+    month_state state;
     console_capture console;
-    totnum = 1;
-    pcnum = 1;
+    state.totnum = 1;
+    state.pcnum = 1;
     std::vector<text_line> lines;
-    month_state& state = process_month;
     {
         inside_folder here(scratch_folder::path());
         if (!write_bytes("char1.tqf", input)) {
@@ -253,7 +252,7 @@ inline std::string check_character(std::string_view input) {
     const std::string line_fault = compare_lines(lines, lines_of(input));
     TURN_FUZZ_EXPECT(f, line_fault.empty(), "read_text_lines: " + line_fault);
 
-    const char_rec& got = charlist[0];
+    const char_rec& got = state.charlist[0];
     const std::vector<read_problem>& problems = state.inputs.characters[0].problems;
     const character_expectation want = character_rules(lines);
     const std::string difference = record_difference(got, want.rec);
@@ -275,7 +274,7 @@ inline std::string check_character(std::string_view input) {
         f.fail("problems" + listed + "; the rules find problems on lines" + wanted);
     }
     TURN_FUZZ_EXPECT(f,
-                     record_difference(charlist[1], char_rec{}).empty() &&
+                     record_difference(state.charlist[1], char_rec{}).empty() &&
                          !state.inputs.characters[1].read &&
                          state.inputs.characters[1].problems.empty(),
                      "the reader wrote beyond its character");

@@ -17,7 +17,7 @@ TEST(CheckFolder, RollsNoDieSaysNothingAndKeepsTheOrders) {
     test::copy_campaign(dir.path());
     test::enter(dir.path());
 
-    month_state& state = process_month;
+    month_state& state = test::the_month();
     const folder_check result = check_folder(state, {});
 
     EXPECT_TRUE(result.problems.empty());
@@ -25,12 +25,12 @@ TEST(CheckFolder, RollsNoDieSaysNothingAndKeepsTheOrders) {
     EXPECT_EQ(result.checked, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
-    EXPECT_EQ(totnum, 10);
-    EXPECT_EQ(charlist[0].week_act,
+    EXPECT_EQ(test::the_month().totnum, 10);
+    EXPECT_EQ(test::the_month().charlist[0].week_act,
               (std::array<std::string, 4>{"CAR:GAM50", "CAM", "DUT", "PRA:GAM100"}));
-    EXPECT_EQ(charlist[5].week_act[3], "DUT::PRA");
-    EXPECT_EQ(week_forecast(process_month, 5, 4), "Regimental Duties Weapon Practice ");
-    EXPECT_EQ(charlist[5].week_act[3], "DUT::PRA");
+    EXPECT_EQ(test::the_month().charlist[5].week_act[3], "DUT::PRA");
+    EXPECT_EQ(week_forecast(test::the_month(), 5, 4), "Regimental Duties Weapon Practice ");
+    EXPECT_EQ(test::the_month().charlist[5].week_act[3], "DUT::PRA");
 }
 
 // Character files read already (as turn-orders reads them) are judged as read, not read again.
@@ -39,9 +39,9 @@ TEST(CheckFolder, CharacterFilesHeldAreJudgedWithoutReadingThemAgain) {
     test::temp_dir dir;
     test::copy_campaign(dir.path());
     test::enter(dir.path());
-    totnum = 10;
-    month_state& state = process_month;
-    for (int k = 1; k <= totnum; ++k) {
+    test::the_month().totnum = 10;
+    month_state& state = test::the_month();
+    for (int k = 1; k <= test::the_month().totnum; ++k) {
         ASSERT_TRUE(read_char_file(state, k));
     }
     state.inputs.characters_read = true;
@@ -71,7 +71,7 @@ TEST(CheckFolder, TheWordsOfTurnsStagesAreKeptAsideEvenWhenTheyStop) {
     test::write_file(dir / "ladies.MAR", "last month\n");
     test::enter(dir.path());
 
-    month_state& state = process_month;
+    month_state& state = test::the_month();
     const folder_check result = check_folder(state, {});
 
     ASSERT_EQ(result.problems.size(), 2u);
