@@ -28,7 +28,8 @@ struct month_state {
     int totnum = 0;
 
     month_inputs inputs;
-    // The staged month the stages write into, where the run has one; not owned.
+    // The staged month the stages write into while the run has one (not owned; null before the
+    // month is staged and after the run).
     month_files* staged = nullptr;
 
     // totnum and ladynum, kept within 0..max_entries so that no loop can leave the tables.

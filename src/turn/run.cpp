@@ -81,6 +81,17 @@ std::vector<std::string> month_outputs(const month_state& state) {
     return names;
 }
 
+namespace {
+// The month names its staged folder only while the folder lives.
+struct staged_in {
+    month_state& state;
+    staged_in(month_state& s, month_files& folder) : state(s) { state.staged = &folder; }
+    ~staged_in() { state.staged = nullptr; }
+    staged_in(const staged_in&) = delete;
+    staged_in& operator=(const staged_in&) = delete;
+};
+} // namespace
+
 int run_turn() {
     // The month this run plays: made here, handed to every stage.
     month_state state;
@@ -126,7 +137,7 @@ int run_turn(month_state& state) {
 
         // From here the month is staged: nothing reaches the folder until it is all done.
         staged_folder month(last_year);
-        state.staged = &month;
+        const staged_in named(state, month);
 
         init_proc(state);
         say("done init proc, starting proc week\n");
