@@ -192,7 +192,7 @@ void take_ladies(month_state& state, ladies_read read) {
     inputs.lady_places.fill(lady_place{});
     for (std::size_t k = 0; k < read.ladies.size(); ++k) {
         inputs.lady_places[k] = read.places[k];
-        state.misses[k] = std::move(read.ladies[k]);
+        state.misses.at(k) = std::move(read.ladies[k]);
     }
     inputs.ladies_problems = std::move(read.problems);
     inputs.ladies_crlf = read.crlf;

@@ -69,8 +69,7 @@ void june_month(int count) {
     test::the_month().game_year = 1640;
     test::the_month().totnum = count;
     for (int k = 0; k < count; ++k) {
-        test::the_month().charlist[static_cast<std::size_t>(k)] =
-            test::sample_character("CHAR_" + std::to_string(k + 1));
+        test::the_month().character(k) = test::sample_character("CHAR_" + std::to_string(k + 1));
     }
 }
 

@@ -81,7 +81,7 @@ void check_month(const fs::path& dir, const game::snapshot& inputs,
     for (int i = 0; i < test::the_month().totnum; ++i) {
         SCOPED_TRACE(strf("char%d", i + 1));
         const char_rec& old = before[static_cast<std::size_t>(i)];
-        const char_rec& rec = test::the_month().charlist[static_cast<std::size_t>(i)];
+        const char_rec& rec = test::the_month().character(i);
 
         // The sheet adds up, and its totals are what the month did to wealth and SL.
         const campaign::results_sheet sheet =
@@ -122,8 +122,7 @@ void check_month(const fs::path& dir, const game::snapshot& inputs,
 
         bool loaded = rec.mistress == "NONE";
         for (int l = 0; l < test::the_month().ladynum; ++l) {
-            loaded = loaded ||
-                     test::the_month().misses[static_cast<std::size_t>(l)].lname == rec.mistress;
+            loaded = loaded || test::the_month().lady(l).lname == rec.mistress;
         }
         EXPECT_TRUE(loaded) << "mistress " << rec.mistress << " is no lady of the file";
         if (rec.mistress != old.mistress) {

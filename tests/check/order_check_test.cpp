@@ -21,8 +21,7 @@ int count_lines(const std::string& text) {
 void ten_characters_three_ladies() {
     test::the_month().totnum = 10;
     for (int k = 0; k < 10; ++k) {
-        test::the_month().charlist[static_cast<std::size_t>(k)] =
-            test::sample_character(test::numbered_name(k + 1));
+        test::the_month().character(k) = test::sample_character(test::numbered_name(k + 1));
     }
     test::the_month().ladynum = 3;
     test::the_month().misses[0] = {"MARIE", 8, 0, 0, 0, "NONE"};
@@ -163,8 +162,7 @@ TEST(OrderCheck, ParseCountsWeeksAndLeavesOrdersAlone) {
     ten_characters_three_ladies();
     test::the_month().totnum = 12;
     for (int k = 10; k < 12; ++k) {
-        test::the_month().charlist[static_cast<std::size_t>(k)] =
-            test::sample_character(test::numbered_name(k + 1));
+        test::the_month().character(k) = test::sample_character(test::numbered_name(k + 1));
     }
     // Character 4: two weeks in error (one with two bad actions); character 12: one week.
     test::the_month().charlist[3].week_act = {"DUT", "XYZ:TDY13", "CAR", "GAM5000000"};

@@ -17,8 +17,7 @@ using test::duel_room;
 void place_all(duel_room& room) {
     const std::pair<const char*, int> ladies[] = {{"MARIE", 5}, {"MARIANNE", 4}, {"ANN", 3}};
     for (const auto& [name, sl] : ladies) {
-        lady_rec& lady =
-            test::the_month().misses[static_cast<std::size_t>(test::the_month().ladynum++)];
+        lady_rec& lady = test::the_month().lady(test::the_month().ladynum++);
         lady.lname = name;
         lady.lady_sl = sl;
         lady.suitor = "NONE";
@@ -155,7 +154,7 @@ TEST(Courting, ARivalWhoIsNotAbout) {
     for (const row& r : rows) {
         duel_room room;
         place_all(room);
-        char_rec& lover = test::the_month().charlist[static_cast<std::size_t>(r.suitor)];
+        char_rec& lover = test::the_month().character(r.suitor);
         lover.mistress = "MARIE";
         lover.week_act[0] = r.order;
         test::the_month().charlist[1].endurance = 30;
@@ -333,7 +332,7 @@ TEST(Courting, WhoElseMatchesFourLetters) {
     duel_room room;
     place_all(room);
     for (int k : {0, 2, 4}) {
-        test::the_month().charlist[static_cast<std::size_t>(k)].week_act[3] = "COU_MARIE";
+        test::the_month().character(k).week_act[3] = "COU_MARIE";
     }
     EXPECT_EQ(who_else(test::the_month(), "MARIE", 4, 0), 2); // never himself, the first other one
     EXPECT_EQ(who_else(test::the_month(), "MARIE", 4, 2), 0);

@@ -451,9 +451,8 @@ TEST(CharacterFile, AMissingFileStopsWithStatusMinusTen) {
         }
         EXPECT_EQ(guard.out.str(), message);
         // The files before the missing one were read, none after it.
-        EXPECT_EQ(test::the_month().charlist[static_cast<std::size_t>(missing - 2)].name,
-                  strf("C%d", missing - 1));
-        EXPECT_EQ(test::the_month().charlist[static_cast<std::size_t>(missing)].name, "");
+        EXPECT_EQ(test::the_month().character(missing - 2).name, strf("C%d", missing - 1));
+        EXPECT_EQ(test::the_month().character(missing).name, "");
         EXPECT_TRUE(state.inputs.character(missing - 2).read);
         EXPECT_FALSE(state.inputs.character(missing - 1).read);
         EXPECT_FALSE(state.inputs.characters_read);

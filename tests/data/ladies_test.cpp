@@ -23,7 +23,7 @@ const char* const five_ladies =
 
 void expect_lady(int index, const char* name, int sl, int no_upkeep, int col4, int extra_sp,
                  const char* suitor) {
-    const lady_rec& lady = test::the_month().misses[static_cast<std::size_t>(index)];
+    const lady_rec& lady = test::the_month().lady(index);
     EXPECT_EQ(lady.lname, name) << "lady " << index;
     EXPECT_EQ(lady.lady_sl, sl) << name;
     EXPECT_EQ(lady.no_upkeep, no_upkeep) << name;

@@ -48,9 +48,8 @@ TEST(Challenge, MetOrNot) {
     for (const challenge_case& c : cases) {
         duel_room room;
         place_characters(room, 12);
-        test::the_month().charlist[static_cast<std::size_t>(c.acting - 1)].endurance = 30;
-        test::the_month().charlist[static_cast<std::size_t>(c.opponent - 1)].week_act[1] =
-            c.opponent_order;
+        test::the_month().character(c.acting - 1).endurance = 30;
+        test::the_month().character(c.opponent - 1).week_act[1] = c.opponent_order;
         int sp = 1;
         duel(test::the_month(), test::on_disk(), sp, c.acting - 1, 2, c.action);
         EXPECT_EQ(room.guard.out.str(), c.console) << c.what;

@@ -147,8 +147,8 @@ TEST(EnemyMeeting, SeveralEnemiesInOneSearch) {
     me.endurance = 12;
     me.week_act[2] = "CAR";
     for (int k : {4, 6, 8}) {
-        test::the_month().charlist[static_cast<std::size_t>(k)].regt = "CG";
-        test::the_month().charlist[static_cast<std::size_t>(k)].week_act[2] = "CAR";
+        test::the_month().character(k).regt = "CG";
+        test::the_month().character(k).week_act[2] = "CAR";
     }
     test::the_month().charlist[4].endurance = 8;
     test::the_month().charlist[6].week_act[2] = "DUT";

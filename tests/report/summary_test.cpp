@@ -102,8 +102,8 @@ TEST(Summary, CharactersInFileOrder) {
     test::the_month().totnum = 3;
     const char* names[] = {"ZOE", "ANDRE", "MARC"};
     for (int k = 0; k < 3; ++k) {
-        test::the_month().charlist[static_cast<std::size_t>(k)] = test::sample_character(names[k]);
-        test::the_month().charlist[static_cast<std::size_t>(k)].sl = 10 - k;
+        test::the_month().character(k) = test::sample_character(names[k]);
+        test::the_month().character(k).sl = 10 - k;
     }
     // A record beyond totnum is not listed.
     test::the_month().charlist[3] = test::sample_character("GHOST");

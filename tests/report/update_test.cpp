@@ -287,8 +287,8 @@ TEST(Update, EveryCharacterGetsHisOwnFileFromHisOwnRecord) {
     test::enter(dir.path());
     test::the_month().totnum = 3;
     for (int k = 0; k < 3; ++k) {
-        test::the_month().charlist[static_cast<std::size_t>(k)] = month_end();
-        test::the_month().charlist[static_cast<std::size_t>(k)].wealth = 100 * (k + 1);
+        test::the_month().character(k) = month_end();
+        test::the_month().character(k).wealth = 100 * (k + 1);
         test::write_file(dir / ("char" + std::to_string(k + 1) + ".tqf"), join(master_file()));
     }
     EXPECT_EQ(stop_status([] { update(test::the_month(), test::on_disk()); }), std::nullopt);
@@ -319,7 +319,7 @@ struct failing_update {
         const auto fill = [&](const test::temp_dir& folder) {
             test::enter(folder.path());
             for (int k = 1; k <= 3; ++k) {
-                test::the_month().charlist[static_cast<std::size_t>(k - 1)] = month_end();
+                test::the_month().character(k - 1) = month_end();
                 test::write_file(folder / ("char" + std::to_string(k) + ".tqf"),
                                  join(master_file()));
             }

@@ -35,8 +35,7 @@ char_rec& place_pierre(duel_room& room) {
 }
 
 lady_rec& place_lady(const std::string& name, int sl, const std::string& suitor) {
-    lady_rec& lady =
-        test::the_month().misses[static_cast<std::size_t>(test::the_month().ladynum++)];
+    lady_rec& lady = test::the_month().lady(test::the_month().ladynum++);
     lady.lname = name;
     lady.lady_sl = sl;
     lady.suitor = suitor;
