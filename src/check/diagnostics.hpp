@@ -30,11 +30,11 @@ struct folder_check {
 
 // Runs the checks of `turn` up to the start of the month in the current folder: the control
 // file, the month already processed, the ladies file, the character files, the orders and the
-// names, and the warnings. The files are read into the run's tables as `turn` reads them; no die
+// names, and the warnings. The files are read into the month `state` as `turn` reads them; no die
 // is rolled and no file is written, renamed or appended to. `only` lists the character numbers
 // to judge (empty: all); the other characters' files are still read, since orders name them.
-// What is read goes into `inputs`; character files it holds already (characters_read) are
-// judged as they stand there, not read again.
+// What is read besides the records goes into its inputs; character files they hold already
+// (characters_read) are judged as they stand there, not read again.
 folder_check check_folder(month_state& state, const std::vector<int>& only);
 
 // The warnings turn-check gives on a folder that passes, in its order, for turn to show before

@@ -44,7 +44,8 @@ struct control_read {
 // Reads the lines of a control file. Prints nothing.
 control_read read_control(const std::vector<text_line>& lines);
 
-// The values in play: pcnum, npcnum, ladynum, game_month, game_year and totnum.
+// The month's counts from the control file: pcnum, npcnum, ladynum, game_month, game_year and
+// totnum.
 void take_control(month_state& state, const control_values& values);
 
 // True when the month names one of the twelve of the rules.
