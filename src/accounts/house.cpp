@@ -11,8 +11,8 @@
 #include "data/records.hpp"
 #include "data/rules.hpp"
 
-void do_house(int& house_cost, int& house_sp, int i) {
-    const char_rec& c = charlist[static_cast<std::size_t>(i)];
+void do_house(month_state& state, int& house_cost, int& house_sp, int i) {
+    const char_rec& c = state.character(i);
     const int h = c.house;
     if (h == 0) {
         house_cost = 0;
@@ -29,7 +29,7 @@ void do_house(int& house_cost, int& house_sp, int i) {
     if (h >= 1 && h <= house_top_level) {
         house_sp = house_sp_of(h, c.sl);
     }
-    if (is_quarter_month(game_month)) {
+    if (is_quarter_month(state.game_month)) {
         const int rolls = powa(h, 2);
         for (int k = 0; k < rolls; ++k) {
             house_cost += die(house_die);

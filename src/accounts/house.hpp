@@ -1,4 +1,6 @@
 #pragma once
 
+#include "data/month_state.hpp"
+
 // House upkeep, SP and (in the quarter months) the house's return.
-void do_house(int& house_cost, int& house_sp, int i);
+void do_house(month_state& state, int& house_cost, int& house_sp, int i);

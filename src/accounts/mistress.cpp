@@ -6,7 +6,7 @@
 
 #include "base/console.hpp"
 #include "base/exit_status.hpp"
-#include "data/lookup.hpp"
+#include "data/month_state.hpp"
 #include "data/records.hpp"
 #include "data/rules.hpp"
 
@@ -18,12 +18,12 @@ constexpr int caroused_with_her = 99;
 
 } // namespace
 
-void do_miss(int i) {
-    const char_rec& c = charlist[static_cast<std::size_t>(i)];
-    res_rec& r = char_res[static_cast<std::size_t>(i)];
+void do_miss(month_state& state, int i) {
+    const char_rec& c = state.character(i);
+    res_rec& r = state.result(i);
 
-    const int found = find_lady(c.mistress);
-    const lady_rec* lady = found < 0 ? nullptr : &misses[static_cast<std::size_t>(found)];
+    const int found = state.find_lady(c.mistress);
+    const lady_rec* lady = found < 0 ? nullptr : &state.lady(found);
     if (lady == nullptr && c.mistress != "NONE") {
         say(strf("Error in char%d's mistress NOT FOUND\n", i + 1));
         stop_run(exit_stop);

@@ -1,4 +1,6 @@
 #pragma once
 
+#include "data/month_state.hpp"
+
 // Settles the month's mistress item of character i from the mistress state in miss_sp.
-void do_miss(int i);
+void do_miss(month_state& state, int i);

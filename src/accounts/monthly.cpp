@@ -13,8 +13,8 @@
 
 namespace {
 
-const char_rec& who(int i) {
-    return charlist[static_cast<std::size_t>(i)];
+const char_rec& who(month_state& state, int i) {
+    return state.character(i);
 }
 
 struct regimental_rank {
@@ -33,33 +33,33 @@ const std::array<regimental_rank, 6> regimental_ranks{{
 
 } // namespace
 
-void init_proc() {
-    for (int i = 0; i < totnum && i < max_entries; ++i) {
-        const char_rec& c = who(i);
-        res_rec& r = char_res[static_cast<std::size_t>(i)];
-        do_supp(r.supp_cost, r.supp_sp, i);
+void init_proc(month_state& state) {
+    for (int i = 0; i < state.totnum && i < max_entries; ++i) {
+        const char_rec& c = who(state, i);
+        res_rec& r = state.result(i);
+        do_supp(state, r.supp_cost, r.supp_sp, i);
         r.allow = c.allowance;
-        do_rank(r.rank_cost, r.rank_sp, i);
-        do_club(r.club_cost, r.club_sp, i);
-        do_mpost(r.mpost_cost, r.mpost_sp, i);
-        do_cpost(r.cpost_cost, r.cpost_sp, i);
-        do_mid(r.mid_sp, i);
-        do_house(r.house_cost, r.house_sp, i);
-        do_horse(r.horse_cost, i);
+        do_rank(state, r.rank_cost, r.rank_sp, i);
+        do_club(state, r.club_cost, r.club_sp, i);
+        do_mpost(state, r.mpost_cost, r.mpost_sp, i);
+        do_cpost(state, r.cpost_cost, r.cpost_sp, i);
+        do_mid(state, r.mid_sp, i);
+        do_house(state, r.house_cost, r.house_sp, i);
+        do_horse(state, r.horse_cost, i);
         r.buy = c.purchase;
-        do_title(r.title_cost, i);
+        do_title(state, r.title_cost, i);
     }
 }
 
-void do_supp(int& supp_cost, int& supp_sp, int i) {
-    const char_rec& c = who(i);
+void do_supp(month_state& state, int& supp_cost, int& supp_sp, int i) {
+    const char_rec& c = who(state, i);
     const support_rate& rate = c.consp == 1 ? support_conspicuous : support_plain;
     supp_cost = -rate.cost_per_sl * c.sl;
     supp_sp = rate.sp;
 }
 
-void do_rank(int& rank_cost, int& rank_sp, int i) {
-    const char_rec& c = who(i);
+void do_rank(month_state& state, int& rank_cost, int& rank_sp, int i) {
+    const char_rec& c = who(state, i);
     const rgt_rec* regiment = find_regiment_by_abbrev(c.regt);
     // Regiments of standing 0 have no row: up to the brigadier-general their ranks draw nothing.
     const int standing = regiment == nullptr ? 0 : regiment->standing;
@@ -92,27 +92,27 @@ void do_rank(int& rank_cost, int& rank_sp, int i) {
     }
 }
 
-void do_club(int& club_cost, int& club_sp, int i) {
-    const club_rec* club = find_club(who(i).club);
+void do_club(month_state& state, int& club_cost, int& club_sp, int i) {
+    const club_rec* club = find_club(who(state, i).club);
     club_cost = club == nullptr ? 0 : -club->dues;
     club_sp = club == nullptr ? 0 : club->sp;
 }
 
-void do_mpost(int& mpost_cost, int& mpost_sp, int i) {
+void do_mpost(month_state& state, int& mpost_cost, int& mpost_sp, int i) {
     // The post pays whoever holds it; its rank column is not consulted.
-    const mpost_rec* post = find_mpost_by_post(who(i).mil_post);
+    const mpost_rec* post = find_mpost_by_post(who(state, i).mil_post);
     mpost_cost = post == nullptr ? 0 : post->pay;
     mpost_sp = post == nullptr ? 0 : post->sp;
 }
 
-void do_cpost(int& cpost_cost, int& cpost_sp, int i) {
-    const cpost_rec* post = find_cpost(who(i).civ_post);
+void do_cpost(month_state& state, int& cpost_cost, int& cpost_sp, int i) {
+    const cpost_rec* post = find_cpost(who(state, i).civ_post);
     cpost_cost = post == nullptr ? 0 : post->pay;
     cpost_sp = post == nullptr ? 0 : post->sp;
 }
 
-void do_mid(int& mid_sp, int i) {
-    char_rec& c = charlist[static_cast<std::size_t>(i)];
+void do_mid(month_state& state, int& mid_sp, int i) {
+    char_rec& c = state.character(i);
     mid_sp = c.mid + c.mid1 + c.mid2 + c.mid3;
     // Mentions leaving the three-month window become lasting ones; six at once count double.
     if (c.mid3 == 6) {
@@ -125,11 +125,11 @@ void do_mid(int& mid_sp, int i) {
     c.mid1 = 0;
 }
 
-void do_horse(int& horse_cost, int i) {
-    horse_cost = horse_cost_of(who(i).rank);
+void do_horse(month_state& state, int& horse_cost, int i) {
+    horse_cost = horse_cost_of(who(state, i).rank);
 }
 
-void do_title(int& title_cost, int i) {
-    const title_rec* title = find_title(who(i).title);
+void do_title(month_state& state, int& title_cost, int i) {
+    const title_rec* title = find_title(who(state, i).title);
     title_cost = title == nullptr ? 0 : title->income;
 }

@@ -23,8 +23,8 @@ struct month_totals {
 };
 
 // The totals of the sheet, in a width where no month can overflow them.
-month_totals totals_of(int i) {
-    const res_rec& r = char_res[static_cast<std::size_t>(i)];
+month_totals totals_of(month_state& state, int i) {
+    const res_rec& r = state.result(i);
     month_totals t;
     t.money = std::int64_t{r.supp_cost} + r.allow + r.rank_cost + r.club_cost + r.horse_cost -
               std::int64_t{r.buy} + r.house_cost + r.mpost_cost + r.cpost_cost + r.title_cost +
@@ -54,9 +54,9 @@ struct file_limit {
 // a value next month's character file cannot hold: the reader takes wealth from at most six
 // characters, the social level from two and endurance from three (a sign counts as one), and
 // refuses mentions and expertise beyond its bounds, so such a value would come back garbled.
-void check_totals_fit(int i) {
-    const month_totals t = totals_of(i);
-    const char_rec& c = charlist[static_cast<std::size_t>(i)];
+void check_totals_fit(month_state& state, int i) {
+    const month_totals t = totals_of(state, i);
+    const char_rec& c = state.character(i);
     const std::int64_t wealth = std::int64_t{c.wealth} + t.money;
     if (!fits_int(t.money) || !fits_int(t.sp) || !fits_int(wealth)) {
         complain(strf("ERROR char%d.res: the month's money total %lld, SP total %lld or new "
@@ -102,14 +102,14 @@ void money_row(text_writer& out, const std::string& label, int money) {
 
 } // namespace
 
-void apply_month_totals() {
-    for (int i = 0; i < totnum && i < max_entries; ++i) {
-        check_totals_fit(i);
+void apply_month_totals(month_state& state) {
+    for (int i = 0; i < state.totnum && i < max_entries; ++i) {
+        check_totals_fit(state, i);
     }
-    for (int i = 0; i < totnum && i < max_entries; ++i) {
-        char_rec& c = charlist[static_cast<std::size_t>(i)];
-        res_rec& r = char_res[static_cast<std::size_t>(i)];
-        const month_totals t = totals_of(i);
+    for (int i = 0; i < state.totnum && i < max_entries; ++i) {
+        char_rec& c = state.character(i);
+        res_rec& r = state.result(i);
+        const month_totals t = totals_of(state, i);
         r.tot_cost = static_cast<int>(t.money);
         r.tot_sp = static_cast<int>(t.sp);
         c.wealth += r.tot_cost;
@@ -117,15 +117,15 @@ void apply_month_totals() {
     }
 }
 
-void dump_results(month_files& folder) {
-    for (int i = 0; i < totnum && i < max_entries; ++i) {
+void dump_results(month_state& state, month_files& folder) {
+    for (int i = 0; i < state.totnum && i < max_entries; ++i) {
         const std::string name = strf("char%d.res", i + 1);
         text_writer out;
         if (!out.open(folder, name)) {
             say(strf("ERROR cannot create char%d.res \n", i + 1));
             stop_run(exit_missing_file);
         }
-        write_results(i, out);
+        write_results(state, i, out);
         if (!out.close()) {
             say(strf("ERROR cannot create char%d.res \n", i + 1));
             complain(strf("ERROR writing %s failed (disk full or folder gone?); the sheet is "
@@ -136,11 +136,11 @@ void dump_results(month_files& folder) {
     }
 }
 
-void write_results(int i, text_writer& out) {
-    const char_rec& c = charlist[static_cast<std::size_t>(i)];
-    const res_rec& r = char_res[static_cast<std::size_t>(i)];
+void write_results(month_state& state, int i, text_writer& out) {
+    const char_rec& c = state.character(i);
+    const res_rec& r = state.result(i);
 
-    out.write(strf("%33s  %d\n", game_month.c_str(), game_year));
+    out.write(strf("%33s  %d\n", state.game_month.c_str(), state.game_year));
     out.write("\n");
     out.write(strf("%-20s%s\n", "PLAYER'S NAME ", c.player.c_str()));
     out.write(strf("%-20s%s\n", "CHARACTER", c.name.c_str()));

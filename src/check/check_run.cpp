@@ -82,12 +82,11 @@ std::string_view check_usage() {
            "  --version   show the version and exit\n";
 }
 
-std::string week_forecast(int i, int w) {
+std::string week_forecast(month_state& state, int i, int w) {
     std::string description;
-    const std::string& order =
-        charlist[static_cast<std::size_t>(i)].week_act[static_cast<std::size_t>(w - 1)];
+    const std::string& order = state.character(i).week_act[static_cast<std::size_t>(w - 1)];
     for (const std::string& action : split_actions(order)) {
-        explain_wk(description, action, i);
+        explain_wk(state, description, action, i);
     }
     return description;
 }
@@ -186,9 +185,9 @@ bool note_what_comes_first(bool& record_unread) {
 
 // The check of the files, with what turn refuses before it reads anything (history/month_record)
 // among the problems.
-folder_check check_files(month_inputs& inputs, const std::vector<int>& only, bool record_unread) {
-    folder_check result = check_folder(inputs, only);
-    for (const std::string& name : renamed_inputs(totnum)) {
+folder_check check_files(month_state& state, const std::vector<int>& only, bool record_unread) {
+    folder_check result = check_folder(state, only);
+    for (const std::string& name : renamed_inputs(state.totnum)) {
         if (disk::kind_of(name) == disk::kind::link) {
             result.problems.push_back(
                 {name, 0,
@@ -209,10 +208,10 @@ folder_check check_files(month_inputs& inputs, const std::vector<int>& only, boo
 // Whose orders are in, once turn-orders keeps the record (or when asked for), the record's
 // problems and the missing orders added to the check's; a status when only the orders were
 // asked for.
-std::optional<int> take_orders(const check_request& request, folder_check& result,
-                               std::optional<orders_in>& received) {
+std::optional<int> take_orders(const month_state& state, const check_request& request,
+                               folder_check& result, std::optional<orders_in>& received) {
     if (result.cut_short.empty() && (request.orders_only || orders_record_exists())) {
-        received = orders_for_month(settings::read_settings().values.standing);
+        received = orders_for_month(state, settings::read_settings().values.standing);
         if (request.orders_only) {
             return orders_status(*received, request.strict);
         }
@@ -238,7 +237,7 @@ std::string counted(std::size_t n, const char* what) {
 
 // Every problem, and the count when they stop the month; each character's weeks in words when
 // none does.
-int report_check(const check_request& request, const folder_check& result,
+int report_check(month_state& state, const check_request& request, const folder_check& result,
                  const std::optional<orders_in>& received) {
     std::size_t errors = 0;
     std::size_t warnings = 0;
@@ -263,15 +262,14 @@ int report_check(const check_request& request, const folder_check& result,
     }
     for (int number : result.checked) {
         const int i = number - 1;
-        say(strf("%s %s\n", char_file_name(number).c_str(),
-                 charlist[static_cast<std::size_t>(i)].name.c_str()));
+        say(strf("%s %s\n", char_file_name(number).c_str(), state.character(i).name.c_str()));
         // The list of orders holds every character of CTRL.TQF, as the check does.
         if (received.has_value()) {
             say("  orders: " +
                 orders_words(received.value().characters.at(static_cast<std::size_t>(i))) + "\n");
         }
         for (int w = 1; w <= 4; ++w) {
-            say(strf("  week %d: %s\n", w, week_forecast(i, w).c_str()));
+            say(strf("  week %d: %s\n", w, week_forecast(state, i, w).c_str()));
         }
     }
     if (warnings > 0) {
@@ -286,6 +284,7 @@ int report_check(const check_request& request, const folder_check& result,
 } // namespace
 
 int run_check(const std::vector<std::string>& args) {
+    month_state state; // the month as turn would read it
     check_request request;
     if (const std::optional<int> status = read_arguments(args, request)) {
         return *status;
@@ -297,11 +296,10 @@ int run_check(const std::vector<std::string>& args) {
     if (!note_what_comes_first(record_unread)) {
         return exit_check_errors;
     }
-    month_inputs inputs;
-    folder_check result = check_files(inputs, request.only, record_unread);
+    folder_check result = check_files(state, request.only, record_unread);
     std::optional<orders_in> received;
-    if (const std::optional<int> status = take_orders(request, result, received)) {
+    if (const std::optional<int> status = take_orders(state, request, result, received)) {
         return *status;
     }
-    return report_check(request, result, received);
+    return report_check(state, request, result, received);
 }

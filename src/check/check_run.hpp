@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+
+#include "data/month_state.hpp"
 #include <string_view>
 #include <vector>
 
@@ -10,7 +12,7 @@ std::string_view check_usage();
 
 // The words of character index i's order for week w (1..4), as the gossip sheet will word the
 // week: every action described, no action carried out.
-std::string week_forecast(int i, int w);
+std::string week_forecast(month_state& state, int i, int w);
 
 // Checks the folder in the current directory and prints the report on standard output:
 // one line per problem and a count line, or, when all is right, each checked character's four

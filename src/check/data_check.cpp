@@ -9,16 +9,16 @@
 
 #include "base/console.hpp"
 #include "data/charfile.hpp"
-#include "data/lookup.hpp"
 #include "data/month_inputs.hpp"
+#include "data/month_state.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
 
 namespace {
 
-bool is_loaded_lady(const std::string& name) {
-    return find_lady(name) >= 0;
+bool is_loaded_lady(const month_state& state, const std::string& name) {
+    return state.find_lady(name) >= 0;
 }
 
 // "; it is written X" when the value differs from a listed name only in upper and lower case.
@@ -101,17 +101,17 @@ std::vector<std::string_view> title_names() {
     return names;
 }
 
-std::string mistress_what(const std::string& value) {
+std::string mistress_what(const month_state& state, const std::string& value) {
     std::vector<std::string_view> names{"NONE"};
-    for (int k = 0; k < ladynum && k < max_entries; ++k) {
-        names.push_back(misses[static_cast<std::size_t>(k)].lname);
+    for (int k = 0; k < state.ladynum && k < max_entries; ++k) {
+        names.push_back(state.lady(k).lname);
     }
-    if (ladynum <= 0) {
+    if (state.ladynum <= 0) {
         return strf("mistress \"%s\" must be NONE: ladies.tqf holds no ladies", value.c_str()) +
                case_hint(value, names);
     }
     return strf("mistress \"%s\" is neither NONE nor one of the %d %s of ladies.tqf", value.c_str(),
-                ladynum, ladynum == 1 ? "lady" : "ladies") +
+                state.ladynum, state.ladynum == 1 ? "lady" : "ladies") +
            case_hint(value, names);
 }
 
@@ -127,8 +127,8 @@ std::string military_post_what(const std::string& value) {
 
 } // namespace
 
-std::vector<name_problem> name_problems(int i) {
-    const char_rec& c = character(i);
+std::vector<name_problem> name_problems(const month_state& state, int i) {
+    const char_rec& c = state.character(i);
     std::vector<name_problem> problems;
     if (find_regiment_by_abbrev(c.regt) == nullptr) {
         problems.push_back(
@@ -142,9 +142,9 @@ std::vector<name_problem> name_problems(int i) {
         problems.push_back({line_club, "ERROR in char#%2d's club  not legal\n",
                             not_one_of("club", c.club, club_names())});
     }
-    if (!is_loaded_lady(c.mistress) && c.mistress != "NONE") {
-        problems.push_back(
-            {line_mistress, "ERROR in char#%2d's mistress not legal\n", mistress_what(c.mistress)});
+    if (!is_loaded_lady(state, c.mistress) && c.mistress != "NONE") {
+        problems.push_back({line_mistress, "ERROR in char#%2d's mistress not legal\n",
+                            mistress_what(state, c.mistress)});
     }
     if (find_mpost_by_post(c.mil_post) == nullptr && c.mil_post != "NONE") {
         problems.push_back({line_mil_post, "ERROR in char#%2d's military post not legal\n",
@@ -164,8 +164,8 @@ std::vector<name_problem> name_problems(int i) {
 namespace {
 
 // The seven checks of one character, in their fixed order; returns the failures.
-int check_names(int i) {
-    const std::vector<name_problem> problems = name_problems(i);
+int check_names(const month_state& state, int i) {
+    const std::vector<name_problem> problems = name_problems(state, i);
     for (const name_problem& problem : problems) {
         say(strf(problem.message, i + 1));
     }
@@ -173,9 +173,9 @@ int check_names(int i) {
 }
 
 // What the reader met in the file: a value it could not read or had to refuse.
-int report_read_problems(const month_inputs& inputs, int i) {
+int report_read_problems(const month_state& state, int i) {
     int errors = 0;
-    for (const read_problem& problem : inputs.character(i).problems) {
+    for (const read_problem& problem : state.inputs.character(i).problems) {
         complain(strf("ERROR %s line %d: %s", char_file_name(i + 1).c_str(), problem.line,
                       problem.what.c_str()));
         ++errors;
@@ -185,11 +185,11 @@ int report_read_problems(const month_inputs& inputs, int i) {
 
 } // namespace
 
-int parse_dat(const month_inputs& inputs) {
+int parse_dat(const month_state& state) {
     int errors = 0;
-    for (int i = 0; i < character_count(); ++i) {
-        errors += check_names(i);
-        errors += report_read_problems(inputs, i);
+    for (int i = 0; i < state.character_count(); ++i) {
+        errors += check_names(state, i);
+        errors += report_read_problems(state, i);
     }
     return errors;
 }

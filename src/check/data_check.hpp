@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+
+#include "data/month_state.hpp"
 #include <vector>
 
 // One named value of a character that is in none of its lists.
@@ -13,10 +15,10 @@ struct name_problem {
 
 // The seven name checks of character index i, in their fixed order. Empty when all names are
 // legal. Both `turn` and `turn-check` judge by it.
-std::vector<name_problem> name_problems(int i);
+std::vector<name_problem> name_problems(const month_state& state, int i);
 
-struct month_inputs;
+struct month_state;
 
 // Returns the number of failed checks over all characters (reader problems included, as the
-// month read them into inputs).
-int parse_dat(const month_inputs& inputs);
+// month read them into state).
+int parse_dat(const month_state& state);

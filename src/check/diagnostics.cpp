@@ -16,8 +16,8 @@
 #include "data/control.hpp"
 #include "data/files.hpp"
 #include "data/ladies.hpp"
-#include "data/lookup.hpp"
 #include "data/month_inputs.hpp"
+#include "data/month_state.hpp"
 #include "data/months.hpp"
 #include "data/records.hpp"
 #include "history/archives.hpp"
@@ -30,49 +30,52 @@ std::string unread_text(const read_outcome& read) {
     return "cannot be read: " + read.reason;
 }
 
-bool counts_usable() {
+bool counts_usable(const month_state& state) {
     const auto usable = [](int count) { return count >= 0 && count <= max_entries; };
-    return usable(pcnum) && usable(npcnum) && usable(ladynum) && usable(totnum);
+    return usable(state.pcnum) && usable(state.npcnum) && usable(state.ladynum) &&
+           usable(state.totnum);
 }
 
 // The record of months that cannot be read: without it neither this month's archive names nor
 // the month's place after the last one played can be told, and turn refuses the month.
-problem unreadable_record(const std::string& why) {
+problem unreadable_record(const month_state& state, const std::string& why) {
     return {months_file, 0,
             "the record of months cannot be used (" + why + "), so it cannot be told whether " +
-                game_month + " " + std::to_string(game_year) +
+                state.game_month + " " + std::to_string(state.game_year) +
                 " was played already; turn refuses the month until it can be read (if it is "
                 "damaged, restore it from a backup)"};
 }
 
 // The archives whose existence makes turn's month guard stop.
-void judge_archives(std::vector<problem>& problems) {
-    const archive_verdict verdict = judge_month_archives(game_month, game_year, totnum);
+void judge_archives(const month_state& state, std::vector<problem>& problems) {
+    const archive_verdict verdict =
+        judge_month_archives(state.game_month, state.game_year, state.totnum);
     if (verdict.what == archive_verdict::free) {
         return;
     }
     if (verdict.what == archive_verdict::earlier_year) {
-        complain("NOTE " + archive_verdict_text(verdict, game_month, game_year));
+        complain("NOTE " + archive_verdict_text(verdict, state.game_month, state.game_year));
         return;
     }
     if (verdict.what == archive_verdict::played) {
         problems.push_back({"CTRL.TQF", 4,
-                            archive_verdict_text(verdict, game_month, game_year) +
+                            archive_verdict_text(verdict, state.game_month, state.game_year) +
                                 " (for a new month, change this line)"});
         return;
     }
     if (verdict.what == archive_verdict::unlookable) {
-        problems.push_back({"CTRL.TQF", 0, archive_verdict_text(verdict, game_month, game_year)});
+        problems.push_back(
+            {"CTRL.TQF", 0, archive_verdict_text(verdict, state.game_month, state.game_year)});
         return;
     }
     // Read once already, the record may still fail the guard's own reading of it.
     if (verdict.what == archive_verdict::unreadable || verdict.names.empty()) {
-        problems.push_back(unreadable_record(verdict.earlier));
+        problems.push_back(unreadable_record(state, verdict.earlier));
         return;
     }
     const std::vector<std::string>& existing = verdict.names;
     std::string message = strf("month %s has already been processed in this folder: %s",
-                               game_month.c_str(), existing.front().c_str());
+                               state.game_month.c_str(), existing.front().c_str());
     if (existing.size() == 1) {
         message += " exists";
     } else {
@@ -86,16 +89,18 @@ void judge_archives(std::vector<problem>& problems) {
 // expected. A record that cannot be read is named as an error when `name_unread` is set (for
 // turn-check: the archives are not judged then, they cannot be told apart without it), and left
 // to the commit otherwise. A month or year of CTRL.TQF that is none is its own fault, told once.
-std::vector<problem> calendar_of_folder(bool name_unread) {
+std::vector<problem> calendar_of_folder(const month_state& state, bool name_unread) {
     std::vector<month_entry> months;
     std::string why;
     if (!read_months(months, why)) {
-        return name_unread ? std::vector<problem>{unreadable_record(why)} : std::vector<problem>{};
+        return name_unread ? std::vector<problem>{unreadable_record(state, why)}
+                           : std::vector<problem>{};
     }
-    if (!is_month(game_month) || game_year < first_year || game_year > last_year) {
+    if (!is_month(state.game_month) || state.game_year < first_year ||
+        state.game_year > last_year) {
         return {};
     }
-    return calendar_problems(month_key{game_month, game_year}, months);
+    return calendar_problems(month_key{state.game_month, state.game_year}, months);
 }
 
 } // namespace
@@ -104,19 +109,19 @@ std::string diagnostic_text(const diagnostic& found) {
     return problem_text(found);
 }
 
-std::vector<problem> character_problems(const month_inputs& inputs, int number) {
+std::vector<problem> character_problems(const month_state& state, int number) {
     const int i = number - 1;
     const std::string file = char_file_name(number);
-    const char_layout& layout = inputs.character(i).layout;
+    const char_layout& layout = state.inputs.character(i).layout;
     std::vector<problem> found;
-    for (const read_problem& read : inputs.character(i).problems) {
+    for (const read_problem& read : state.inputs.character(i).problems) {
         found.push_back({file, read.line, read.what});
     }
-    const char_rec& rec = character(i);
+    const char_rec& rec = state.character(i);
     for (int w = 1; w <= 4; ++w) {
         const std::string& order = rec.week_act[static_cast<std::size_t>(w - 1)];
         const std::size_t actions = split_actions(order).size();
-        for (const order_problem& fault : order_problems(order)) {
+        for (const order_problem& fault : order_problems(state, order)) {
             std::string message = strf("week %d order \"%s\"", w, order.c_str());
             if (actions > 1 && !fault.quotes_argument) {
                 message += strf(": action \"%s\"", fault.action.c_str());
@@ -125,14 +130,14 @@ std::vector<problem> character_problems(const month_inputs& inputs, int number) 
                              message + " " + fault.reason});
         }
     }
-    for (const name_problem& fault : name_problems(i)) {
+    for (const name_problem& fault : name_problems(state, i)) {
         // A value the file does not have is reported once, by the reader.
         const int line = layout.line[static_cast<std::size_t>(fault.value)];
         if (line > 0) {
             found.push_back({file, line, fault.what});
         }
     }
-    for (problem& warning : character_warnings(inputs, i)) {
+    for (problem& warning : character_warnings(state, i)) {
         found.push_back(std::move(warning));
     }
     // In the order of the lines (every problem here is of his file).
@@ -145,10 +150,11 @@ namespace {
 
 // The control file, its counts taken, and the calendar and the archives of its month; false when
 // nothing more can be checked (why in result.cut_short). `counts_as_meant`: no fault in it.
-bool check_control(month_inputs& inputs, folder_check& result, bool& counts_as_meant) {
+bool check_control(month_state& state, folder_check& result, bool& counts_as_meant) {
     std::vector<problem>& problems = result.problems;
-    if (!inputs.control_file_read) {
-        const read_outcome read = read_text_lines("CTRL.TQF", inputs.control_lines, &inputs.bytes);
+    if (!state.inputs.control_file_read) {
+        const read_outcome read =
+            read_text_lines("CTRL.TQF", state.inputs.control_lines, &state.inputs.bytes);
         if (!read) {
             problems.push_back({"CTRL.TQF", 0,
                                 read.what == read_outcome::missing
@@ -157,10 +163,10 @@ bool check_control(month_inputs& inputs, folder_check& result, bool& counts_as_m
             result.cut_short = "nothing else can be checked without CTRL.TQF";
             return false;
         }
-        inputs.control_file_read = true;
+        state.inputs.control_file_read = true;
     }
-    control_read control = read_control(inputs.control_lines);
-    take_control(control.values);
+    control_read control = read_control(state.inputs.control_lines);
+    take_control(state, control.values);
     counts_as_meant = control.faults.empty();
     for (control_fault& fault : control.faults) {
         problems.push_back(std::move(fault.found));
@@ -168,18 +174,18 @@ bool check_control(month_inputs& inputs, folder_check& result, bool& counts_as_m
     for (problem& warning : control.warnings) {
         problems.push_back(std::move(warning));
     }
-    if (!counts_usable()) {
+    if (!counts_usable(state)) {
         result.cut_short = "the other files can be checked once the counts of CTRL.TQF are mended";
         return false;
     }
     // The guard needs a month to name the archives by. A month turn refuses as out of order is
     // named once, by the calendar; a month played already, once, by the archives.
-    const std::vector<problem> calendar = calendar_of_folder(true);
+    const std::vector<problem> calendar = calendar_of_folder(state, true);
     const bool out_of_order =
         std::any_of(calendar.begin(), calendar.end(), [](const problem& p) { return is_error(p); });
     const std::size_t before_archives = problems.size();
-    if (is_month(game_month) && !out_of_order) {
-        judge_archives(problems);
+    if (is_month(state.game_month) && !out_of_order) {
+        judge_archives(state, problems);
     }
     if (problems.size() == before_archives) {
         problems.insert(problems.end(), calendar.begin(), calendar.end());
@@ -188,20 +194,21 @@ bool check_control(month_inputs& inputs, folder_check& result, bool& counts_as_m
 }
 
 // The ladies file read and taken; false when the character files cannot be checked.
-bool check_ladies(month_inputs& inputs, folder_check& result) {
+bool check_ladies(month_state& state, folder_check& result) {
     std::string ladies;
-    if (const read_outcome read = read_text_file("ladies.tqf", ladies, &inputs.bytes); !read) {
+    if (const read_outcome read = read_text_file("ladies.tqf", ladies, &state.inputs.bytes);
+        !read) {
         result.problems.push_back(
             {"ladies.tqf", 0,
              read.what == read_outcome::missing ? "not found" : unread_text(read)});
         result.cut_short = "the character files can be checked once ladies.tqf is mended";
         return false;
     }
-    ladies_read read = read_ladies(ladies, ladynum);
+    ladies_read read = read_ladies(ladies, state.ladynum);
     const bool refused = read.refused;
-    take_ladies(std::move(read), inputs);
+    take_ladies(state, std::move(read));
     if (refused) {
-        for (const problem& fault : inputs.ladies_problems) {
+        for (const problem& fault : state.inputs.ladies_problems) {
             result.problems.push_back(fault);
         }
         result.cut_short = "the character files can be checked once ladies.tqf is mended";
@@ -212,14 +219,14 @@ bool check_ladies(month_inputs& inputs, folder_check& result) {
 
 // Every character file read, as chget reads them, and those asked for judged; a number asked
 // for that is no character of the game is a problem.
-void check_characters(month_inputs& inputs, const std::vector<int>& only, folder_check& result) {
-    std::vector<bool> judged(static_cast<std::size_t>(totnum), only.empty());
+void check_characters(month_state& state, const std::vector<int>& only, folder_check& result) {
+    std::vector<bool> judged(static_cast<std::size_t>(state.totnum), only.empty());
     std::vector<int> named = only;
     std::sort(named.begin(), named.end());
     named.erase(std::unique(named.begin(), named.end()), named.end());
     std::vector<int> strangers;
     for (int number : named) {
-        if (number < 1 || number > totnum) {
+        if (number < 1 || number > state.totnum) {
             strangers.push_back(number);
         } else {
             judged[static_cast<std::size_t>(number - 1)] = true;
@@ -227,27 +234,27 @@ void check_characters(month_inputs& inputs, const std::vector<int>& only, folder
     }
     // Every file is read before any is judged: orders name the others. A file that stands but
     // cannot be read is told as such (a caller that read the files itself has refused those).
-    std::vector<read_outcome> reads(static_cast<std::size_t>(totnum));
-    if (!inputs.characters_read) {
-        for (int k = 1; k <= totnum; ++k) {
-            reads[static_cast<std::size_t>(k - 1)] = read_char_file(k, inputs);
+    std::vector<read_outcome> reads(static_cast<std::size_t>(state.totnum));
+    if (!state.inputs.characters_read) {
+        for (int k = 1; k <= state.totnum; ++k) {
+            reads[static_cast<std::size_t>(k - 1)] = read_char_file(state, k);
         }
-        inputs.characters_read = true;
+        state.inputs.characters_read = true;
     }
     std::vector<problem>& problems = result.problems;
-    for (int k = 1; k <= totnum; ++k) {
+    for (int k = 1; k <= state.totnum; ++k) {
         const auto index = static_cast<std::size_t>(k - 1);
-        if (!inputs.characters[index].read && reads[index].what == read_outcome::refused) {
+        if (!state.inputs.characters[index].read && reads[index].what == read_outcome::refused) {
             problems.push_back({char_file_name(k), 0, unread_text(reads[index])});
-        } else if (!inputs.characters[index].read) {
+        } else if (!state.inputs.characters[index].read) {
             // turn stops on any missing file, so it is named whichever files were asked for.
-            const std::string files_named = totnum == 1
-                                                ? std::string("1 character, char1.tqf")
-                                                : strf("%d characters, char1.tqf to %s", totnum,
-                                                       char_file_name(totnum).c_str());
+            const std::string files_named =
+                state.totnum == 1 ? std::string("1 character, char1.tqf")
+                                  : strf("%d characters, char1.tqf to %s", state.totnum,
+                                         char_file_name(state.totnum).c_str());
             problems.push_back({char_file_name(k), 0, "not found; CTRL.TQF names " + files_named});
         } else if (judged[index]) {
-            for (problem& fault : character_problems(inputs, k)) {
+            for (problem& fault : character_problems(state, k)) {
                 problems.push_back(std::move(fault));
             }
             result.checked.push_back(k);
@@ -256,42 +263,42 @@ void check_characters(month_inputs& inputs, const std::vector<int>& only, folder
     for (int number : strangers) {
         problems.push_back({char_file_name(number), 0,
                             strf("is no character of this game: CTRL.TQF names %d character%s",
-                                 totnum, totnum == 1 ? "" : "s")});
+                                 state.totnum, state.totnum == 1 ? "" : "s")});
     }
 }
 
 } // namespace
 
-folder_check check_folder(month_inputs& inputs, const std::vector<int>& only) {
+folder_check check_folder(month_state& state, const std::vector<int>& only) {
     folder_check result;
     bool counts_as_meant = false;
-    if (!check_control(inputs, result, counts_as_meant) || !check_ladies(inputs, result)) {
+    if (!check_control(state, result, counts_as_meant) || !check_ladies(state, result)) {
         return result;
     }
-    check_characters(inputs, only, result);
-    for (problem& warning : folder_warnings(inputs, counts_as_meant)) {
+    check_characters(state, only, result);
+    for (problem& warning : folder_warnings(state, counts_as_meant)) {
         result.problems.push_back(std::move(warning));
     }
     return result;
 }
 
-std::vector<problem> month_warnings(const month_inputs& inputs) {
+std::vector<problem> month_warnings(const month_state& state) {
     std::vector<problem> warnings;
-    const auto control = inputs.bytes.find("CTRL.TQF");
-    if (control != inputs.bytes.end()) {
+    const auto control = state.inputs.bytes.find("CTRL.TQF");
+    if (control != state.inputs.bytes.end()) {
         warnings = read_control(split_lines(text_as_read(control->second))).warnings;
     }
-    for (const problem& found : calendar_of_folder(false)) {
+    for (const problem& found : calendar_of_folder(state, false)) {
         warnings.push_back(found);
     }
-    for (int k = 1; k <= totnum; ++k) {
-        for (problem& found : character_problems(inputs, k)) {
+    for (int k = 1; k <= state.totnum; ++k) {
+        for (problem& found : character_problems(state, k)) {
             if (!is_error(found)) {
                 warnings.push_back(std::move(found));
             }
         }
     }
-    for (problem& found : folder_warnings(inputs, true)) {
+    for (problem& found : folder_warnings(state, true)) {
         warnings.push_back(std::move(found));
     }
     return warnings;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/month_state.hpp"
 #include "data/problem.hpp"
 
 using diagnostic = problem;
@@ -13,11 +14,11 @@ using diagnostic = problem;
 // whole.
 std::string diagnostic_text(const diagnostic& found);
 
-struct month_inputs;
+struct month_state;
 
 // Every problem of character number k (errors and warnings) in the order of his file's lines.
-// The control file, the ladies and all character files must have been read into inputs.
-std::vector<problem> character_problems(const month_inputs& inputs, int number);
+// The control file, the ladies and all character files must have been read into state.inputs.
+std::vector<problem> character_problems(const month_state& state, int number);
 
 struct folder_check {
     std::vector<diagnostic> problems; // errors and warnings
@@ -29,14 +30,14 @@ struct folder_check {
 
 // Runs the checks of `turn` up to the start of the month in the current folder: the control
 // file, the month already processed, the ladies file, the character files, the orders and the
-// names, and the warnings. The files are read into the run's tables as `turn` reads them; no die
+// names, and the warnings. The files are read into the month `state` as `turn` reads them; no die
 // is rolled and no file is written, renamed or appended to. `only` lists the character numbers
 // to judge (empty: all); the other characters' files are still read, since orders name them.
-// What is read goes into `inputs`; character files it holds already (characters_read) are
-// judged as they stand there, not read again.
-folder_check check_folder(month_inputs& inputs, const std::vector<int>& only);
+// What is read besides the records goes into its inputs; character files they hold already
+// (characters_read) are judged as they stand there, not read again.
+folder_check check_folder(month_state& state, const std::vector<int>& only);
 
 // The warnings turn-check gives on a folder that passes, in its order, for turn to show before
 // it plays the month: the control file's, the month's place after the last one played, each
-// character's and the folder's. The files must have been read into inputs, and have passed.
-std::vector<problem> month_warnings(const month_inputs& inputs);
+// character's and the folder's. The files must have been read into state, and have passed.
+std::vector<problem> month_warnings(const month_state& state);

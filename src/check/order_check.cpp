@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/console.hpp"
-#include "data/lookup.hpp"
+#include "data/month_state.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
 #include "data/tables.hpp"
@@ -20,32 +20,34 @@ namespace {
 constexpr int stake_limit = 999999;
 constexpr int effort_limit = 9999;
 
-std::string characters_there_are() {
-    return totnum == 1 ? std::string("there is 1") : strf("there are %d", totnum);
+std::string characters_there_are(const month_state& state) {
+    return state.totnum == 1 ? std::string("there is 1") : strf("there are %d", state.totnum);
 }
 
 // A character number that a handler would refuse; "" when it names a character (0 and the
 // acting character himself are allowed only where `zero_allowed`).
-std::string bad_character_number(const order_number& number, bool zero_allowed) {
+std::string bad_character_number(const month_state& state, const order_number& number,
+                                 bool zero_allowed) {
     if (!number.fits) {
         return "names a character number too large to read";
     }
     if (number.value == 0 && !zero_allowed) {
         return "names character 0, but characters are numbered from 1";
     }
-    if (number.value > totnum) {
-        return strf("names character %d, but %s", number.value, characters_there_are().c_str());
+    if (number.value > state.totnum) {
+        return strf("names character %d, but %s", number.value,
+                    characters_there_are(state).c_str());
     }
     return {};
 }
 
-const lady_rec* loaded_lady(const std::string& name) {
-    const int k = find_lady(name);
-    return k < 0 ? nullptr : &misses[static_cast<std::size_t>(k)];
+const lady_rec* loaded_lady(const month_state& state, const std::string& name) {
+    const int k = state.find_lady(name);
+    return k < 0 ? nullptr : &state.lady(k);
 }
 
-bool is_character_name(const std::string& name) {
-    return find_character_named(name) >= 0;
+bool is_character_name(const month_state& state, const std::string& name) {
+    return state.find_character_named(name) >= 0;
 }
 
 // The reasons found for one action (its position and text are filled in by the caller).
@@ -55,39 +57,41 @@ void add(reasons_of& reasons, std::string reason, bool quotes_argument) {
     reasons.push_back({0, {}, std::move(reason), quotes_argument});
 }
 
-void check_number(const order_number& number, bool zero_allowed, reasons_of& reasons) {
-    std::string reason = bad_character_number(number, zero_allowed);
+void check_number(const month_state& state, const order_number& number, bool zero_allowed,
+                  reasons_of& reasons) {
+    std::string reason = bad_character_number(state, number, zero_allowed);
     if (!reason.empty()) {
         // A number too large to read is not quoted back.
         add(reasons, std::move(reason), number.fits);
     }
 }
 
-void check_toady(std::string_view action, reasons_of& reasons) {
+void check_toady(const month_state& state, std::string_view action, reasons_of& reasons) {
     for (const order_number& partner : toady_partners(action)) {
-        check_number(partner, false, reasons);
+        check_number(state, partner, false, reasons);
     }
 }
 
-void check_duel(std::string_view action, reasons_of& reasons) {
+void check_duel(const month_state& state, std::string_view action, reasons_of& reasons) {
     const std::optional<order_number> opponent = duel_opponent(action);
     if (!opponent) {
         add(reasons, "names no opponent (a duel is DUL and the opponent's number)", false);
         return;
     }
     // DUL0 and a duel with oneself are refused quietly by the handler, so they may stand.
-    check_number(*opponent, true, reasons);
+    check_number(state, *opponent, true, reasons);
 }
 
-void check_court(std::string_view action, reasons_of& reasons) {
+void check_court(const month_state& state, std::string_view action, reasons_of& reasons) {
     const std::string name = court_lady(action);
     if (name.empty()) {
         add(reasons, "names no lady (courting is COU_ followed by her name)", false);
-    } else if (const lady_rec* lady = loaded_lady(name); lady == nullptr) {
+    } else if (const lady_rec* lady = loaded_lady(state, name); lady == nullptr) {
         add(reasons,
-            strf("courts %s, who is not among the %d ladies of ladies.tqf", name.c_str(), ladynum),
+            strf("courts %s, who is not among the %d ladies of ladies.tqf", name.c_str(),
+                 state.ladynum),
             true);
-    } else if (lady->suitor != "NONE" && !is_character_name(lady->suitor)) {
+    } else if (lady->suitor != "NONE" && !is_character_name(state, lady->suitor)) {
         add(reasons,
             strf("courts %s, whose suitor %s in ladies.tqf is no character's name", name.c_str(),
                  lady->suitor.c_str()),
@@ -137,18 +141,18 @@ void check_gamble(std::string_view action, reasons_of& reasons) {
 }
 
 // What is wrong with one action; empty when the week loop can carry it out.
-std::vector<order_problem> action_problems(std::string_view action) {
+std::vector<order_problem> action_problems(const month_state& state, std::string_view action) {
     reasons_of reasons;
     switch (action_code_number(action)) {
     case act_tdy:
     case act_tdm:
-        check_toady(action, reasons);
+        check_toady(state, action, reasons);
         break;
     case act_dul:
-        check_duel(action, reasons);
+        check_duel(state, action, reasons);
         break;
     case act_cou:
-        check_court(action, reasons);
+        check_court(state, action, reasons);
         break;
     case act_gam:
         check_gamble(action, reasons);
@@ -167,11 +171,11 @@ std::vector<order_problem> action_problems(std::string_view action) {
 
 } // namespace
 
-std::vector<order_problem> order_problems(std::string_view order) {
+std::vector<order_problem> order_problems(const month_state& state, std::string_view order) {
     std::vector<order_problem> problems;
     int position = 0;
     for (const std::string& action : split_actions(order)) {
-        for (order_problem& problem : action_problems(action)) {
+        for (order_problem& problem : action_problems(state, action)) {
             problem.position = position;
             problem.action = action;
             problems.push_back(std::move(problem));
@@ -181,13 +185,13 @@ std::vector<order_problem> order_problems(std::string_view order) {
     return problems;
 }
 
-int parse() {
+int parse(const month_state& state) {
     int errors = 0;
-    for (int i = 0; i < character_count(); ++i) {
-        const char_rec& c = character(i);
+    for (int i = 0; i < state.character_count(); ++i) {
+        const char_rec& c = state.character(i);
         for (int w = 1; w <= 4; ++w) {
             // strnchk works on its own copy; the order stays as it is for the week loop.
-            if (strnchk(c.week_act[static_cast<std::size_t>(w - 1)], i, w) == -1) {
+            if (strnchk(state, c.week_act[static_cast<std::size_t>(w - 1)], i, w) == -1) {
                 ++errors;
             }
         }
@@ -195,8 +199,8 @@ int parse() {
     return errors;
 }
 
-int strnchk(std::string order, int i, int w) {
-    const std::vector<order_problem> problems = order_problems(order);
+int strnchk(const month_state& state, std::string order, int i, int w) {
+    const std::vector<order_problem> problems = order_problems(state, order);
     if (problems.empty()) {
         return 0;
     }

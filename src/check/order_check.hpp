@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+
+#include "data/month_state.hpp"
 #include <string_view>
 #include <vector>
 
@@ -16,11 +18,11 @@ struct order_problem {
 
 // Everything in one order that the week loop could not carry out, action by action, in the
 // order of the actions. Empty when the order is right. Both `turn` and `turn-check` judge by it.
-std::vector<order_problem> order_problems(std::string_view order);
+std::vector<order_problem> order_problems(const month_state& state, std::string_view order);
 
 // Checks the four orders of every character; returns the number of order strings in error.
-int parse();
+int parse(const month_state& state);
 
 // Checks one order string of character index i for week w (1..4); 0 when it is right, -1
 // otherwise (after printing its message).
-int strnchk(std::string order, int i, int w);
+int strnchk(const month_state& state, std::string order, int i, int w);

@@ -22,10 +22,10 @@ std::string weeks_of(const std::vector<int>& weeks) {
 
 } // namespace
 
-orders_in orders_for_month(const std::vector<int>& standing) {
+orders_in orders_for_month(const month_state& state, const std::vector<int>& standing) {
     orders_in in;
-    in.month.mon = game_month;
-    in.month.year = game_year;
+    in.month.mon = state.game_month;
+    in.month.year = state.game_year;
     const orders_record record = read_orders_record();
     in.problems = record.problems;
     for (const std::string& clash : kept_clashes(record, in.month.next())) {
@@ -34,11 +34,11 @@ orders_in orders_for_month(const std::vector<int>& standing) {
                                        "the month",
                                severity::error});
     }
-    for (int k = 1; k <= totnum && k <= max_entries; ++k) {
+    for (int k = 1; k <= state.totnum && k <= max_entries; ++k) {
         character_orders c;
         c.number = k;
-        c.name = charlist[static_cast<std::size_t>(k - 1)].name;
-        c.player = k <= pcnum;
+        c.name = state.numbered(k).name;
+        c.player = k <= state.pcnum;
         c.standing = std::find(standing.begin(), standing.end(), k) != standing.end();
         for (const orders_entry& entry : record.entries) {
             // A letter recorded twice (by a mail run cut short before the intake knew its

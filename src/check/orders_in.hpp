@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/month_key.hpp"
+#include "data/month_state.hpp"
 #include "data/orders_record.hpp"
 #include "data/problem.hpp"
 
@@ -27,7 +28,7 @@ struct orders_in {
 
 // From the tables as read (charlist, pcnum, totnum, game_month, game_year), the record of orders
 // and the settings.
-orders_in orders_for_month(const std::vector<int>& standing);
+orders_in orders_for_month(const month_state& state, const std::vector<int>& standing);
 
 // One warning for each player character from whom no letter came and who is not on standing
 // orders; `only`, when not empty, the characters judged.

@@ -159,33 +159,31 @@ character_read read_character(const std::vector<text_line>& lines) {
     return read;
 }
 
-void take_character(int number, std::vector<text_line> lines, month_inputs& inputs) {
-    const auto index = static_cast<std::size_t>(number - 1);
+void take_character(month_state& state, int number, std::vector<text_line> lines) {
     character_read read = read_character(lines);
-    charlist[index] = std::move(read.rec);
-    character_input& input = inputs.characters[index];
+    state.numbered(number) = std::move(read.rec);
+    character_input& input = state.inputs.characters.at(static_cast<std::size_t>(number - 1));
     input.read = true;
     input.lines = std::move(lines);
     input.problems = std::move(read.problems);
     input.layout = std::move(read.layout);
 }
 
-read_outcome read_char_file(int number, month_inputs& inputs) {
-    const auto index = static_cast<std::size_t>(number - 1);
+read_outcome read_char_file(month_state& state, int number) {
     std::vector<text_line> lines;
-    const read_outcome read = read_text_lines(char_file_name(number), lines, &inputs.bytes);
+    const read_outcome read = read_text_lines(char_file_name(number), lines, &state.inputs.bytes);
     if (!read) {
-        charlist[index] = char_rec{};
-        inputs.characters[index] = character_input{};
+        state.numbered(number) = char_rec{};
+        state.inputs.characters.at(static_cast<std::size_t>(number - 1)) = character_input{};
         return read;
     }
-    take_character(number, std::move(lines), inputs);
+    take_character(state, number, std::move(lines));
     return read;
 }
 
-int chget(month_inputs& inputs) {
-    for (int k = 1; k <= totnum; ++k) {
-        const read_outcome read = read_char_file(k, inputs);
+int chget(month_state& state) {
+    for (int k = 1; k <= state.totnum; ++k) {
+        const read_outcome read = read_char_file(state, k);
         if (read.what == read_outcome::missing) {
             say(strf("ERROR char%2d.tqf not found\n", k));
             stop_run(exit_missing_file);
@@ -196,6 +194,6 @@ int chget(month_inputs& inputs) {
             stop_run(exit_missing_file);
         }
     }
-    inputs.characters_read = true;
+    state.inputs.characters_read = true;
     return 0;
 }

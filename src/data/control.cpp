@@ -196,18 +196,18 @@ control_read read_control(const std::vector<text_line>& lines) {
     return read;
 }
 
-void take_control(const control_values& values) {
-    pcnum = values.pcnum;
-    npcnum = values.npcnum;
-    ladynum = values.ladynum;
-    game_month = values.month;
-    game_year = values.year;
-    totnum = values.totnum;
+void take_control(month_state& state, const control_values& values) {
+    state.pcnum = values.pcnum;
+    state.npcnum = values.npcnum;
+    state.ladynum = values.ladynum;
+    state.game_month = values.month;
+    state.game_year = values.year;
+    state.totnum = values.totnum;
 }
 
-void get_control(month_inputs& inputs) {
+void get_control(month_state& state) {
     std::vector<text_line> lines;
-    const read_outcome read = read_text_lines("CTRL.TQF", lines, &inputs.bytes);
+    const read_outcome read = read_text_lines("CTRL.TQF", lines, &state.inputs.bytes);
     if (read.what == read_outcome::missing) {
         say("ERROR CTRL.TQF not found, program stopped\n");
         stop_run(exit_control);
@@ -217,7 +217,7 @@ void get_control(month_inputs& inputs) {
         stop_run(exit_control);
     }
     const control_read control = read_control(lines);
-    take_control(control.values);
+    take_control(state, control.values);
     const std::vector<control_fault>& faults = control.faults;
     if (faults.empty()) {
         return;
@@ -233,10 +233,10 @@ void get_control(month_inputs& inputs) {
     stop_run(exit_control);
 }
 
-unsigned int month_seed() {
+unsigned int month_seed(const month_state& state) {
     std::uint32_t sum = 0;
-    for (int k = 0; k < totnum; ++k) {
-        sum += static_cast<std::uint32_t>(charlist[static_cast<std::size_t>(k)].wealth);
+    for (int k = 0; k < state.character_count(); ++k) {
+        sum += static_cast<std::uint32_t>(state.character(k).wealth);
     }
     const auto total = static_cast<std::int32_t>(sum);
     return static_cast<std::uint32_t>(total % 32767);

@@ -6,6 +6,7 @@
 
 #include "data/files.hpp"
 #include "data/month_inputs.hpp"
+#include "data/month_state.hpp"
 #include "data/problem.hpp"
 
 constexpr int first_year = 1600;
@@ -43,16 +44,17 @@ struct control_read {
 // Reads the lines of a control file. Prints nothing.
 control_read read_control(const std::vector<text_line>& lines);
 
-// The values in play: pcnum, npcnum, ladynum, game_month, game_year and totnum.
-void take_control(const control_values& values);
+// The month's counts from the control file: pcnum, npcnum, ladynum, game_month, game_year and
+// totnum.
+void take_control(month_state& state, const control_values& values);
 
 // True when the month names one of the twelve of the rules.
 bool is_month(const std::string& name);
 
 // Reads CTRL.TQF (its bytes kept in inputs) into play and makes the checks of month, year and
 // counts; stops the run on failure.
-void get_control(month_inputs& inputs);
+void get_control(month_state& state);
 
 // The seed of the month's dice: the sum of all characters' wealth (wrapping in 32 bits)
 // modulo 32767, as an unsigned 32-bit value.
-unsigned int month_seed();
+unsigned int month_seed(const month_state& state);

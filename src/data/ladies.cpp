@@ -187,19 +187,20 @@ ladies_read read_ladies(const std::string& content, int count) {
     return read;
 }
 
-void take_ladies(ladies_read read, month_inputs& inputs) {
+void take_ladies(month_state& state, ladies_read read) {
+    month_inputs& inputs = state.inputs;
     inputs.lady_places.fill(lady_place{});
     for (std::size_t k = 0; k < read.ladies.size(); ++k) {
         inputs.lady_places[k] = read.places[k];
-        misses[k] = std::move(read.ladies[k]);
+        state.misses.at(k) = std::move(read.ladies[k]);
     }
     inputs.ladies_problems = std::move(read.problems);
     inputs.ladies_crlf = read.crlf;
 }
 
-int getladies(month_inputs& inputs) {
+int getladies(month_state& state) {
     std::string content;
-    const read_outcome read = read_text_file("ladies.tqf", content, &inputs.bytes);
+    const read_outcome read = read_text_file("ladies.tqf", content, &state.inputs.bytes);
     if (read.what == read_outcome::missing) {
         say("ERROR ladies.tqf not found\n");
         stop_run(exit_missing_file);
@@ -209,11 +210,11 @@ int getladies(month_inputs& inputs) {
             strf("ERROR cannot read ladies.tqf: %s; nothing was written", read.reason.c_str()));
         stop_run(exit_missing_file);
     }
-    ladies_read ladies = read_ladies(content, ladynum);
+    ladies_read ladies = read_ladies(content, state.ladynum);
     const bool refused = ladies.refused;
-    take_ladies(std::move(ladies), inputs);
+    take_ladies(state, std::move(ladies));
     if (refused) {
-        for (const problem& found : inputs.ladies_problems) {
+        for (const problem& found : state.inputs.ladies_problems) {
             if (found.level == severity::error) {
                 complain("ERROR " + problem_text(found));
             }
@@ -223,14 +224,15 @@ int getladies(month_inputs& inputs) {
     return 0;
 }
 
-std::string lady_line(int index) {
-    const lady_rec& lady = misses[static_cast<std::size_t>(index)];
+std::string lady_line(const month_state& state, int index) {
+    const lady_rec& lady = state.lady(index);
     return strf("%-25s%5d%5d%5d%5d    %-25s\n", lady.lname.c_str(), lady.lady_sl, lady.no_upkeep,
                 lady.col4, lady.extra_sp, lady.suitor.c_str());
 }
 
-void up_ladies(const month_inputs& inputs, month_files& folder) {
-    const std::string backup = strf("ladies.%s", game_month.c_str());
+void up_ladies(const month_state& state, month_files& folder) {
+    const month_inputs& inputs = state.inputs;
+    const std::string backup = strf("ladies.%s", state.game_month.c_str());
     if (!folder.rename_no_replace("ladies.tqf", backup)) {
         say("ERROR in moving 'ladies.tqf' to 'ladies.old'\n");
         stop_run(exit_stop);
@@ -247,8 +249,8 @@ void up_ladies(const month_inputs& inputs, month_files& folder) {
         }
         return line;
     };
-    for (int k = 0; k < ladynum; ++k) {
-        out.write(written(lady_line(k)));
+    for (int k = 0; k < state.ladynum; ++k) {
+        out.write(written(lady_line(state, k)));
     }
     out.write(written("END\n"));
     if (!out.close()) {

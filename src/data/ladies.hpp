@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/month_inputs.hpp"
+#include "data/month_state.hpp"
 #include "data/problem.hpp"
 #include "data/records.hpp"
 
@@ -51,15 +52,15 @@ ladies_read read_ladies(const std::string& content, int count);
 std::vector<lady_rec> ladies_listed(const std::string& content);
 
 // What read_ladies found, in play: the ladies into misses, the rest into inputs.
-void take_ladies(ladies_read read, month_inputs& inputs);
+void take_ladies(month_state& state, ladies_read read);
 
 // Reads ladies.tqf into misses and inputs, its bytes kept there; 0 when the ladies were read,
 // -1 after naming the refusal on standard error. A missing file stops the run.
-int getladies(month_inputs& inputs);
+int getladies(month_state& state);
 
 // Keeps ladies.tqf as ladies.<MON> and writes the ladies of misses into a new ladies.tqf, with
 // the line ends the month read it with.
-void up_ladies(const month_inputs& inputs, month_files& folder);
+void up_ladies(const month_state& state, month_files& folder);
 
 // One record line as written.
-std::string lady_line(int index);
+std::string lady_line(const month_state& state, int index);

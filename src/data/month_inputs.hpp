@@ -1,12 +1,12 @@
-// What the readers of a month found besides the records themselves (those are the globals of
-// data/records.hpp): each character file's lines as read, its problems and where its values
-// stand; the ladies file's problems, places and line ends; and the bytes of every input as read.
-// The run owns one and hands it to the stages that need it. The readers of data/ fill it, so it
-// includes none of them.
+// What the readers of a month found besides the records themselves: each character file's lines
+// as read, its problems and where its values stand; the ladies file's problems, places and line
+// ends; and the bytes of every input as read. The month's value (data/month_state.hpp) holds
+// one beside its records. The readers of data/ fill it, so it includes none of them.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,8 +59,11 @@ struct month_inputs {
     // Every input the month read, byte for byte, for the copies the month keeps.
     input_bytes bytes;
 
-    // Character index i (0-based).
+    // Character index i (0-based); an index outside the table throws.
     const character_input& character(int i) const {
-        return characters[static_cast<std::size_t>(i)];
+        if (i < 0) {
+            throw std::out_of_range("character index " + std::to_string(i));
+        }
+        return characters.at(static_cast<std::size_t>(i));
     }
 };

@@ -1,11 +1,11 @@
-// The records of one run and the run-wide counters. The records live in these globals for the
-// one run; every stage reads and writes them directly. What the readers found besides the
-// records (problems, layouts, the bytes read) is the run's month_inputs (data/month_inputs.hpp).
+// The records of a month: a character, a lady, a character's result sheet values. The month's
+// tables of them and its counts are held by its month_state (data/month_state.hpp).
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
+
 constexpr int max_entries = 50;
 
 struct char_rec {
@@ -81,17 +81,3 @@ struct read_problem {
     int line = 0;
     std::string what;
 };
-
-extern std::array<char_rec, max_entries> charlist;
-extern std::array<res_rec, max_entries> char_res;
-extern std::array<lady_rec, max_entries> misses;
-
-extern int pcnum;
-extern int npcnum;
-extern int ladynum;
-extern std::string game_month;
-extern int game_year;
-extern int totnum;
-
-// Back to the state of a process that has just started (tests run many months in one process).
-void reset_state();

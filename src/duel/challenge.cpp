@@ -25,7 +25,8 @@ bool names_in_duel_action(const std::string& order, int n) {
 
 } // namespace
 
-void duel(month_files& folder, int& week_sp, int i, int w, const std::string& action) {
+void duel(month_state& state, month_files& folder, int& week_sp, int i, int w,
+          const std::string& action) {
     const std::optional<order_number> opponent = duel_opponent(action);
     if (!opponent) {
         say(strf("ERROR duel opponent not found for char%d.tqf\n", i + 1));
@@ -33,7 +34,7 @@ void duel(month_files& folder, int& week_sp, int i, int w, const std::string& ac
     }
     // A number too long for int saturates, and is then beyond every character as it should be.
     const long long n = opponent->value;
-    if (n - 1 >= totnum || n - 1 >= max_entries) {
+    if (n - 1 >= state.totnum || n - 1 >= max_entries) {
         say(strf("Illegal duelling opponent for char%d\n", i + 1));
         stop_run(exit_stop);
     }
@@ -42,11 +43,10 @@ void duel(month_files& folder, int& week_sp, int i, int w, const std::string& ac
     if (j <= i) {
         return;
     }
-    if (!names_in_duel_action(
-            charlist[static_cast<std::size_t>(j)].week_act[static_cast<std::size_t>(w - 1)],
-            i + 1)) {
+    if (!names_in_duel_action(state.character(j).week_act[static_cast<std::size_t>(w - 1)],
+                              i + 1)) {
         say(strf("char%d.tqf in week %d opponent fails to turn up!", i + 1, w));
         return;
     }
-    do_duel(folder, week_sp, i, j, w);
+    do_duel(state, folder, week_sp, i, j, w);
 }

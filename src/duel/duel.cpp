@@ -133,9 +133,9 @@ void write_duel_heading(month_files& folder, const std::string& occasion,
     }
 }
 
-void do_duel(month_files& folder, int& sp_a, int a, int b, int w) {
-    char_rec& fighter_a = charlist[static_cast<std::size_t>(a)];
-    char_rec& fighter_b = charlist[static_cast<std::size_t>(b)];
+void do_duel(month_state& state, month_files& folder, int& sp_a, int a, int b, int w) {
+    char_rec& fighter_a = state.character(a);
+    char_rec& fighter_b = state.character(b);
 
     duel_log log;
     if (!log.file.open(folder, "duels.tqf", true)) {
@@ -191,8 +191,7 @@ void do_duel(month_files& folder, int& sp_a, int a, int b, int w) {
     if (a_wins) {
         add_clamped(sp_a, points);
     } else if (w >= 1 && w <= 4) {
-        add_clamped(char_res[static_cast<std::size_t>(b)].wk_sp[static_cast<std::size_t>(w - 1)],
-                    points);
+        add_clamped(state.result(b).wk_sp[static_cast<std::size_t>(w - 1)], points);
     }
     winner.expertise += duel_expertise_gain;
 

@@ -5,9 +5,10 @@
 #include <string_view>
 
 #include "data/month_files.hpp"
+#include "data/month_state.hpp"
 
 // A's points go to sp_a; B's straight into B's week entry of week w.
-void do_duel(month_files& folder, int& sp_a, int a, int b, int w);
+void do_duel(month_state& state, month_files& folder, int& sp_a, int a, int b, int w);
 void where_damage(int roll, text_writer& log);
 
 // The two lines that head an enemy meeting or a doorstep duel in the log, before do_duel: the

@@ -11,6 +11,7 @@
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/month_inputs.hpp"
+#include "data/month_state.hpp"
 #include "data/months.hpp"
 #include "history/lock.hpp"
 #include "mail/compose.hpp"
@@ -412,11 +413,12 @@ int player_count() {
 }
 
 std::string character_name(int number) {
-    month_inputs inputs;
-    if (number < 1 || number > max_entries || !read_char_file(number, inputs)) {
+    // A month of its own: taking a name reads one file and changes no other month.
+    month_state state;
+    if (number < 1 || number > max_entries || !read_char_file(state, number)) {
         return {};
     }
-    return charlist[static_cast<std::size_t>(number - 1)].name;
+    return state.numbered(number).name;
 }
 
 void take_in(run_state& run, std::vector<inbox_item>& items) {

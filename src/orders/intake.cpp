@@ -17,6 +17,7 @@
 #include "data/disk.hpp"
 #include "data/files.hpp"
 #include "data/month_inputs.hpp"
+#include "data/month_state.hpp"
 #include "data/months.hpp"
 #include "data/records.hpp"
 #include "data/scan.hpp"
@@ -147,7 +148,8 @@ struct intake {
     letter_refusal letter_faults; // the refusal for what the letter's lines say
     std::string why;
     std::vector<month_entry> months;
-    month_inputs inputs;
+    month_state state; // the folder as this letter finds it
+    month_inputs& inputs = state.inputs;
     int characters = 0;
     month_key in_play;
     bool month_known = false;
@@ -284,7 +286,7 @@ bool intake::read_characters() {
     std::string unreadable; // the first file that stands but cannot be read
     for (int k = 1; k <= characters; ++k) {
         const std::string each = char_file_name(k);
-        const read_outcome read = read_char_file(k, inputs);
+        const read_outcome read = read_char_file(state, k);
         if (!read) {
             unread.push_back(each + (read.what == read_outcome::missing
                                          ? " (not found)"
@@ -294,7 +296,7 @@ bool intake::read_characters() {
             }
             continue;
         }
-        const char_rec& rec = charlist[static_cast<std::size_t>(k - 1)];
+        const char_rec& rec = state.numbered(k);
         roster.push_back({k, rec.name, rec.player});
     }
     inputs.characters_read = true;
@@ -338,7 +340,7 @@ bool intake::name_character() {
         if (request.requests) {
             outcome.kind = intake_kind::asked;
             outcome.request = letter.request;
-            outcome.orders_now = charlist[static_cast<std::size_t>(number - 1)].week_act;
+            outcome.orders_now = state.numbered(number).week_act;
             return false;
         }
         bool any = letter.show_off.has_value() || letter.spend.has_value();
@@ -477,7 +479,7 @@ bool intake::write_character() {
     if (content != before) {
         if (disk::write_file_durably(file, disk_text(content), "history/" + file + ".new")) {
             // His file now, as a reader sees it.
-            take_character(number, split_lines(text_as_read(disk_text(content))), inputs);
+            take_character(state, number, split_lines(text_as_read(disk_text(content))));
         } else {
             const std::string failure = disk::last_error();
             std::string now;
@@ -492,7 +494,7 @@ bool intake::write_character() {
                 strf("ERROR %s holds the new orders, but the folder could not be synced (%s); "
                      "check the disk before the month",
                      file.c_str(), failure.c_str()));
-            take_character(number, split_lines(now), inputs);
+            take_character(state, number, split_lines(now));
         }
     }
     outcome.kind = intake_kind::applied;
@@ -539,12 +541,12 @@ reply_facts intake::facts_of_file() const {
 
 void intake::answer() {
     reply_facts facts = facts_of_file();
-    const character_verdict verdict = check_character(inputs, number);
+    const character_verdict verdict = check_character(state, number);
     facts.checked = verdict.checked;
     facts.problems = verdict.problems;
     if (verdict.checked) {
         for (int w = 1; w <= 4; ++w) {
-            facts.forecast[static_cast<std::size_t>(w - 1)] = week_forecast(number - 1, w);
+            facts.forecast[static_cast<std::size_t>(w - 1)] = week_forecast(state, number - 1, w);
         }
     }
     outcome.reply = reply_text(facts);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/month_inputs.hpp"
+#include "data/month_state.hpp"
 #include "orders/reply.hpp"
 
 // The check's problems of the character's file, as turn-check finds them.
@@ -19,5 +19,5 @@ struct character_verdict {
     bool record_unread = false;
 };
 
-// `inputs` holds the folder as read for the letter, character `number`'s file as now written.
-character_verdict check_character(month_inputs& inputs, int number);
+// `state` holds the folder as read for the letter, character `number`'s file as now written.
+character_verdict check_character(month_state& state, int number);

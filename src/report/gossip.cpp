@@ -10,24 +10,20 @@
 
 namespace {
 
-int character_count() {
-    return std::clamp(totnum, 0, max_entries);
-}
-
 // The name of the character a number directly after the code stands for; empty when the
 // number is missing or names nobody.
-std::string named_character(const std::string& action) {
+std::string named_character(month_state& state, const std::string& action) {
     const std::optional<order_number> n = number_after_code(action);
-    if (!n || !n->fits || n->value < 1 || n->value > character_count()) {
+    if (!n || !n->fits || n->value < 1 || n->value > state.character_count()) {
         return {};
     }
-    return charlist[static_cast<std::size_t>(n->value - 1)].name;
+    return state.character(n->value - 1).name;
 }
 
 } // namespace
 
-void explain_wk(std::string& description, const std::string& action, int i) {
-    const char_rec& rec = charlist[static_cast<std::size_t>(i)];
+void explain_wk(month_state& state, std::string& description, const std::string& action, int i) {
+    const char_rec& rec = state.character(i);
     switch (action_code_number(action)) {
     case act_dut:
         description += "Regimental Duties";
@@ -42,13 +38,13 @@ void explain_wk(std::string& description, const std::string& action, int i) {
         description += "Carousing with " + rec.mistress;
         break;
     case act_tdy:
-        description += "Toadying with " + named_character(action);
+        description += "Toadying with " + named_character(state, action);
         break;
     case act_tdm:
-        description += "Toadying with " + rec.mistress + " & " + named_character(action);
+        description += "Toadying with " + rec.mistress + " & " + named_character(state, action);
         break;
     case act_dul:
-        description += "Duel " + named_character(action);
+        description += "Duel " + named_character(state, action);
         break;
     case act_cou:
         description += "Courting " + lady_after_code(action);
@@ -73,18 +69,18 @@ void explain_wk(std::string& description, const std::string& action, int i) {
     description += " ";
 }
 
-void make_gossip(month_files& folder) {
-    const std::string file_name = strf("gossip.%s", game_month.c_str());
+void make_gossip(month_state& state, month_files& folder) {
+    const std::string file_name = strf("gossip.%s", state.game_month.c_str());
     text_writer sheet;
     if (!sheet.open(folder, file_name)) {
         say("ERROR unable to open gossip file, ignoring error\n");
         return;
     }
-    const int count = character_count();
+    const int count = state.character_count();
     for (int w = 1; w <= 4; ++w) {
         sheet.write(strf("-------======== WEEK #%d =======-------\n\n", w));
         for (int i = 0; i < count; ++i) {
-            const char_rec& rec = charlist[static_cast<std::size_t>(i)];
+            const char_rec& rec = state.character(i);
             sheet.write(strf("%-24s  %s\n", rec.name.c_str(),
                              rec.week_act[static_cast<std::size_t>(w - 1)].c_str()));
         }

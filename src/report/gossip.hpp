@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "data/month_state.hpp"
+
 class month_files;
 
-void explain_wk(std::string& description, const std::string& action, int i);
+void explain_wk(month_state& state, std::string& description, const std::string& action, int i);
 
-void make_gossip(month_files& folder);
+void make_gossip(month_state& state, month_files& folder);

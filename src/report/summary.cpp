@@ -23,15 +23,15 @@ void trim(std::string& text) {
     }
 }
 
-void summary(month_files& folder, const std::string& month_name) {
+void summary(month_state& state, month_files& folder, const std::string& month_name) {
     const std::string file_name = strf("%s.LIS", month_name.c_str());
     text_writer out;
     if (!out.open(folder, file_name)) {
         complain(strf("ERROR cannot create the summary list %s", file_name.c_str()));
         stop_run(exit_summary);
     }
-    for (int k = 0; k < totnum; ++k) {
-        const char_rec& rec = charlist[static_cast<std::size_t>(k)];
+    for (int k = 0; k < state.totnum; ++k) {
+        const char_rec& rec = state.character(k);
         std::string rank = rec.rank;
         trim(rank);
         std::string name = rec.name;

@@ -20,9 +20,10 @@ namespace {
 
 } // namespace
 
-void update(const month_inputs& inputs, month_files& folder) {
-    for (int k = 1; k <= totnum; ++k) {
-        const char_rec& rec = charlist[static_cast<std::size_t>(k - 1)];
+void update(month_state& state, month_files& folder) {
+    const month_inputs& inputs = state.inputs;
+    for (int k = 1; k <= state.totnum; ++k) {
+        const char_rec& rec = state.numbered(k);
         const std::string current = char_file_name(k);
         const std::string next = strf("char%d.upd", k);
 
@@ -73,8 +74,8 @@ void update(const month_inputs& inputs, month_files& folder) {
     }
 }
 
-void tidy_up(month_files& folder, const std::string& month_name) {
-    for (int k = 1; k <= totnum; ++k) {
+void tidy_up(month_state& state, month_files& folder, const std::string& month_name) {
+    for (int k = 1; k <= state.totnum; ++k) {
         const std::string from = char_file_name(k);
         const std::string to = strf("char%d.%s", k, month_name.c_str());
         if (!folder.rename_no_replace(from, to)) {
@@ -84,7 +85,7 @@ void tidy_up(month_files& folder, const std::string& month_name) {
             stop_run(exit_stop);
         }
     }
-    for (int k = 1; k <= totnum; ++k) {
+    for (int k = 1; k <= state.totnum; ++k) {
         const std::string from = strf("char%d.upd", k);
         const std::string to = char_file_name(k);
         if (!folder.rename_no_replace(from, to)) {

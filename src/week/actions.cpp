@@ -11,11 +11,11 @@
 
 namespace {
 
-char_rec& who(int i) {
-    return charlist[static_cast<std::size_t>(i)];
+char_rec& who(month_state& state, int i) {
+    return state.character(i);
 }
-res_rec& accounts(int i) {
-    return char_res[static_cast<std::size_t>(i)];
+res_rec& accounts(month_state& state, int i) {
+    return state.result(i);
 }
 
 } // namespace
@@ -25,49 +25,49 @@ void duties(int& week_cost, int& week_sp) {
     week_sp = 0;
 }
 
-void war(int& week_cost, int& week_sp, int i, int /*w*/) {
+void war(month_state& state, int& week_cost, int& week_sp, int i, int /*w*/) {
     week_cost = 0;
     week_sp = 0;
     // A week at war counts like a night out for the mistress's month-end reckoning.
-    if (accounts(i).miss_sp == mistress_missed_sp) {
-        accounts(i).miss_sp = 0;
+    if (accounts(state, i).miss_sp == mistress_missed_sp) {
+        accounts(state, i).miss_sp = 0;
     }
 }
 
-void car(int& week_cost, int& week_sp, int i) {
-    week_cost = clamp_to_int(-static_cast<long long>(who(i).sl));
+void car(month_state& state, int& week_cost, int& week_sp, int i) {
+    week_cost = clamp_to_int(-static_cast<long long>(who(state, i).sl));
     week_sp = carousing_sp;
 }
 
-void carwith(int& week_cost, int& week_sp, int i) {
+void carwith(month_state& state, int& week_cost, int& week_sp, int i) {
     const lady_rec* lady = nullptr;
-    const int ladies = std::clamp(ladynum, 0, max_entries);
+    const int ladies = std::clamp(state.ladynum, 0, max_entries);
     for (int k = 0; k < ladies; ++k) {
-        if (misses[static_cast<std::size_t>(k)].lname == who(i).mistress) {
-            lady = &misses[static_cast<std::size_t>(k)];
+        if (state.lady(k).lname == who(state, i).mistress) {
+            lady = &state.lady(k);
             break;
         }
     }
-    car(week_cost, week_sp, i);
+    car(state, week_cost, week_sp, i);
     if (lady != nullptr) {
         add_clamped(week_cost, -static_cast<long long>(lady->lady_sl));
     }
 }
 
-void practice(int& week_cost, int& /*week_sp*/, int i) {
+void practice(month_state& state, int& week_cost, int& /*week_sp*/, int i) {
     // Regiments keep their own fencing masters; a civilian pays for his lessons.
-    if (who(i).regt == "NONE") {
-        add_clamped(week_cost, -static_cast<long long>(who(i).sl));
+    if (who(state, i).regt == "NONE") {
+        add_clamped(week_cost, -static_cast<long long>(who(state, i).sl));
     }
-    who(i).expertise += practice_gain;
+    who(state, i).expertise += practice_gain;
 }
 
-void bawdy(int& week_cost, int& week_sp, int i) {
-    char_rec& rec = who(i);
+void bawdy(month_state& state, int& week_cost, int& week_sp, int i) {
+    char_rec& rec = who(state, i);
     add_clamped(week_cost, -static_cast<long long>(bawdy_cost_per_sl) * rec.sl);
     add_clamped(week_sp, bawdy_sp);
-    if (accounts(i).miss_sp == mistress_missed_sp) {
-        accounts(i).miss_sp = 0;
+    if (accounts(state, i).miss_sp == mistress_missed_sp) {
+        accounts(state, i).miss_sp = 0;
     }
     if (die(bawdy_die) == bawdy_mishap_roll) {
         add_clamped(week_cost, -static_cast<long long>(bawdy_cost_per_sl) * rec.sl);
@@ -76,7 +76,8 @@ void bawdy(int& week_cost, int& week_sp, int i) {
     }
 }
 
-void gamble(int& week_cost, int& /*week_sp*/, int i, const std::string& action) {
+void gamble(month_state& state, int& week_cost, int& /*week_sp*/, int i,
+            const std::string& action) {
     const std::optional<order_number> stake = gamble_stake(action);
     if (!stake) {
         // Nothing to wager: no game is played.
@@ -85,7 +86,7 @@ void gamble(int& week_cost, int& /*week_sp*/, int i, const std::string& action) 
     const long long s = stake->value;
     const int a = die(gamble_die);
     const int b = die(gamble_die);
-    res_rec& res = accounts(i);
+    res_rec& res = accounts(state, i);
     if (a > b) {
         add_clamped(week_cost, -s);
         add_clamped(res.gam_sp, -gamble_sp);
@@ -99,19 +100,19 @@ void gamble(int& week_cost, int& /*week_sp*/, int i, const std::string& action) 
     add_clamped(res.gam_stakes, s);
 }
 
-void heal(int i) {
-    char_rec& rec = who(i);
+void heal(month_state& state, int i) {
+    char_rec& rec = who(state, i);
     const long long recovered = static_cast<long long>(rec.endurance) + rec.constitution;
     const long long cap = static_cast<long long>(rec.strength) * rec.constitution;
     rec.endurance = clamp_to_int(std::min(recovered, cap));
 }
 
-void tot_gam(int i) {
-    const club_rec* club = find_club(who(i).club);
+void tot_gam(month_state& state, int i) {
+    const club_rec* club = find_club(who(state, i).club);
     // Without a club (divisor 0) the month's stakes earn no share; each game's point stands.
     if (club == nullptr || club->gam_div == 0) {
         return;
     }
-    res_rec& res = accounts(i);
+    res_rec& res = accounts(state, i);
     add_clamped(res.gam_sp, res.gam_stakes / club->gam_div);
 }

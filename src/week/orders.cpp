@@ -46,13 +46,12 @@ std::vector<std::string> split_actions(std::string_view order) {
     return actions;
 }
 
-std::string wk_act(int i, int w) {
+std::string wk_act(month_state& state, int i, int w) {
     // A number taken from an order may name no character; it has no order to show.
     if (i < 0 || i >= max_entries || w < 1 || w > 4) {
         return {};
     }
-    return first_word(
-        charlist[static_cast<std::size_t>(i)].week_act[static_cast<std::size_t>(w - 1)]);
+    return first_word(state.character(i).week_act[static_cast<std::size_t>(w - 1)]);
 }
 
 std::vector<order_number> toady_partners(std::string_view action) {

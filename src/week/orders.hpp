@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "data/month_state.hpp"
+
 // The actions of an order, left to right; empty pieces between ':' are skipped.
 std::vector<std::string> split_actions(std::string_view order);
 
 // The first blank-delimited word of character i's week_act entry for week w (1..4).
-std::string wk_act(int i, int w);
+std::string wk_act(month_state& state, int i, int w);
 
 // A number read from an action; `value` saturates at the int limits when the digits do not fit.
 struct order_number {

@@ -12,37 +12,33 @@
 
 namespace {
 
-int character_count() {
-    return std::clamp(totnum, 0, max_entries);
+bool is_character_number(month_state& state, const order_number& n) {
+    return n.fits && n.value >= 1 && n.value <= state.character_count();
 }
 
-bool is_character_number(const order_number& n) {
-    return n.fits && n.value >= 1 && n.value <= character_count();
-}
-
-int sl_of(int index) {
-    return charlist[static_cast<std::size_t>(index)].sl;
+int sl_of(month_state& state, int index) {
+    return state.character(index).sl;
 }
 
 } // namespace
 
-void toady(int& week_cost, int& week_sp, int i, int w, const std::string& action) {
+void toady(month_state& state, int& week_cost, int& week_sp, int i, int w,
+           const std::string& action) {
     for (const order_number& partner : toady_partners(action)) {
-        if (!is_character_number(partner)) {
+        if (!is_character_number(state, partner)) {
             say(strf("Illegal toady partner for char%d\n", i + 1));
             stop_run(exit_stop);
         }
-        tdy_chk(partner.value - 1, i, w, week_cost, week_sp);
+        tdy_chk(state, partner.value - 1, i, w, week_cost, week_sp);
     }
 }
 
-void tdy_chk(int k, int i, int w, int& /*week_cost*/, int& week_sp) {
-    if (k < 0 || k >= character_count() || w < 1 || w > 4) {
+void tdy_chk(month_state& state, int k, int i, int w, int& /*week_cost*/, int& week_sp) {
+    if (k < 0 || k >= state.character_count() || w < 1 || w > 4) {
         return;
     }
     // The partner's order if his turn is still to come, his week description if it is over.
-    const std::string& partner_text =
-        charlist[static_cast<std::size_t>(k)].week_act[static_cast<std::size_t>(w - 1)];
+    const std::string& partner_text = state.character(k).week_act[static_cast<std::size_t>(w - 1)];
     if (partner_text.find("TDY") == std::string::npos &&
         partner_text.find("TDM") == std::string::npos) {
         return;
@@ -51,8 +47,8 @@ void tdy_chk(int k, int i, int w, int& /*week_cost*/, int& week_sp) {
     if (partner_text.find(std::to_string(i + 1)) == std::string::npos) {
         return;
     }
-    const long long own = sl_of(i);
-    const long long other = sl_of(k);
+    const long long own = sl_of(state, i);
+    const long long other = sl_of(state, k);
     if (own < other) {
         add_clamped(week_sp, other - own);
         return;
@@ -60,19 +56,19 @@ void tdy_chk(int k, int i, int w, int& /*week_cost*/, int& week_sp) {
     add_clamped(week_sp, toady_change(own - other));
 }
 
-int who_toady(const std::string& order) {
+int who_toady(month_state& state, const std::string& order) {
     const std::vector<order_number> listed = first_action_partners(order);
     if (listed.size() == 1) {
-        return is_character_number(listed.front()) ? listed.front().value - 1 : -1;
+        return is_character_number(state, listed.front()) ? listed.front().value - 1 : -1;
     }
     int best = -1;
     for (const order_number& n : listed) {
-        if (!is_character_number(n)) {
+        if (!is_character_number(state, n)) {
             continue;
         }
         const int index = n.value - 1;
         // Strictly higher, so among equal SLs the one listed first stays.
-        if (sl_of(index) > 0 && (best < 0 || sl_of(index) > sl_of(best))) {
+        if (sl_of(state, index) > 0 && (best < 0 || sl_of(state, index) > sl_of(state, best))) {
             best = index;
         }
     }

@@ -16,34 +16,28 @@
 #include "week/orders.hpp"
 #include "week/toady.hpp"
 
-namespace {
+namespace {} // namespace
 
-int character_count() {
-    return std::clamp(totnum, 0, max_entries);
-}
-
-} // namespace
-
-void proc_week(month_files& folder) {
-    const int count = character_count();
+void proc_week(month_state& state, month_files& folder) {
+    const int count = state.character_count();
     for (int i = 0; i < count; ++i) {
-        char_res[static_cast<std::size_t>(i)].miss_sp = -2;
+        state.result(i).miss_sp = -2;
     }
     for (int w = 1; w <= 4; ++w) {
         say(strf("Processing week #%d\n", w));
         for (int i = 0; i < count; ++i) {
-            get_act(folder, i, w);
-            heal(i);
+            get_act(state, folder, i, w);
+            heal(state, i);
         }
     }
     for (int i = 0; i < count; ++i) {
-        tot_gam(i);
-        do_miss(i);
+        tot_gam(state, i);
+        do_miss(state, i);
     }
 }
 
-void get_act(month_files& folder, int i, int w) {
-    char_rec& rec = charlist[static_cast<std::size_t>(i)];
+void get_act(month_state& state, month_files& folder, int i, int w) {
+    char_rec& rec = state.character(i);
     const std::size_t week = static_cast<std::size_t>(w - 1);
     int week_cost = 0;
     int week_sp = 0;
@@ -51,17 +45,18 @@ void get_act(month_files& folder, int i, int w) {
     // Split a copy: courting his own mistress rewrites the order in the record mid-week.
     const std::string order = rec.week_act[week];
     for (const std::string& action : split_actions(order)) {
-        do_week(folder, i, w, action, week_cost, week_sp);
-        explain_wk(description, action, i);
+        do_week(state, folder, i, w, action, week_cost, week_sp);
+        explain_wk(state, description, action, i);
     }
-    res_rec& res = char_res[static_cast<std::size_t>(i)];
+    res_rec& res = state.result(i);
     // Other characters' duels may already have credited points to this week.
     add_clamped(res.wk_cost[week], week_cost);
     add_clamped(res.wk_sp[week], week_sp);
     rec.week_act[week] = std::move(description);
 }
 
-void do_week(month_files& folder, int i, int w, std::string action, int& week_cost, int& week_sp) {
+void do_week(month_state& state, month_files& folder, int i, int w, std::string action,
+             int& week_cost, int& week_sp) {
     const int number = action_code_number(action);
     if (number < 0) {
         say(strf("ERROR in do_week() on char%d week%d", i + 1, w));
@@ -72,46 +67,46 @@ void do_week(month_files& folder, int i, int w, std::string action, int& week_co
     // Points won at a chance meeting count on top of what the carousing itself sets.
     int met = 0;
     if (carousing) {
-        enemy_chk(folder, met, i, w);
+        enemy_chk(state, folder, met, i, w);
     }
     switch (number) {
     case act_dut:
         duties(week_cost, week_sp);
         break;
     case act_war:
-        war(week_cost, week_sp, i, w);
+        war(state, week_cost, week_sp, i, w);
         break;
     case act_car:
-        car(week_cost, week_sp, i);
+        car(state, week_cost, week_sp, i);
         break;
     case act_cam:
-        carwith(week_cost, week_sp, i);
-        if (charlist[static_cast<std::size_t>(i)].mistress != "NONE") {
-            char_res[static_cast<std::size_t>(i)].miss_sp = 99;
+        carwith(state, week_cost, week_sp, i);
+        if (state.character(i).mistress != "NONE") {
+            state.result(i).miss_sp = 99;
         }
         break;
     case act_tdy:
-        car(week_cost, week_sp, i);
-        toady(week_cost, week_sp, i, w, action);
+        car(state, week_cost, week_sp, i);
+        toady(state, week_cost, week_sp, i, w, action);
         break;
     case act_tdm:
-        carwith(week_cost, week_sp, i);
-        toady(week_cost, week_sp, i, w, action);
+        carwith(state, week_cost, week_sp, i);
+        toady(state, week_cost, week_sp, i, w, action);
         break;
     case act_dul:
-        duel(folder, week_sp, i, w, action);
+        duel(state, folder, week_sp, i, w, action);
         break;
     case act_cou:
-        court(folder, week_cost, week_sp, i, w, action);
+        court(state, folder, week_cost, week_sp, i, w, action);
         break;
     case act_gam:
-        gamble(week_cost, week_sp, i, action);
+        gamble(state, week_cost, week_sp, i, action);
         break;
     case act_bwd:
-        bawdy(week_cost, week_sp, i);
+        bawdy(state, week_cost, week_sp, i);
         break;
     case act_pra:
-        practice(week_cost, week_sp, i);
+        practice(state, week_cost, week_sp, i);
         break;
     default:
         break;

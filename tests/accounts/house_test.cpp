@@ -24,14 +24,14 @@ TEST(HouseUpkeep, OutsideTheQuarterMonths) {
     for (const char* name : {"JAN", "FEB", "APR", "MAY", "JUL", "AUG", "OCT", "NOV"}) {
         for (const row& r : rows) {
             test::state_guard guard; // no draws scripted: any roll fails the test
-            game_month = name;
-            totnum = 1;
-            charlist[0] = test::sample_character("A");
-            charlist[0].house = r.level;
-            charlist[0].sl = r.sl;
+            test::the_month().game_month = name;
+            test::the_month().totnum = 1;
+            test::the_month().charlist[0] = test::sample_character("A");
+            test::the_month().charlist[0].house = r.level;
+            test::the_month().charlist[0].sl = r.sl;
             int cost = 99;
             int sp = 0;
-            do_house(cost, sp, 0);
+            do_house(test::the_month(), cost, sp, 0);
             EXPECT_EQ(cost, r.cost) << name << " level " << r.level << " SL " << r.sl;
             EXPECT_EQ(sp, r.sp) << name << " level " << r.level << " SL " << r.sl;
         }
@@ -56,17 +56,17 @@ TEST(HouseUpkeep, QuarterReturnRollsLevelSquaredDice) {
     };
     for (const row& r : rows) {
         test::state_guard guard;
-        game_month = r.month;
-        totnum = 1;
-        charlist[0] = test::sample_character("A");
-        charlist[0].house = r.level;
-        charlist[0].sl = 3;
+        test::the_month().game_month = r.month;
+        test::the_month().totnum = 1;
+        test::the_month().charlist[0] = test::sample_character("A");
+        test::the_month().charlist[0].house = r.level;
+        test::the_month().charlist[0].sl = 3;
         for (int roll : r.rolls) {
             guard.draws.push(test::draw_for(6, roll));
         }
         int cost = 99;
         int sp = 0;
-        do_house(cost, sp, 0);
+        do_house(test::the_month(), cost, sp, 0);
         EXPECT_EQ(cost, r.cost) << r.month << " level " << r.level;
         EXPECT_EQ(guard.draws.left(), 0u) << r.month << " level " << r.level;
     }
@@ -74,16 +74,16 @@ TEST(HouseUpkeep, QuarterReturnRollsLevelSquaredDice) {
 
 TEST(HouseUpkeep, SixtyFourUpkeepAndThirtySixDiceAtLevelSix) {
     test::state_guard guard;
-    game_month = "SEP";
-    totnum = 1;
-    charlist[0] = test::sample_character("A");
-    charlist[0].house = 6;
+    test::the_month().game_month = "SEP";
+    test::the_month().totnum = 1;
+    test::the_month().charlist[0] = test::sample_character("A");
+    test::the_month().charlist[0].house = 6;
     for (int k = 0; k < 36; ++k) {
         guard.draws.push(test::draw_for(6, 6));
     }
     int cost = 0;
     int sp = 0;
-    do_house(cost, sp, 0);
+    do_house(test::the_month(), cost, sp, 0);
     EXPECT_EQ(cost, -64 + 216);
     EXPECT_EQ(sp, 0);
     EXPECT_EQ(guard.draws.left(), 0u);
@@ -92,35 +92,35 @@ TEST(HouseUpkeep, SixtyFourUpkeepAndThirtySixDiceAtLevelSix) {
 // In a quarter month the houses roll in character order, before anything else of the month.
 TEST(HouseUpkeep, QuarterDiceTakenInCharacterOrder) {
     test::state_guard guard;
-    game_month = "SEP";
-    totnum = 3;
-    charlist[0] = test::sample_character("A");
-    charlist[0].house = 1;
-    charlist[1] = test::sample_character("B");
-    charlist[1].house = 0;
-    charlist[2] = test::sample_character("C");
-    charlist[2].house = 2;
+    test::the_month().game_month = "SEP";
+    test::the_month().totnum = 3;
+    test::the_month().charlist[0] = test::sample_character("A");
+    test::the_month().charlist[0].house = 1;
+    test::the_month().charlist[1] = test::sample_character("B");
+    test::the_month().charlist[1].house = 0;
+    test::the_month().charlist[2] = test::sample_character("C");
+    test::the_month().charlist[2].house = 2;
     for (int roll : {6, 1, 1, 1, 2}) {
         guard.draws.push(test::draw_for(6, roll));
     }
-    init_proc();
-    EXPECT_EQ(char_res[0].house_cost, -2 + 6);
-    EXPECT_EQ(char_res[1].house_cost, 0);
-    EXPECT_EQ(char_res[2].house_cost, -4 + 1 + 1 + 1 + 2);
+    init_proc(test::the_month());
+    EXPECT_EQ(test::the_month().char_res[0].house_cost, -2 + 6);
+    EXPECT_EQ(test::the_month().char_res[1].house_cost, 0);
+    EXPECT_EQ(test::the_month().char_res[2].house_cost, -4 + 1 + 1 + 1 + 2);
     EXPECT_EQ(guard.draws.left(), 0u);
 }
 
 TEST(HouseUpkeep, LevelBeyondTheReaderBoundsStops) {
     for (int level : {31, -31, INT_MAX, INT_MIN}) {
         test::state_guard guard;
-        game_month = "MAR";
-        totnum = 2;
-        charlist[1] = test::sample_character("B");
-        charlist[1].house = level;
+        test::the_month().game_month = "MAR";
+        test::the_month().totnum = 2;
+        test::the_month().charlist[1] = test::sample_character("B");
+        test::the_month().charlist[1].house = level;
         int cost = 0;
         int sp = 0;
         try {
-            do_house(cost, sp, 1);
+            do_house(test::the_month(), cost, sp, 1);
             ADD_FAILURE() << "level " << level << " did not stop";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -1);

@@ -35,18 +35,18 @@ const mistress_case cases[] = {
 TEST(MistressUpkeep, EachState) {
     for (const mistress_case& c : cases) {
         test::state_guard guard;
-        totnum = 2;
-        charlist[1] = test::sample_character("B");
-        charlist[1].mistress = c.mistress;
-        charlist[1].sl = c.sl;
+        test::the_month().totnum = 2;
+        test::the_month().charlist[1] = test::sample_character("B");
+        test::the_month().charlist[1].mistress = c.mistress;
+        test::the_month().charlist[1].sl = c.sl;
         // She is the second lady, so the search must look past the first.
-        ladynum = 2;
-        misses[0] = {"JEANNE", 1, 0, 0, 0, "NONE"};
-        misses[1] = {"MARIE", c.lady_sl, c.no_upkeep, 0, c.extra_sp, "B"};
-        char_res[1].miss_sp = c.state;
-        do_miss(1);
-        EXPECT_EQ(char_res[1].miss_cost, c.cost) << c.what;
-        EXPECT_EQ(char_res[1].miss_sp, c.sp) << c.what;
+        test::the_month().ladynum = 2;
+        test::the_month().misses[0] = {"JEANNE", 1, 0, 0, 0, "NONE"};
+        test::the_month().misses[1] = {"MARIE", c.lady_sl, c.no_upkeep, 0, c.extra_sp, "B"};
+        test::the_month().char_res[1].miss_sp = c.state;
+        do_miss(test::the_month(), 1);
+        EXPECT_EQ(test::the_month().char_res[1].miss_cost, c.cost) << c.what;
+        EXPECT_EQ(test::the_month().char_res[1].miss_sp, c.sp) << c.what;
         EXPECT_EQ(guard.out.str(), "") << c.what;
     }
 }
@@ -54,31 +54,31 @@ TEST(MistressUpkeep, EachState) {
 // The one named at month end counts: a new mistress won after the evening with the old one.
 TEST(MistressUpkeep, TheLadyOfMonthEndCounts) {
     test::state_guard guard;
-    totnum = 1;
-    charlist[0] = test::sample_character("A");
-    charlist[0].sl = 4;
-    charlist[0].mistress = "JEANNE";
-    ladynum = 2;
-    misses[0] = {"MARIE", 2, 0, 0, 0, "NONE"};
-    misses[1] = {"JEANNE", 10, 0, 0, 1, "A"};
-    char_res[0].miss_sp = 99;
-    do_miss(0);
-    EXPECT_EQ(char_res[0].miss_cost, 6);
-    EXPECT_EQ(char_res[0].miss_sp, 8);
+    test::the_month().totnum = 1;
+    test::the_month().charlist[0] = test::sample_character("A");
+    test::the_month().charlist[0].sl = 4;
+    test::the_month().charlist[0].mistress = "JEANNE";
+    test::the_month().ladynum = 2;
+    test::the_month().misses[0] = {"MARIE", 2, 0, 0, 0, "NONE"};
+    test::the_month().misses[1] = {"JEANNE", 10, 0, 0, 1, "A"};
+    test::the_month().char_res[0].miss_sp = 99;
+    do_miss(test::the_month(), 0);
+    EXPECT_EQ(test::the_month().char_res[0].miss_cost, 6);
+    EXPECT_EQ(test::the_month().char_res[0].miss_sp, 8);
 }
 
 TEST(MistressUpkeep, UnknownMistressStops) {
     for (const char* name : {"GHOST", "HIDDEN"}) {
         test::state_guard guard;
-        totnum = 3;
-        charlist[2] = test::sample_character("C");
-        charlist[2].mistress = name;
-        ladynum = 1;
-        misses[0] = {"MARIE", 2, 0, 0, 0, "NONE"};
-        misses[1] = {"HIDDEN", 2, 0, 0, 0, "NONE"}; // beyond ladynum
-        char_res[2].miss_sp = -2;
+        test::the_month().totnum = 3;
+        test::the_month().charlist[2] = test::sample_character("C");
+        test::the_month().charlist[2].mistress = name;
+        test::the_month().ladynum = 1;
+        test::the_month().misses[0] = {"MARIE", 2, 0, 0, 0, "NONE"};
+        test::the_month().misses[1] = {"HIDDEN", 2, 0, 0, 0, "NONE"}; // beyond ladynum
+        test::the_month().char_res[2].miss_sp = -2;
         try {
-            do_miss(2);
+            do_miss(test::the_month(), 2);
             ADD_FAILURE() << name << " did not stop";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -1);

@@ -24,13 +24,13 @@ TEST(MonthlySupport, ByConspicuousConsumption) {
     };
     for (const row& r : rows) {
         test::state_guard guard;
-        totnum = 1;
-        charlist[0] = test::sample_character("A");
-        charlist[0].sl = r.sl;
-        charlist[0].consp = r.consp;
+        test::the_month().totnum = 1;
+        test::the_month().charlist[0] = test::sample_character("A");
+        test::the_month().charlist[0].sl = r.sl;
+        test::the_month().charlist[0].consp = r.consp;
         int cost = 99;
         int sp = 99;
-        do_supp(cost, sp, 0);
+        do_supp(test::the_month(), cost, sp, 0);
         EXPECT_EQ(cost, r.expected.cost) << "SL " << r.sl << " consp " << r.consp;
         EXPECT_EQ(sp, r.expected.sp) << "SL " << r.sl << " consp " << r.consp;
     }
@@ -78,13 +78,13 @@ TEST(MonthlyRank, PayAndSpByRankAndStanding) {
     };
     for (const row& r : rows) {
         test::state_guard guard;
-        totnum = 1;
-        charlist[0] = test::sample_character("A");
-        charlist[0].regt = r.regt;
-        charlist[0].rank = r.rank;
+        test::the_month().totnum = 1;
+        test::the_month().charlist[0] = test::sample_character("A");
+        test::the_month().charlist[0].regt = r.regt;
+        test::the_month().charlist[0].rank = r.rank;
         int cost = 0;
         int sp = 0;
-        do_rank(cost, sp, 0);
+        do_rank(test::the_month(), cost, sp, 0);
         EXPECT_EQ(cost, r.expected.cost) << r.regt << " " << r.rank;
         EXPECT_EQ(sp, r.expected.sp) << r.regt << " " << r.rank;
     }
@@ -124,14 +124,14 @@ TEST(MonthlyRank, EveryRankOfEveryRegiment) {
     int cases = 0;
     const auto expect_paid = [&cases](const char* regt, const char* rank, pair_result paid) {
         test::state_guard guard;
-        totnum = 1;
-        charlist[0] = test::sample_character("A");
-        charlist[0].regt = regt;
-        charlist[0].rank = rank;
+        test::the_month().totnum = 1;
+        test::the_month().charlist[0] = test::sample_character("A");
+        test::the_month().charlist[0].regt = regt;
+        test::the_month().charlist[0].rank = rank;
         // Every account record starts at zero; a rank without pay leaves it so.
         int cost = 0;
         int sp = 0;
-        do_rank(cost, sp, 0);
+        do_rank(test::the_month(), cost, sp, 0);
         EXPECT_EQ(cost, paid.cost) << rank << " of " << regt;
         EXPECT_EQ(sp, paid.sp) << rank << " of " << regt;
         ++cases;
@@ -164,12 +164,12 @@ TEST(MonthlyClub, DuesAndSp) {
     };
     for (const row& r : rows) {
         test::state_guard guard;
-        totnum = 1;
-        charlist[0] = test::sample_character("A");
-        charlist[0].club = r.club;
+        test::the_month().totnum = 1;
+        test::the_month().charlist[0] = test::sample_character("A");
+        test::the_month().charlist[0].club = r.club;
         int cost = 99;
         int sp = 99;
-        do_club(cost, sp, 0);
+        do_club(test::the_month(), cost, sp, 0);
         EXPECT_EQ(cost, r.expected.cost) << r.club;
         EXPECT_EQ(sp, r.expected.sp) << r.club;
     }
@@ -194,18 +194,18 @@ TEST(MonthlyPosts, MilitaryAndCivil) {
     };
     for (const row& r : rows) {
         test::state_guard guard;
-        totnum = 1;
-        charlist[0] = test::sample_character("A");
-        charlist[0].mil_post = r.mil_post;
-        charlist[0].civ_post = r.civ_post;
+        test::the_month().totnum = 1;
+        test::the_month().charlist[0] = test::sample_character("A");
+        test::the_month().charlist[0].mil_post = r.mil_post;
+        test::the_month().charlist[0].civ_post = r.civ_post;
         int cost = 99;
         int sp = 99;
-        do_mpost(cost, sp, 0);
+        do_mpost(test::the_month(), cost, sp, 0);
         EXPECT_EQ(cost, r.mil.cost) << r.mil_post;
         EXPECT_EQ(sp, r.mil.sp) << r.mil_post;
         cost = 99;
         sp = 99;
-        do_cpost(cost, sp, 0);
+        do_cpost(test::the_month(), cost, sp, 0);
         EXPECT_EQ(cost, r.civ.cost) << r.civ_post;
         EXPECT_EQ(sp, r.civ.sp) << r.civ_post;
     }
@@ -220,11 +220,11 @@ TEST(MonthlyTitle, Income) {
                         {"EARL", 25}, {"VISCOUNT", 100}, {"COUNT", 100}, {"DUKE", 0}};
     for (const row& r : rows) {
         test::state_guard guard;
-        totnum = 1;
-        charlist[0] = test::sample_character("A");
-        charlist[0].title = r.title;
+        test::the_month().totnum = 1;
+        test::the_month().charlist[0] = test::sample_character("A");
+        test::the_month().charlist[0].title = r.title;
         int income = 99;
-        do_title(income, 0);
+        do_title(test::the_month(), income, 0);
         EXPECT_EQ(income, r.income) << r.title;
     }
 }
@@ -239,11 +239,11 @@ TEST(MonthlyHorses, ByRank) {
                         {"FLD_MARSHAL", -11}, {"NONE", -11},    {"captain", -11}};
     for (const row& r : rows) {
         test::state_guard guard;
-        totnum = 1;
-        charlist[0] = test::sample_character("A");
-        charlist[0].rank = r.rank;
+        test::the_month().totnum = 1;
+        test::the_month().charlist[0] = test::sample_character("A");
+        test::the_month().charlist[0].rank = r.rank;
         int cost = 99;
-        do_horse(cost, 0);
+        do_horse(test::the_month(), cost, 0);
         EXPECT_EQ(cost, r.cost) << r.rank;
     }
 }
@@ -261,30 +261,30 @@ TEST(MonthlyMentions, SpAndAgeing) {
     };
     for (const row& r : rows) {
         test::state_guard guard;
-        totnum = 1;
-        charlist[0] = test::sample_character("A");
-        charlist[0].mid = r.mid;
-        charlist[0].mid1 = r.mid1;
-        charlist[0].mid2 = r.mid2;
-        charlist[0].mid3 = r.mid3;
+        test::the_month().totnum = 1;
+        test::the_month().charlist[0] = test::sample_character("A");
+        test::the_month().charlist[0].mid = r.mid;
+        test::the_month().charlist[0].mid1 = r.mid1;
+        test::the_month().charlist[0].mid2 = r.mid2;
+        test::the_month().charlist[0].mid3 = r.mid3;
         int sp = 99;
-        do_mid(sp, 0);
+        do_mid(test::the_month(), sp, 0);
         const std::string what = std::to_string(r.mid) + "," + std::to_string(r.mid1) + "," +
                                  std::to_string(r.mid2) + "," + std::to_string(r.mid3);
         EXPECT_EQ(sp, r.sp) << what;
-        EXPECT_EQ(charlist[0].mid, r.new_mid) << what;
-        EXPECT_EQ(charlist[0].mid1, r.new_mid1) << what;
-        EXPECT_EQ(charlist[0].mid2, r.new_mid2) << what;
-        EXPECT_EQ(charlist[0].mid3, r.new_mid3) << what;
+        EXPECT_EQ(test::the_month().charlist[0].mid, r.new_mid) << what;
+        EXPECT_EQ(test::the_month().charlist[0].mid1, r.new_mid1) << what;
+        EXPECT_EQ(test::the_month().charlist[0].mid2, r.new_mid2) << what;
+        EXPECT_EQ(test::the_month().charlist[0].mid3, r.new_mid3) << what;
     }
 }
 
 // A whole record, worked out item by item; a second character shows every index is visited.
 TEST(MonthlyInitProc, FillsEveryFixedItemOnce) {
     test::state_guard guard;
-    game_month = "APR"; // no quarter month: no die may be rolled
-    totnum = 2;
-    char_rec& a = charlist[0];
+    test::the_month().game_month = "APR"; // no quarter month: no die may be rolled
+    test::the_month().totnum = 2;
+    char_rec& a = test::the_month().charlist[0];
     a = test::sample_character("A");
     a.sl = 5;
     a.consp = 1;
@@ -301,7 +301,7 @@ TEST(MonthlyInitProc, FillsEveryFixedItemOnce) {
     a.mid1 = 1;
     a.mid2 = 0;
     a.mid3 = 0;
-    char_rec& b = charlist[1];
+    char_rec& b = test::the_month().charlist[1];
     b = test::sample_character("B");
     b.sl = 3;
     b.regt = "FR";
@@ -311,9 +311,9 @@ TEST(MonthlyInitProc, FillsEveryFixedItemOnce) {
     b.purchase = 3;
     b.mid3 = 6;
 
-    init_proc();
+    init_proc(test::the_month());
 
-    const res_rec& r = char_res[0];
+    const res_rec& r = test::the_month().char_res[0];
     EXPECT_EQ(r.supp_cost, -15);
     EXPECT_EQ(r.supp_sp, 1);
     EXPECT_EQ(r.allow, 20);
@@ -343,7 +343,7 @@ TEST(MonthlyInitProc, FillsEveryFixedItemOnce) {
     EXPECT_EQ(a.mid2, 1);
     EXPECT_EQ(a.mid3, 0);
 
-    const res_rec& s = char_res[1];
+    const res_rec& s = test::the_month().char_res[1];
     EXPECT_EQ(s.supp_cost, -6);
     EXPECT_EQ(s.supp_sp, 0);
     EXPECT_EQ(s.allow, 7);

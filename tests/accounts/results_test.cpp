@@ -15,10 +15,10 @@ namespace {
 
 // The character of the hand-written sheet tests/accounts/sheet_char1.res.
 void sheet_character() {
-    game_month = "MAR";
-    game_year = 1632;
-    totnum = 1;
-    char_rec& c = charlist[0];
+    test::the_month().game_month = "MAR";
+    test::the_month().game_year = 1632;
+    test::the_month().totnum = 1;
+    char_rec& c = test::the_month().charlist[0];
     c.player = "JEAN_MARTIN";
     c.name = "PIERRE_DU_VAL";
     c.regt = "KM";
@@ -37,7 +37,7 @@ void sheet_character() {
     c.expertise = 6.5f;
     c.endurance = 168;
 
-    res_rec& r = char_res[0];
+    res_rec& r = test::the_month().char_res[0];
     r.supp_cost = -21;
     r.supp_sp = 1;
     r.allow = 20;
@@ -65,12 +65,11 @@ void sheet_character() {
 
 // A June 1640 month of `count` sample characters named CHAR_1, CHAR_2, ...
 void june_month(int count) {
-    game_month = "JUN";
-    game_year = 1640;
-    totnum = count;
+    test::the_month().game_month = "JUN";
+    test::the_month().game_year = 1640;
+    test::the_month().totnum = count;
     for (int k = 0; k < count; ++k) {
-        charlist[static_cast<std::size_t>(k)] =
-            test::sample_character("CHAR_" + std::to_string(k + 1));
+        test::the_month().character(k) = test::sample_character("CHAR_" + std::to_string(k + 1));
     }
 }
 
@@ -79,16 +78,16 @@ TEST(ResultsSheet, MatchesTheHandWrittenSheet) {
     test::temp_dir dir;
     test::enter(dir.path());
     sheet_character();
-    apply_month_totals();
-    dump_results(test::on_disk());
+    apply_month_totals(test::the_month());
+    dump_results(test::the_month(), test::on_disk());
     const std::string expected =
         test::read_file(fs::path(TURN_SOURCE_DIR) / "tests" / "accounts" / "sheet_char1.res");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(test::read_file(dir / "char1.res"), expected);
-    EXPECT_EQ(char_res[0].tot_cost, 103);
-    EXPECT_EQ(char_res[0].tot_sp, 37);
-    EXPECT_EQ(charlist[0].wealth, 583);
-    EXPECT_EQ(charlist[0].sl, 8);
+    EXPECT_EQ(test::the_month().char_res[0].tot_cost, 103);
+    EXPECT_EQ(test::the_month().char_res[0].tot_sp, 37);
+    EXPECT_EQ(test::the_month().charlist[0].wealth, 583);
+    EXPECT_EQ(test::the_month().charlist[0].sl, 8);
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
 }
@@ -96,17 +95,17 @@ TEST(ResultsSheet, MatchesTheHandWrittenSheet) {
 // Writes one sheet whose only SP item is `sp` and whose only money item is `money`.
 std::string sheet_with(int sl, int sp, int wealth, int money) {
     test::temp_dir dir;
-    totnum = 1;
-    charlist[0] = test::sample_character("A");
-    charlist[0].sl = sl;
-    charlist[0].wealth = wealth;
-    char_res[0] = res_rec{};
-    char_res[0].gam_sp = sp;
-    char_res[0].wk_cost[1] = money;
-    apply_month_totals();
+    test::the_month().totnum = 1;
+    test::the_month().charlist[0] = test::sample_character("A");
+    test::the_month().charlist[0].sl = sl;
+    test::the_month().charlist[0].wealth = wealth;
+    test::the_month().char_res[0] = res_rec{};
+    test::the_month().char_res[0].gam_sp = sp;
+    test::the_month().char_res[0].wk_cost[1] = money;
+    apply_month_totals(test::the_month());
     text_writer out;
     EXPECT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
-    write_results(0, out);
+    write_results(test::the_month(), 0, out);
     EXPECT_TRUE(out.close());
     return test::read_file(dir / "sheet");
 }
@@ -118,25 +117,25 @@ TEST(ResultsSheet, WritingASheetChangesNothing) {
     test::temp_dir dir;
     test::enter(dir.path());
     sheet_character();
-    apply_month_totals();
-    const char_rec before = charlist[0];
-    const res_rec results = char_res[0];
+    apply_month_totals(test::the_month());
+    const char_rec before = test::the_month().charlist[0];
+    const res_rec results = test::the_month().char_res[0];
     const std::string expected =
         test::read_file(fs::path(TURN_SOURCE_DIR) / "tests" / "accounts" / "sheet_char1.res");
     for (const char* name : {"first", "second"}) {
         SCOPED_TRACE(name);
         text_writer out;
         ASSERT_TRUE(out.open(test::on_disk(), name));
-        write_results(0, out);
+        write_results(test::the_month(), 0, out);
         ASSERT_TRUE(out.close());
         EXPECT_EQ(test::read_file(dir / name), expected);
-        EXPECT_EQ(charlist[0].wealth, before.wealth);
-        EXPECT_EQ(charlist[0].sl, before.sl);
-        EXPECT_EQ(char_res[0].tot_cost, results.tot_cost);
-        EXPECT_EQ(char_res[0].tot_sp, results.tot_sp);
+        EXPECT_EQ(test::the_month().charlist[0].wealth, before.wealth);
+        EXPECT_EQ(test::the_month().charlist[0].sl, before.sl);
+        EXPECT_EQ(test::the_month().char_res[0].tot_cost, results.tot_cost);
+        EXPECT_EQ(test::the_month().char_res[0].tot_sp, results.tot_sp);
     }
-    EXPECT_EQ(charlist[0].wealth, 583);
-    EXPECT_EQ(charlist[0].sl, 8);
+    EXPECT_EQ(test::the_month().charlist[0].wealth, 583);
+    EXPECT_EQ(test::the_month().charlist[0].sl, 8);
 }
 
 TEST(ResultsSheet, SocialLevelStepRule) {
@@ -152,8 +151,8 @@ TEST(ResultsSheet, SocialLevelStepRule) {
     for (const row& r : rows) {
         test::state_guard guard;
         const std::string sheet = sheet_with(r.sl, r.sp, 100, 0);
-        EXPECT_EQ(charlist[0].sl, r.new_sl) << "SL " << r.sl << " S " << r.sp;
-        EXPECT_EQ(char_res[0].tot_sp, r.sp);
+        EXPECT_EQ(test::the_month().charlist[0].sl, r.new_sl) << "SL " << r.sl << " S " << r.sp;
+        EXPECT_EQ(test::the_month().char_res[0].tot_sp, r.sp);
         EXPECT_NE(sheet.find(strf("Current Social Level = %2d\n\n", r.new_sl)), std::string::npos)
             << sheet;
     }
@@ -162,8 +161,8 @@ TEST(ResultsSheet, SocialLevelStepRule) {
 TEST(ResultsSheet, MoneyTotalChangesWealthEvenBelowZero) {
     test::state_guard guard;
     const std::string sheet = sheet_with(2, 2, 10, -50);
-    EXPECT_EQ(charlist[0].wealth, -40);
-    EXPECT_EQ(char_res[0].tot_cost, -50);
+    EXPECT_EQ(test::the_month().charlist[0].wealth, -40);
+    EXPECT_EQ(test::the_month().char_res[0].tot_cost, -50);
     EXPECT_NE(sheet.find("Current Wealth\t      = -40\n\n"), std::string::npos) << sheet;
     EXPECT_NE(sheet.find(strf("%50s -50          2\n", " ")), std::string::npos) << sheet;
 }
@@ -171,35 +170,35 @@ TEST(ResultsSheet, MoneyTotalChangesWealthEvenBelowZero) {
 TEST(ResultsSheet, PurchasesShownNegativeAndSubtracted) {
     test::state_guard guard;
     test::temp_dir dir;
-    totnum = 1;
-    charlist[0] = test::sample_character("A");
-    charlist[0].wealth = 200;
-    char_res[0].buy = 40;
-    char_res[0].allow = 20;
-    charlist[0].allowance = 20;
-    apply_month_totals();
+    test::the_month().totnum = 1;
+    test::the_month().charlist[0] = test::sample_character("A");
+    test::the_month().charlist[0].wealth = 200;
+    test::the_month().char_res[0].buy = 40;
+    test::the_month().char_res[0].allow = 20;
+    test::the_month().charlist[0].allowance = 20;
+    apply_month_totals(test::the_month());
     text_writer out;
     ASSERT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
-    write_results(0, out);
+    write_results(test::the_month(), 0, out);
     ASSERT_TRUE(out.close());
     const std::string sheet = test::read_file(dir / "sheet");
     EXPECT_NE(sheet.find("\nBUY" + std::string(47, ' ') + " -40\n"), std::string::npos) << sheet;
-    EXPECT_EQ(char_res[0].tot_cost, -20);
-    EXPECT_EQ(charlist[0].wealth, 180);
+    EXPECT_EQ(test::the_month().char_res[0].tot_cost, -20);
+    EXPECT_EQ(test::the_month().charlist[0].wealth, 180);
 }
 
 TEST(ResultsSheet, GamblingRowShowsNoMoney) {
     test::state_guard guard;
     test::temp_dir dir;
-    totnum = 1;
-    charlist[0] = test::sample_character("A");
-    char_res[0].gam_sp = 1;
-    char_res[0].gam_stakes = 300;
-    char_res[0].wk_cost[1] = 50;
-    apply_month_totals();
+    test::the_month().totnum = 1;
+    test::the_month().charlist[0] = test::sample_character("A");
+    test::the_month().char_res[0].gam_sp = 1;
+    test::the_month().char_res[0].gam_stakes = 300;
+    test::the_month().char_res[0].wk_cost[1] = 50;
+    apply_month_totals(test::the_month());
     text_writer out;
     ASSERT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
-    write_results(0, out);
+    write_results(test::the_month(), 0, out);
     ASSERT_TRUE(out.close());
     const std::string sheet = test::read_file(dir / "sheet");
     EXPECT_NE(sheet.find("\nGAMBLING:" + std::string(41, ' ') + "   0          1\n"),
@@ -208,7 +207,7 @@ TEST(ResultsSheet, GamblingRowShowsNoMoney) {
     EXPECT_NE(sheet.find("\nWEEK #2DUT" + std::string(40, ' ') + "  50          0\n"),
               std::string::npos)
         << sheet;
-    EXPECT_EQ(char_res[0].tot_cost, 50);
+    EXPECT_EQ(test::the_month().char_res[0].tot_cost, 50);
 }
 
 TEST(ResultsSheet, OneSheetPerCharacterNamedByNumber) {
@@ -217,11 +216,11 @@ TEST(ResultsSheet, OneSheetPerCharacterNamedByNumber) {
     test::enter(dir.path());
     june_month(3);
     for (std::size_t k = 0; k < 3; ++k) {
-        charlist[k].wealth = 100 * static_cast<int>(k + 1);
-        char_res[k].allow = 5;
+        test::the_month().charlist[k].wealth = 100 * static_cast<int>(k + 1);
+        test::the_month().char_res[k].allow = 5;
     }
-    apply_month_totals();
-    dump_results(test::on_disk());
+    apply_month_totals(test::the_month());
+    dump_results(test::the_month(), test::on_disk());
     EXPECT_EQ(test::list_files(dir.path()),
               (std::vector<std::string>{"char1.res", "char2.res", "char3.res"}));
     for (int k = 1; k <= 3; ++k) {
@@ -239,7 +238,7 @@ TEST(ResultsSheet, SheetThatCannotBeCreatedStops) {
     june_month(3);
     fs::create_directory(dir / "char2.res"); // no file can be created under this name
     try {
-        dump_results(test::on_disk());
+        dump_results(test::the_month(), test::on_disk());
         ADD_FAILURE() << "no stop";
     } catch (const run_stop& stop) {
         EXPECT_EQ(stop.status, -10);
@@ -258,7 +257,7 @@ TEST(ResultsSheet, FailedWriteStopsLikeAFailedCreate) {
         // char1.res is created, written, closed and renamed into place; then char2.res fails.
         const test::call_fault full_disk(6);
         try {
-            dump_results(test::on_disk());
+            dump_results(test::the_month(), test::on_disk());
             ADD_FAILURE() << "no stop";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -10);
@@ -277,19 +276,19 @@ TEST(ResultsSheet, TotalsTooLargeStopBeforeAnySheet) {
     test::temp_dir dir;
     test::enter(dir.path());
     june_month(2);
-    char_res[1].house_cost = -1073741824;
-    char_res[1].wk_cost = {-300000000, -300000000, -300000000, -300000000};
+    test::the_month().char_res[1].house_cost = -1073741824;
+    test::the_month().char_res[1].wk_cost = {-300000000, -300000000, -300000000, -300000000};
     try {
-        apply_month_totals();
-        dump_results(test::on_disk());
+        apply_month_totals(test::the_month());
+        dump_results(test::the_month(), test::on_disk());
         ADD_FAILURE() << "no stop";
     } catch (const run_stop& stop) {
         EXPECT_EQ(stop.status, -1);
     }
     EXPECT_TRUE(test::list_files(dir.path()).empty());
     EXPECT_EQ(guard.err.str().rfind("ERROR char2.res: ", 0), 0u) << guard.err.str();
-    EXPECT_EQ(charlist[0].wealth, 500);
-    EXPECT_EQ(charlist[1].wealth, 500);
+    EXPECT_EQ(test::the_month().charlist[0].wealth, 500);
+    EXPECT_EQ(test::the_month().charlist[1].wealth, 500);
 }
 
 } // namespace

@@ -25,9 +25,9 @@ constexpr int months_played = 12;
 // The control file and the ladies file read into memory, as a month starts; 0 when both read.
 int run_turn_readers() {
     try {
-        month_inputs inputs;
-        get_control(inputs);
-        return getladies(inputs);
+        month_state& state = test::the_month();
+        get_control(state);
+        return getladies(state);
     } catch (const run_stop& stop) {
         return stop.status;
     }
@@ -76,18 +76,19 @@ void check_month(const fs::path& dir, const game::snapshot& inputs,
         seen.insert("no answer to a challenge");
     }
 
-    const std::vector<char_rec> after = campaign::read_characters(dir, totnum);
-    ASSERT_EQ(static_cast<int>(before.size()), totnum);
-    for (int i = 0; i < totnum; ++i) {
+    const std::vector<char_rec> after = campaign::read_characters(dir, test::the_month().totnum);
+    ASSERT_EQ(static_cast<int>(before.size()), test::the_month().totnum);
+    for (int i = 0; i < test::the_month().totnum; ++i) {
         SCOPED_TRACE(strf("char%d", i + 1));
         const char_rec& old = before[static_cast<std::size_t>(i)];
-        const char_rec& rec = charlist[static_cast<std::size_t>(i)];
+        const char_rec& rec = test::the_month().character(i);
 
         // The sheet adds up, and its totals are what the month did to wealth and SL.
         const campaign::results_sheet sheet =
             campaign::parse_sheet(test::read_file(dir / strf("char%d.res", i + 1)));
         ASSERT_TRUE(sheet.complete);
-        EXPECT_EQ(sheet.heading, strf("%33s  %d", game_month.c_str(), game_year));
+        EXPECT_EQ(sheet.heading, strf("%33s  %d", test::the_month().game_month.c_str(),
+                                      test::the_month().game_year));
         long long money = 0;
         long long sp = 0;
         for (const campaign::sheet_row& row : sheet.rows) {
@@ -114,13 +115,14 @@ void check_month(const fs::path& dir, const game::snapshot& inputs,
         EXPECT_EQ(campaign::describe(after[static_cast<std::size_t>(i)]),
                   campaign::describe(campaign::next_month_record(rec)));
         // This month's file, orders and all, is kept under the month's name.
-        EXPECT_EQ(test::read_file(dir / strf("char%d.%s", i + 1, game_month.c_str())),
-                  inputs.at(char_file_name(i + 1)));
+        EXPECT_EQ(
+            test::read_file(dir / strf("char%d.%s", i + 1, test::the_month().game_month.c_str())),
+            inputs.at(char_file_name(i + 1)));
         EXPECT_FALSE(fs::exists(dir / strf("char%d.upd", i + 1)));
 
         bool loaded = rec.mistress == "NONE";
-        for (int l = 0; l < ladynum; ++l) {
-            loaded = loaded || misses[static_cast<std::size_t>(l)].lname == rec.mistress;
+        for (int l = 0; l < test::the_month().ladynum; ++l) {
+            loaded = loaded || test::the_month().lady(l).lname == rec.mistress;
         }
         EXPECT_TRUE(loaded) << "mistress " << rec.mistress << " is no lady of the file";
         if (rec.mistress != old.mistress) {
@@ -132,17 +134,20 @@ void check_month(const fs::path& dir, const game::snapshot& inputs,
     }
 
     EXPECT_EQ(test::read_file(dir / "CTRL.TQF"), inputs.at("CTRL.TQF"));
-    EXPECT_EQ(test::read_file(dir / ("ladies." + game_month)), inputs.at("ladies.tqf"));
+    EXPECT_EQ(test::read_file(dir / ("ladies." + test::the_month().game_month)),
+              inputs.at("ladies.tqf"));
     // The duel log only ever grows.
     const std::string old_log = inputs.count("duels.tqf") ? inputs.at("duels.tqf") : "";
     EXPECT_EQ(test::read_file(dir / "duels.tqf").substr(0, old_log.size()), old_log);
 
     // The ladies file reads back into the ladies of memory.
-    std::vector<lady_rec> in_memory(misses.begin(), misses.begin() + ladynum);
-    const ladies_read reread = read_ladies(test::read_file(dir / "ladies.tqf"), ladynum);
+    std::vector<lady_rec> in_memory(test::the_month().misses.begin(),
+                                    test::the_month().misses.begin() + test::the_month().ladynum);
+    const ladies_read reread =
+        read_ladies(test::read_file(dir / "ladies.tqf"), test::the_month().ladynum);
     ASSERT_FALSE(reread.refused);
-    ASSERT_EQ(static_cast<int>(reread.ladies.size()), ladynum);
-    for (int l = 0; l < ladynum; ++l) {
+    ASSERT_EQ(static_cast<int>(reread.ladies.size()), test::the_month().ladynum);
+    for (int l = 0; l < test::the_month().ladynum; ++l) {
         EXPECT_EQ(campaign::describe(reread.ladies[static_cast<std::size_t>(l)]),
                   campaign::describe(in_memory[static_cast<std::size_t>(l)]));
         if (in_memory[static_cast<std::size_t>(l)].suitor !=
@@ -150,20 +155,21 @@ void check_month(const fs::path& dir, const game::snapshot& inputs,
             seen.insert("a lady changes lover");
         }
     }
-    note_descriptions(seen, test::read_file(dir / ("gossip." + game_month)));
-    if (game_month == "MAR" || game_month == "JUN" || game_month == "SEP" || game_month == "DEC") {
+    note_descriptions(seen, test::read_file(dir / ("gossip." + test::the_month().game_month)));
+    if (test::the_month().game_month == "MAR" || test::the_month().game_month == "JUN" ||
+        test::the_month().game_month == "SEP" || test::the_month().game_month == "DEC") {
         seen.insert("quarter month");
     }
 }
 
 // Plays the month in dir in this process with the month's own seeded dice; `inspect` sees the
-// run's records before they are reset.
+// run's records as the run left them.
 template <class F> month_run play(const fs::path& dir, F inspect) {
     test::state_guard guard;
     set_dice(nullptr);
     test::enter(dir);
     month_run run;
-    run.status = run_turn();
+    run.status = run_turn(guard.month);
     run.out = guard.out.str();
     run.err = guard.err.str();
     inspect(run);
@@ -201,8 +207,9 @@ TEST_P(Campaign, TwelveMonthsInARow) {
             test::state_guard guard;
             test::enter(dir.path());
             ASSERT_EQ(run_turn_readers(), 0) << guard.out.str() << guard.err.str();
-            ladies_before.assign(misses.begin(), misses.begin() + ladynum);
-            before = campaign::read_characters(dir.path(), totnum);
+            ladies_before.assign(test::the_month().misses.begin(),
+                                 test::the_month().misses.begin() + test::the_month().ladynum);
+            before = campaign::read_characters(dir.path(), test::the_month().totnum);
         }
 
         const month_run run = play(dir.path(), [&](const month_run& played) {
@@ -282,8 +289,9 @@ void play_extreme_campaign(unsigned seed, extreme_tally& tally) {
             test::state_guard guard;
             test::enter(dir.path());
             ASSERT_EQ(run_turn_readers(), 0) << guard.out.str() << guard.err.str();
-            ladies_before.assign(misses.begin(), misses.begin() + ladynum);
-            before = campaign::read_characters(dir.path(), totnum);
+            ladies_before.assign(test::the_month().misses.begin(),
+                                 test::the_month().misses.begin() + test::the_month().ladynum);
+            before = campaign::read_characters(dir.path(), test::the_month().totnum);
         }
         const month_run run = play(dir.path(), [&](const month_run& played) {
             if (played.status == 0) {

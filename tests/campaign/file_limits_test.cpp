@@ -98,13 +98,13 @@ TEST(FileLimits, AMonthLeavingAValueTheFileCannotHoldIsRefusedWhole) {
         test::write_file(dir / "char1.tqf", test::character_file(rec));
         const game::snapshot before = game::take(dir.path());
         test::enter(dir.path());
-        const int status = run_turn();
+        const int status = run_turn(guard.month);
         const std::string refusal = c.refusal;
         if (refusal.empty()) {
             ASSERT_EQ(status, 0) << guard.out.str() << guard.err.str();
             const std::vector<char_rec> next = campaign::read_characters(dir.path(), 1);
-            EXPECT_EQ(campaign::describe(next[0]),
-                      campaign::describe(campaign::next_month_record(charlist[0])));
+            EXPECT_EQ(campaign::describe(next[0]), campaign::describe(campaign::next_month_record(
+                                                       test::the_month().charlist[0])));
             continue;
         }
         EXPECT_EQ(status, -1);

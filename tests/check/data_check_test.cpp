@@ -25,10 +25,10 @@ char_rec plain_character(const std::string& name) {
 }
 
 void two_ladies_loaded() {
-    ladynum = 2;
-    misses[0] = {"MARIE", 8, 0, 0, 0, "NONE"};
-    misses[1] = {"ISABELLE", 11, 0, 0, 0, "NONE"};
-    misses[2] = {"HIDDEN", 5, 0, 0, 0, "NONE"}; // beyond ladynum: not read
+    test::the_month().ladynum = 2;
+    test::the_month().misses[0] = {"MARIE", 8, 0, 0, 0, "NONE"};
+    test::the_month().misses[1] = {"ISABELLE", 11, 0, 0, 0, "NONE"};
+    test::the_month().misses[2] = {"HIDDEN", 5, 0, 0, 0, "NONE"}; // beyond ladynum: not read
 }
 
 struct field_case {
@@ -82,13 +82,13 @@ TEST(DataCheck, EachFieldAgainstItsList) {
     for (const field_case& c : field_cases) {
         test::state_guard guard;
         two_ladies_loaded();
-        totnum = 3;
+        test::the_month().totnum = 3;
         for (std::size_t k = 0; k < 3; ++k) {
-            charlist[k] = plain_character(test::numbered_name(k + 1));
+            test::the_month().charlist[k] = plain_character(test::numbered_name(k + 1));
         }
-        c.set(charlist[2]);
+        c.set(test::the_month().charlist[2]);
         const int expected = *c.message == '\0' ? 0 : 1;
-        EXPECT_EQ(parse_dat(month_inputs{}), expected) << c.what;
+        EXPECT_EQ(parse_dat(test::the_month()), expected) << c.what;
         EXPECT_EQ(guard.out.str(), c.message) << c.what;
         EXPECT_EQ(guard.err.str(), "") << c.what;
     }
@@ -97,22 +97,22 @@ TEST(DataCheck, EachFieldAgainstItsList) {
 TEST(DataCheck, AllSevenMessagesInOrderAndEveryCharacterReported) {
     test::state_guard guard;
     two_ladies_loaded();
-    totnum = 12;
+    test::the_month().totnum = 12;
     for (std::size_t k = 0; k < 12; ++k) {
-        charlist[k] = plain_character(test::numbered_name(k + 1));
+        test::the_month().charlist[k] = plain_character(test::numbered_name(k + 1));
     }
-    charlist[0].club = "WHITES";
-    charlist[0].title = "DUKE";
-    charlist[11] = {};
-    charlist[11].regt = "X";
-    charlist[11].rank = "X";
-    charlist[11].club = "X";
-    charlist[11].mistress = "X";
-    charlist[11].mil_post = "X";
-    charlist[11].civ_post = "X";
-    charlist[11].title = "X";
+    test::the_month().charlist[0].club = "WHITES";
+    test::the_month().charlist[0].title = "DUKE";
+    test::the_month().charlist[11] = {};
+    test::the_month().charlist[11].regt = "X";
+    test::the_month().charlist[11].rank = "X";
+    test::the_month().charlist[11].club = "X";
+    test::the_month().charlist[11].mistress = "X";
+    test::the_month().charlist[11].mil_post = "X";
+    test::the_month().charlist[11].civ_post = "X";
+    test::the_month().charlist[11].title = "X";
 
-    EXPECT_EQ(parse_dat(month_inputs{}), 9);
+    EXPECT_EQ(parse_dat(test::the_month()), 9);
     EXPECT_EQ(guard.out.str(), "ERROR in char# 1's club  not legal\n"
                                "ERROR in char# 1's title not legal\n"
                                "ERROR in char#12's regt. not legal\n"
@@ -127,15 +127,16 @@ TEST(DataCheck, AllSevenMessagesInOrderAndEveryCharacterReported) {
 TEST(DataCheck, ReaderProblemsEachCountOneError) {
     test::state_guard guard;
     two_ladies_loaded();
-    totnum = 4;
+    test::the_month().totnum = 4;
     for (std::size_t k = 0; k < 4; ++k) {
-        charlist[k] = plain_character(test::numbered_name(k + 1));
+        test::the_month().charlist[k] = plain_character(test::numbered_name(k + 1));
     }
-    month_inputs inputs;
-    inputs.characters[3].problems.push_back({20, "no readable number for the wealth in \"lots\""});
-    inputs.characters[3].problems.push_back({22, "house level 99 is outside -30..30"});
-    inputs.characters[1].problems.push_back({7, "something odd"});
-    EXPECT_EQ(parse_dat(inputs), 3);
+    month_state& state = test::the_month();
+    state.inputs.characters[3].problems.push_back(
+        {20, "no readable number for the wealth in \"lots\""});
+    state.inputs.characters[3].problems.push_back({22, "house level 99 is outside -30..30"});
+    state.inputs.characters[1].problems.push_back({7, "something odd"});
+    EXPECT_EQ(parse_dat(state), 3);
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "ERROR char2.tqf line 7: something odd\n"
                                "ERROR char4.tqf line 20: no readable number for the wealth in "
@@ -148,7 +149,7 @@ TEST(DataCheck, ProblemsOfARealFileAreReported) {
     test::temp_dir dir;
     test::enter(dir.path());
     two_ladies_loaded();
-    totnum = 2;
+    test::the_month().totnum = 2;
     test::write_file(dir / "char1.tqf", test::character_file(plain_character("GOOD")));
     // Wealth unreadable on line 20, and the club name is too long for its field.
     char_rec bad = plain_character("BAD");
@@ -159,10 +160,10 @@ TEST(DataCheck, ProblemsOfARealFileAreReported) {
     text.replace(wealth, 3, "abc");
     test::write_file(dir / "char2.tqf", text);
 
-    month_inputs inputs;
-    ASSERT_EQ(chget(inputs), 0);
+    month_state& state = test::the_month();
+    ASSERT_EQ(chget(state), 0);
     // The long club is also no club of the list: three errors in all.
-    EXPECT_EQ(parse_dat(inputs), 3);
+    EXPECT_EQ(parse_dat(state), 3);
     EXPECT_EQ(guard.out.str(), "ERROR in char# 2's club  not legal\n");
     const std::string err = guard.err.str();
     EXPECT_NE(err.find("ERROR char2.tqf line 20: "), std::string::npos) << err;

@@ -19,15 +19,15 @@ int count_lines(const std::string& text) {
 
 // Ten characters C1..C10 and three loaded ladies; a fourth lady lies beyond ladynum.
 void ten_characters_three_ladies() {
-    totnum = 10;
+    test::the_month().totnum = 10;
     for (int k = 0; k < 10; ++k) {
-        charlist[static_cast<std::size_t>(k)] = test::sample_character(test::numbered_name(k + 1));
+        test::the_month().character(k) = test::sample_character(test::numbered_name(k + 1));
     }
-    ladynum = 3;
-    misses[0] = {"MARIE", 8, 0, 0, 0, "NONE"};
-    misses[1] = {"ISABELLE", 11, 0, 0, 0, "C2"};
-    misses[2] = {"GHOST", 5, 0, 0, 0, "NOBODY"};
-    misses[3] = {"HIDDEN", 5, 0, 0, 0, "NONE"};
+    test::the_month().ladynum = 3;
+    test::the_month().misses[0] = {"MARIE", 8, 0, 0, 0, "NONE"};
+    test::the_month().misses[1] = {"ISABELLE", 11, 0, 0, 0, "C2"};
+    test::the_month().misses[2] = {"GHOST", 5, 0, 0, 0, "NOBODY"};
+    test::the_month().misses[3] = {"HIDDEN", 5, 0, 0, 0, "NONE"};
 }
 
 struct order_case {
@@ -121,7 +121,7 @@ TEST(OrderCheck, VerdictOfEachOrder) {
     for (const order_case& c : order_cases) {
         test::state_guard guard;
         ten_characters_three_ladies();
-        const int result = strnchk(c.order, 2, 2);
+        const int result = strnchk(test::the_month(), c.order, 2, 2);
         EXPECT_EQ(result, c.messages == 0 ? 0 : -1) << c.order;
         const std::string expected_out = c.messages == 0 ? "" : "ERRORS found in char# 3  week#2\n";
         EXPECT_EQ(guard.out.str(), expected_out) << c.order;
@@ -137,7 +137,7 @@ TEST(OrderCheck, VerdictOfEachOrder) {
 TEST(OrderCheck, ComplaintNamesCharacterWeekActionAndReason) {
     test::state_guard guard;
     ten_characters_three_ladies();
-    EXPECT_EQ(strnchk("CAR:TDY51", 2, 2), -1);
+    EXPECT_EQ(strnchk(test::the_month(), "CAR:TDY51", 2, 2), -1);
     EXPECT_EQ(guard.out.str(), "ERRORS found in char# 3  week#2\n");
     EXPECT_EQ(guard.err.str(),
               "ERROR char3.tqf week 2: action \"TDY51\" names character 51, but there are 10\n");
@@ -146,13 +146,13 @@ TEST(OrderCheck, ComplaintNamesCharacterWeekActionAndReason) {
 TEST(OrderCheck, ArgumentsJudgedAgainstTheCountOfCharacters) {
     test::state_guard guard;
     ten_characters_three_ladies();
-    totnum = 1;
-    EXPECT_EQ(strnchk("TDY1", 0, 1), 0);
-    EXPECT_EQ(strnchk("DUL2", 0, 1), -1);
+    test::the_month().totnum = 1;
+    EXPECT_EQ(strnchk(test::the_month(), "TDY1", 0, 1), 0);
+    EXPECT_EQ(strnchk(test::the_month(), "DUL2", 0, 1), -1);
     EXPECT_EQ(guard.err.str(),
               "ERROR char1.tqf week 1: action \"DUL2\" names character 2, but there is 1\n");
     // ISABELLE's suitor C2 is no longer among the characters in play.
-    EXPECT_EQ(strnchk("COU_ISABELLE", 0, 3), -1);
+    EXPECT_EQ(strnchk(test::the_month(), "COU_ISABELLE", 0, 3), -1);
     EXPECT_EQ(guard.out.str(),
               "ERRORS found in char# 1  week#1\nERRORS found in char# 1  week#3\n");
 }
@@ -160,18 +160,18 @@ TEST(OrderCheck, ArgumentsJudgedAgainstTheCountOfCharacters) {
 TEST(OrderCheck, ParseCountsWeeksAndLeavesOrdersAlone) {
     test::state_guard guard;
     ten_characters_three_ladies();
-    totnum = 12;
+    test::the_month().totnum = 12;
     for (int k = 10; k < 12; ++k) {
-        charlist[static_cast<std::size_t>(k)] = test::sample_character(test::numbered_name(k + 1));
+        test::the_month().character(k) = test::sample_character(test::numbered_name(k + 1));
     }
     // Character 4: two weeks in error (one with two bad actions); character 12: one week.
-    charlist[3].week_act = {"DUT", "XYZ:TDY13", "CAR", "GAM5000000"};
-    charlist[11].week_act = {"DUL13", "DUT", "DUT", "DUT"};
+    test::the_month().charlist[3].week_act = {"DUT", "XYZ:TDY13", "CAR", "GAM5000000"};
+    test::the_month().charlist[11].week_act = {"DUL13", "DUT", "DUT", "DUT"};
     // Character 13 would be beyond totnum: his orders are not looked at.
-    charlist[12].week_act = {"XYZ", "XYZ", "XYZ", "XYZ"};
-    const auto before = charlist;
+    test::the_month().charlist[12].week_act = {"XYZ", "XYZ", "XYZ", "XYZ"};
+    const auto before = test::the_month().charlist;
 
-    EXPECT_EQ(parse(), 3);
+    EXPECT_EQ(parse(test::the_month()), 3);
     EXPECT_EQ(guard.out.str(), "ERRORS found in char# 4  week#2\n"
                                "ERRORS found in char# 4  week#4\n"
                                "ERRORS found in char#12  week#1\n");
@@ -183,19 +183,20 @@ TEST(OrderCheck, ParseCountsWeeksAndLeavesOrdersAlone) {
               "-999999..999999\n"
               "ERROR char12.tqf week 1: action \"DUL13\" names character 13, but there are 12\n");
     for (std::size_t k = 0; k < 13; ++k) {
-        EXPECT_EQ(charlist[k].week_act, before[k].week_act) << "character " << k + 1;
+        EXPECT_EQ(test::the_month().charlist[k].week_act, before[k].week_act)
+            << "character " << k + 1;
     }
 }
 
 TEST(OrderCheck, AllLegalOrdersCountNothing) {
     test::state_guard guard;
     ten_characters_three_ladies();
-    charlist[0].week_act = {"CAR:TDY5,12", "DUL2", "COU_MARIE+2", "GAM-50:BWD"};
-    charlist[1].week_act = {"TDM1", "DUL1", "CAM", "PRA"};
-    totnum = 12;
-    charlist[10] = test::sample_character("C11");
-    charlist[11] = test::sample_character("C12");
-    EXPECT_EQ(parse(), 0);
+    test::the_month().charlist[0].week_act = {"CAR:TDY5,12", "DUL2", "COU_MARIE+2", "GAM-50:BWD"};
+    test::the_month().charlist[1].week_act = {"TDM1", "DUL1", "CAM", "PRA"};
+    test::the_month().totnum = 12;
+    test::the_month().charlist[10] = test::sample_character("C11");
+    test::the_month().charlist[11] = test::sample_character("C12");
+    EXPECT_EQ(parse(test::the_month()), 0);
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
 }

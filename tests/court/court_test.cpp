@@ -17,7 +17,7 @@ using test::duel_room;
 void place_all(duel_room& room) {
     const std::pair<const char*, int> ladies[] = {{"MARIE", 5}, {"MARIANNE", 4}, {"ANN", 3}};
     for (const auto& [name, sl] : ladies) {
-        lady_rec& lady = misses[static_cast<std::size_t>(ladynum++)];
+        lady_rec& lady = test::the_month().lady(test::the_month().ladynum++);
         lady.lname = name;
         lady.lady_sl = sl;
         lady.suitor = "NONE";
@@ -28,10 +28,10 @@ void place_all(duel_room& room) {
 }
 
 lady_rec& marie() {
-    return misses[0];
+    return test::the_month().misses[0];
 }
 lady_rec& ann() {
-    return misses[2];
+    return test::the_month().misses[2];
 }
 
 template <typename F> void expect_stop(F action, int status, const std::string& what) {
@@ -62,13 +62,13 @@ TEST(Courting, NoRivalRollsAndSetsTheCost) {
     for (const row& r : rows) {
         duel_room room;
         place_all(room);
-        char_rec& me = charlist[1];
+        char_rec& me = test::the_month().charlist[1];
         me.sl = r.sl;
         me.week_act[0] = std::string("CAR:") + r.action;
         room.roll(6, r.die);
         int cost = -r.sl; // the carousing earlier in the week
         int sp = 1;
-        court(test::on_disk(), cost, sp, 1, 1, r.action);
+        court(test::the_month(), test::on_disk(), cost, sp, 1, 1, r.action);
         const std::string what = std::string(r.action) + " with SL " + std::to_string(r.sl) +
                                  " and die " + std::to_string(r.die);
         EXPECT_EQ(room.guard.draws.left(), 0u) << what;
@@ -91,11 +91,11 @@ TEST(Courting, RollTable) {
         for (const int die : {need - 1, need}) {
             duel_room room;
             place_all(room);
-            charlist[0].sl = 50;
+            test::the_month().charlist[0].sl = 50;
             marie().lady_sl = 50 + d;
             room.roll(6, die);
-            do_court(0, -1, 0, 0, 0);
-            EXPECT_EQ(charlist[0].mistress, die >= need ? "MARIE" : "NONE")
+            do_court(test::the_month(), 0, -1, 0, 0, 0);
+            EXPECT_EQ(test::the_month().charlist[0].mistress, die >= need ? "MARIE" : "NONE")
                 << "d " << d << " die " << die;
         }
     }
@@ -110,8 +110,8 @@ TEST(Courting, RollTable) {
         duel_room room;
         place_all(room); // d = 0: needs 3
         room.roll(6, r.die);
-        do_court(0, -1, 0, r.effort, r.penalty);
-        EXPECT_EQ(charlist[0].mistress, r.wins ? "MARIE" : "NONE")
+        do_court(test::the_month(), 0, -1, 0, r.effort, r.penalty);
+        EXPECT_EQ(test::the_month().charlist[0].mistress, r.wins ? "MARIE" : "NONE")
             << r.die << " + " << r.effort << " - " << r.penalty;
     }
 }
@@ -119,13 +119,13 @@ TEST(Courting, RollTable) {
 TEST(Courting, HisOwnMistressMeansPractice) {
     duel_room room;
     place_all(room);
-    char_rec& me = charlist[1];
+    char_rec& me = test::the_month().charlist[1];
     me.mistress = "MARIE";
     marie().suitor = "C2";
     me.week_act[2] = "COU_MARIE+3:CAR";
     int cost = -7;
     int sp = 2;
-    court(test::on_disk(), cost, sp, 1, 3, "COU_MARIE+3");
+    court(test::the_month(), test::on_disk(), cost, sp, 1, 3, "COU_MARIE+3");
     EXPECT_EQ(me.week_act[2], "PRA");
     EXPECT_EQ(me.week_act[1], "DUT");
     // A regiment member practises free; no courting cost and no die.
@@ -154,17 +154,17 @@ TEST(Courting, ARivalWhoIsNotAbout) {
     for (const row& r : rows) {
         duel_room room;
         place_all(room);
-        char_rec& lover = charlist[static_cast<std::size_t>(r.suitor)];
+        char_rec& lover = test::the_month().character(r.suitor);
         lover.mistress = "MARIE";
         lover.week_act[0] = r.order;
-        charlist[1].endurance = 30;
+        test::the_month().charlist[1].endurance = 30;
         marie().suitor = lover.name;
         int cost = 0;
         int sp = 0;
-        court(test::on_disk(), cost, sp, 1, 1, "COU_MARIE");
+        court(test::the_month(), test::on_disk(), cost, sp, 1, 1, "COU_MARIE");
         EXPECT_FALSE(room.has_log()) << r.order;
         EXPECT_EQ(cost, -15) << r.order;
-        EXPECT_EQ(charlist[1].mistress, "NONE") << r.order;
+        EXPECT_EQ(test::the_month().charlist[1].mistress, "NONE") << r.order;
         EXPECT_EQ(lover.mistress, "MARIE") << r.order;
         EXPECT_EQ(marie().suitor, lover.name) << r.order;
     }
@@ -184,14 +184,14 @@ TEST(Courting, DoorstepDuelWon) {
     for (const row& r : rows) {
         duel_room room;
         place_all(room);
-        charlist[1].endurance = 30;
-        charlist[3].mistress = "MARIE";
-        charlist[3].week_act[1] = r.rival_order;
+        test::the_month().charlist[1].endurance = 30;
+        test::the_month().charlist[3].mistress = "MARIE";
+        test::the_month().charlist[3].week_act[1] = r.rival_order;
         marie().suitor = "C4";
         room.roll(6, r.die);
         int cost = -5;
         int sp = 1;
-        court(test::on_disk(), cost, sp, 1, 2, "COU_MARIE");
+        court(test::the_month(), test::on_disk(), cost, sp, 1, 2, "COU_MARIE");
         const std::string duel = "--------======== NEW DUEL ========--------\n"
                                  "--------======== WEEK #2 ========--------\n\n"
                                  "C2           has a 50% chance to hit/parry\n"
@@ -201,8 +201,10 @@ TEST(Courting, DoorstepDuelWon) {
         EXPECT_EQ(room.guard.draws.left(), 0u) << r.rival_order;
         EXPECT_EQ(sp, 4) << r.rival_order;
         EXPECT_EQ(cost, -15) << r.rival_order;
-        EXPECT_EQ(charlist[1].mistress, r.wins_her ? "MARIE" : "NONE") << r.rival_order;
-        EXPECT_EQ(charlist[3].mistress, r.wins_her ? "NONE" : "MARIE") << r.rival_order;
+        EXPECT_EQ(test::the_month().charlist[1].mistress, r.wins_her ? "MARIE" : "NONE")
+            << r.rival_order;
+        EXPECT_EQ(test::the_month().charlist[3].mistress, r.wins_her ? "NONE" : "MARIE")
+            << r.rival_order;
         EXPECT_EQ(marie().suitor, r.wins_her ? "C2" : "C4") << r.rival_order;
     }
 }
@@ -210,25 +212,25 @@ TEST(Courting, DoorstepDuelWon) {
 TEST(Courting, DoorstepDuelLostSendsHimToTheBawdyhouse) {
     duel_room room;
     place_all(room);
-    charlist[3].endurance = 30;
-    charlist[3].mistress = "MARIE";
-    charlist[3].week_act[1] = "CAM";
+    test::the_month().charlist[3].endurance = 30;
+    test::the_month().charlist[3].mistress = "MARIE";
+    test::the_month().charlist[3].week_act[1] = "CAM";
     marie().suitor = "C4";
     // Dice for the bawdyhouse visit that follows; a courting roll on them would win her.
     room.roll(6, 6);
     room.roll(100, 50);
     int cost = 1000;
     int sp = 1;
-    court(test::on_disk(), cost, sp, 1, 2, "COU_MARIE");
+    court(test::the_month(), test::on_disk(), cost, sp, 1, 2, "COU_MARIE");
     EXPECT_EQ(room.log(), doorstep_heading + "--------======== NEW DUEL ========--------\n"
                                              "--------======== WEEK #2 ========--------\n\n"
                                              "C2           has a 50% chance to hit/parry\n"
                                              "C4           has a 50% chance to hit/parry\n\n\n"
                                              "C2           has yielded\n");
-    EXPECT_EQ(char_res[3].wk_sp[1], 3);
+    EXPECT_EQ(test::the_month().char_res[3].wk_sp[1], 3);
     EXPECT_NE(cost, -15); // the bawdyhouse's cost, not the courting cost
-    EXPECT_EQ(charlist[1].mistress, "NONE");
-    EXPECT_EQ(charlist[3].mistress, "MARIE");
+    EXPECT_EQ(test::the_month().charlist[1].mistress, "NONE");
+    EXPECT_EQ(test::the_month().charlist[3].mistress, "MARIE");
     EXPECT_EQ(marie().suitor, "C4");
 }
 
@@ -237,24 +239,24 @@ TEST(Courting, DoorstepDuelLostSendsHimToTheBawdyhouse) {
 TEST(Courting, RivalCourtingTheSameLadyTheSameWeek) {
     duel_room room;
     place_all(room);
-    char_rec& me = charlist[1];
+    char_rec& me = test::the_month().charlist[1];
     me.endurance = 30;
     me.mistress = "MARIANNE";
-    misses[1].suitor = "C2";
-    charlist[4].mistress = "ANN";
+    test::the_month().misses[1].suitor = "C2";
+    test::the_month().charlist[4].mistress = "ANN";
     ann().suitor = "C5";
-    charlist[2].week_act[0] = "COU_ANN";
-    charlist[4].week_act[0] = "COU_MARIE+1";
+    test::the_month().charlist[2].week_act[0] = "COU_ANN";
+    test::the_month().charlist[4].week_act[0] = "COU_MARIE+1";
     room.roll(6, 4);
     int cost = 0;
     int sp = 0;
-    court(test::on_disk(), cost, sp, 1, 1, "COU_MARIE");
+    court(test::the_month(), test::on_disk(), cost, sp, 1, 1, "COU_MARIE");
     EXPECT_EQ(room.log_count("Duel on MARIE's doorstep in week#1\n\n"), 1);
     EXPECT_EQ(room.log_count("C5           has yielded\n"), 1);
     EXPECT_EQ(me.mistress, "MARIE");
     EXPECT_EQ(marie().suitor, "C2");
-    EXPECT_EQ(misses[1].suitor, "C2");
-    EXPECT_EQ(charlist[4].mistress, "NONE");
+    EXPECT_EQ(test::the_month().misses[1].suitor, "C2");
+    EXPECT_EQ(test::the_month().charlist[4].mistress, "NONE");
     EXPECT_EQ(ann().suitor, "C5");
     EXPECT_EQ(cost, -15);
 }
@@ -264,28 +266,28 @@ TEST(Courting, TheLaterOfTwoSuitorsFindsNoRival) {
     {
         duel_room room;
         place_all(room);
-        charlist[2].week_act[0] = "Courting MARIE";
-        charlist[5].week_act[0] = "COU_MARIE";
+        test::the_month().charlist[2].week_act[0] = "Courting MARIE";
+        test::the_month().charlist[5].week_act[0] = "COU_MARIE";
         room.roll(6, 3);
         int cost = 0;
         int sp = 0;
-        court(test::on_disk(), cost, sp, 5, 1, "COU_MARIE");
+        court(test::the_month(), test::on_disk(), cost, sp, 5, 1, "COU_MARIE");
         EXPECT_FALSE(room.has_log());
-        EXPECT_EQ(charlist[5].mistress, "MARIE");
+        EXPECT_EQ(test::the_month().charlist[5].mistress, "MARIE");
         EXPECT_EQ(marie().suitor, "C6");
     }
     {
         duel_room room;
         place_all(room);
-        charlist[2].week_act[0] = "Courting MARIE";
-        charlist[2].mistress = "MARIE";
+        test::the_month().charlist[2].week_act[0] = "Courting MARIE";
+        test::the_month().charlist[2].mistress = "MARIE";
         marie().suitor = "C3";
         int cost = 0;
         int sp = 0;
-        court(test::on_disk(), cost, sp, 5, 1, "COU_MARIE");
+        court(test::the_month(), test::on_disk(), cost, sp, 5, 1, "COU_MARIE");
         EXPECT_FALSE(room.has_log());
         EXPECT_EQ(cost, -15);
-        EXPECT_EQ(charlist[5].mistress, "NONE");
+        EXPECT_EQ(test::the_month().charlist[5].mistress, "NONE");
         EXPECT_EQ(marie().suitor, "C3");
     }
 }
@@ -293,17 +295,17 @@ TEST(Courting, TheLaterOfTwoSuitorsFindsNoRival) {
 TEST(Courting, HerSuitorIsHimselfWhileHeKeepsAnother) {
     duel_room room;
     place_all(room);
-    charlist[1].mistress = "ANN";
+    test::the_month().charlist[1].mistress = "ANN";
     ann().suitor = "C2";
     marie().suitor = "C2";
-    charlist[3].mistress = "MARIANNE";
+    test::the_month().charlist[3].mistress = "MARIANNE";
     room.roll(6, 3);
     int cost = 0;
     int sp = 0;
-    court(test::on_disk(), cost, sp, 1, 1, "COU_MARIE");
-    EXPECT_EQ(charlist[1].mistress, "MARIE");
+    court(test::the_month(), test::on_disk(), cost, sp, 1, 1, "COU_MARIE");
+    EXPECT_EQ(test::the_month().charlist[1].mistress, "MARIE");
     EXPECT_EQ(ann().suitor, "C2");
-    EXPECT_EQ(charlist[3].mistress, "MARIANNE");
+    EXPECT_EQ(test::the_month().charlist[3].mistress, "MARIANNE");
     EXPECT_FALSE(room.has_log());
 }
 
@@ -323,17 +325,18 @@ TEST(Courting, WhoElseMatchesFourLetters) {
     for (const row& r : rows) {
         duel_room room;
         place_all(room);
-        charlist[3].week_act[0] = r.order;
-        EXPECT_EQ(who_else(r.lady, 1, 1), r.found ? 3 : -1) << r.lady << " in " << r.order;
+        test::the_month().charlist[3].week_act[0] = r.order;
+        EXPECT_EQ(who_else(test::the_month(), r.lady, 1, 1), r.found ? 3 : -1)
+            << r.lady << " in " << r.order;
     }
     duel_room room;
     place_all(room);
     for (int k : {0, 2, 4}) {
-        charlist[static_cast<std::size_t>(k)].week_act[3] = "COU_MARIE";
+        test::the_month().character(k).week_act[3] = "COU_MARIE";
     }
-    EXPECT_EQ(who_else("MARIE", 4, 0), 2); // never himself, the first other one
-    EXPECT_EQ(who_else("MARIE", 4, 2), 0);
-    EXPECT_EQ(who_else("MARIE", 3, 2), -1);
+    EXPECT_EQ(who_else(test::the_month(), "MARIE", 4, 0), 2); // never himself, the first other one
+    EXPECT_EQ(who_else(test::the_month(), "MARIE", 4, 2), 0);
+    EXPECT_EQ(who_else(test::the_month(), "MARIE", 3, 2), -1);
 }
 
 TEST(Courting, Failures) {
@@ -356,39 +359,41 @@ TEST(Courting, Failures) {
         marie().suitor = r.suitor;
         int cost = 0;
         int sp = 0;
-        expect_stop([&] { court(test::on_disk(), cost, sp, 1, r.week, r.action); }, -1, r.action);
+        expect_stop(
+            [&] { court(test::the_month(), test::on_disk(), cost, sp, 1, r.week, r.action); }, -1,
+            r.action);
         EXPECT_EQ(room.guard.out.str(), r.console) << r.action;
     }
     duel_room room;
     place_all(room);
     std::filesystem::create_directory(room.dir / "duels.tqf");
-    charlist[3].week_act[0] = "COU_MARIE";
+    test::the_month().charlist[3].week_act[0] = "COU_MARIE";
     int cost = 0;
     int sp = 0;
-    expect_stop([&] { court(test::on_disk(), cost, sp, 1, 1, "COU_MARIE"); }, -1,
+    expect_stop([&] { court(test::the_month(), test::on_disk(), cost, sp, 1, 1, "COU_MARIE"); }, -1,
                 "doorstep heading");
     EXPECT_EQ(room.guard.out.str(), "ERROR writing to duels.tqf\n");
-    EXPECT_FLOAT_EQ(charlist[1].expertise, 3.0f);
+    EXPECT_FLOAT_EQ(test::the_month().charlist[1].expertise, 3.0f);
 }
 
 // The log opens but does not take the doorstep heading (a full disk): the run stops first.
 TEST(Courting, ADoorstepHeadingTheLogDoesNotTakeStopsTheRun) {
     duel_room room;
     place_all(room);
-    charlist[3].week_act[0] = "COU_MARIE";
+    test::the_month().charlist[3].week_act[0] = "COU_MARIE";
     int cost = 0;
     int sp = 0;
     {
         // The log is created, and the write of the heading fails.
         const test::call_fault full_disk(2);
-        expect_stop([&] { court(test::on_disk(), cost, sp, 1, 1, "COU_MARIE"); }, -1,
-                    "doorstep heading lost");
+        expect_stop([&] { court(test::the_month(), test::on_disk(), cost, sp, 1, 1, "COU_MARIE"); },
+                    -1, "doorstep heading lost");
         EXPECT_EQ(full_disk.failed(), "write duels.tqf");
     }
     EXPECT_EQ(room.guard.out.str(), "ERROR writing to duels.tqf\n");
     EXPECT_EQ(room.guard.err.str(),
               "ERROR the heading of a doorstep duel could not be written to duels.tqf\n");
-    EXPECT_FLOAT_EQ(charlist[1].expertise, 3.0f);
+    EXPECT_FLOAT_EQ(test::the_month().charlist[1].expertise, 3.0f);
 }
 
 // Without '_' the action names no lady: nothing happens.
@@ -398,11 +403,11 @@ TEST(Courting, WithoutUnderscoreNothingHappens) {
         place_all(room);
         int cost = -5;
         int sp = 1;
-        court(test::on_disk(), cost, sp, 1, 1, action);
+        court(test::the_month(), test::on_disk(), cost, sp, 1, 1, action);
         EXPECT_EQ(cost, -5) << action;
         EXPECT_EQ(sp, 1) << action;
         EXPECT_EQ(room.guard.out.str(), "") << action;
-        EXPECT_EQ(charlist[1].mistress, "NONE") << action;
+        EXPECT_EQ(test::the_month().charlist[1].mistress, "NONE") << action;
     }
 }
 
@@ -410,21 +415,22 @@ TEST(Courting, ExtremeValuesStayInRange) {
     duel_room room;
     place_all(room);
     marie().lady_sl = INT_MAX;
-    charlist[1].sl = INT_MIN;
+    test::the_month().charlist[1].sl = INT_MIN;
     room.roll(6, 1);
     int cost = 0;
     int sp = 0;
-    court(test::on_disk(), cost, sp, 1, 1, "COU_MARIE+99999999999");
+    court(test::the_month(), test::on_disk(), cost, sp, 1, 1, "COU_MARIE+99999999999");
     EXPECT_EQ(cost, INT_MIN);
-    EXPECT_EQ(charlist[1].mistress, "MARIE");
+    EXPECT_EQ(test::the_month().charlist[1].mistress, "MARIE");
 
     marie().lady_sl = INT_MIN;
     marie().suitor = "NONE";
-    charlist[2].sl = INT_MAX;
+    test::the_month().charlist[2].sl = INT_MAX;
     room.roll(6, 6);
-    court(test::on_disk(), cost, sp, 2, 1, "COU_MARIE+2147483647");
+    court(test::the_month(), test::on_disk(), cost, sp, 2, 1, "COU_MARIE+2147483647");
     EXPECT_EQ(cost, INT_MAX);
-    EXPECT_EQ(charlist[2].mistress, "MARIE"); // 6 + a huge effort beats the 6 needed
+    EXPECT_EQ(test::the_month().charlist[2].mistress,
+              "MARIE"); // 6 + a huge effort beats the 6 needed
 }
 
 } // namespace

@@ -403,28 +403,28 @@ TEST(CharacterFile, ChgetReadsEveryCharacterAndKeepsTheProblemsOfEach) {
         test::write_file(dir / char_file_name(k), content);
     }
     test::enter(dir.path());
-    totnum = 3;
+    test::the_month().totnum = 3;
     // Left-overs of an earlier month must not survive the read.
-    charlist[0].title = "BARON";
-    month_inputs inputs;
-    inputs.characters[0].problems.push_back({1, "old"});
-    EXPECT_EQ(chget(inputs), 0);
-    EXPECT_EQ(charlist[0].name, "CHAR_1");
-    EXPECT_EQ(charlist[0].title, "NONE");
-    EXPECT_EQ(charlist[1].wealth, 200);
-    EXPECT_EQ(charlist[2].wealth, 300);
-    EXPECT_TRUE(inputs.characters[0].problems.empty());
-    ASSERT_EQ(inputs.characters[1].problems.size(), 1u);
-    EXPECT_EQ(inputs.characters[1].problems[0].line, 29);
-    EXPECT_TRUE(inputs.characters[2].problems.empty());
-    EXPECT_TRUE(inputs.characters_read);
+    test::the_month().charlist[0].title = "BARON";
+    month_state& state = test::the_month();
+    state.inputs.characters[0].problems.push_back({1, "old"});
+    EXPECT_EQ(chget(state), 0);
+    EXPECT_EQ(test::the_month().charlist[0].name, "CHAR_1");
+    EXPECT_EQ(test::the_month().charlist[0].title, "NONE");
+    EXPECT_EQ(test::the_month().charlist[1].wealth, 200);
+    EXPECT_EQ(test::the_month().charlist[2].wealth, 300);
+    EXPECT_TRUE(state.inputs.characters[0].problems.empty());
+    ASSERT_EQ(state.inputs.characters[1].problems.size(), 1u);
+    EXPECT_EQ(state.inputs.characters[1].problems[0].line, 29);
+    EXPECT_TRUE(state.inputs.characters[2].problems.empty());
+    EXPECT_TRUE(state.inputs.characters_read);
     // Each file's lines and bytes as read, for next month's file and the copies kept.
     for (int k = 1; k <= 3; ++k) {
-        const character_input& input = inputs.character(k - 1);
+        const character_input& input = state.inputs.character(k - 1);
         const std::string bytes = test::read_file(dir / char_file_name(k));
         EXPECT_TRUE(input.read);
         EXPECT_EQ(joined_lines(input.lines), bytes);
-        EXPECT_EQ(inputs.bytes.at(char_file_name(k)), bytes);
+        EXPECT_EQ(state.inputs.bytes.at(char_file_name(k)), bytes);
     }
     EXPECT_EQ(guard.out.str(), "");
 }
@@ -441,21 +441,21 @@ TEST(CharacterFile, AMissingFileStopsWithStatusMinusTen) {
             }
         }
         test::enter(dir.path());
-        totnum = 12;
-        month_inputs inputs;
+        test::the_month().totnum = 12;
+        month_state& state = test::the_month();
         try {
-            chget(inputs);
+            chget(state);
             ADD_FAILURE() << "no stop";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -10);
         }
         EXPECT_EQ(guard.out.str(), message);
         // The files before the missing one were read, none after it.
-        EXPECT_EQ(charlist[static_cast<std::size_t>(missing - 2)].name, strf("C%d", missing - 1));
-        EXPECT_EQ(charlist[static_cast<std::size_t>(missing)].name, "");
-        EXPECT_TRUE(inputs.character(missing - 2).read);
-        EXPECT_FALSE(inputs.character(missing - 1).read);
-        EXPECT_FALSE(inputs.characters_read);
+        EXPECT_EQ(test::the_month().character(missing - 2).name, strf("C%d", missing - 1));
+        EXPECT_EQ(test::the_month().character(missing).name, "");
+        EXPECT_TRUE(state.inputs.character(missing - 2).read);
+        EXPECT_FALSE(state.inputs.character(missing - 1).read);
+        EXPECT_FALSE(state.inputs.characters_read);
     }
 }
 

@@ -60,15 +60,15 @@ TEST(ControlFile, ReadsEachLineValueBeforeItsComment) {
         EXPECT_EQ(read.year, c.year) << c.what;
         EXPECT_EQ(read.totnum, c.pc + c.npc) << c.what;
         // Reading puts nothing in play and prints nothing; taking the values does.
-        EXPECT_EQ(totnum, 0) << c.what;
+        EXPECT_EQ(test::the_month().totnum, 0) << c.what;
         EXPECT_EQ(guard.out.str() + guard.err.str(), "") << c.what;
-        take_control(read);
-        EXPECT_EQ(pcnum, c.pc) << c.what;
-        EXPECT_EQ(npcnum, c.npc) << c.what;
-        EXPECT_EQ(ladynum, c.ladies) << c.what;
-        EXPECT_EQ(game_month, c.month) << c.what;
-        EXPECT_EQ(game_year, c.year) << c.what;
-        EXPECT_EQ(totnum, c.pc + c.npc) << c.what;
+        take_control(test::the_month(), read);
+        EXPECT_EQ(test::the_month().pcnum, c.pc) << c.what;
+        EXPECT_EQ(test::the_month().npcnum, c.npc) << c.what;
+        EXPECT_EQ(test::the_month().ladynum, c.ladies) << c.what;
+        EXPECT_EQ(test::the_month().game_month, c.month) << c.what;
+        EXPECT_EQ(test::the_month().game_year, c.year) << c.what;
+        EXPECT_EQ(test::the_month().totnum, c.pc + c.npc) << c.what;
     }
 }
 

@@ -23,7 +23,7 @@ const char* const five_ladies =
 
 void expect_lady(int index, const char* name, int sl, int no_upkeep, int col4, int extra_sp,
                  const char* suitor) {
-    const lady_rec& lady = misses[static_cast<std::size_t>(index)];
+    const lady_rec& lady = test::the_month().lady(index);
     EXPECT_EQ(lady.lname, name) << "lady " << index;
     EXPECT_EQ(lady.lady_sl, sl) << name;
     EXPECT_EQ(lady.no_upkeep, no_upkeep) << name;
@@ -33,26 +33,25 @@ void expect_lady(int index, const char* name, int sl, int no_upkeep, int col4, i
 }
 
 // A run of the ladies' part of a month in dir: read, then kept and rewritten.
-int read_in(const test::temp_dir& dir, const std::string& content, int count,
-            month_inputs& inputs) {
+int read_in(const test::temp_dir& dir, const std::string& content, int count, month_state& state) {
     test::write_file(dir / "ladies.tqf", content);
     test::enter(dir.path());
-    ladynum = count;
-    game_month = "MAR";
-    return getladies(inputs);
+    test::the_month().ladynum = count;
+    test::the_month().game_month = "MAR";
+    return getladies(state);
 }
 
 TEST(Ladies, ReadsTheFirstLadynumRecords) {
     test::state_guard guard;
     test::temp_dir dir;
-    month_inputs inputs;
-    ASSERT_EQ(read_in(dir, five_ladies, 5, inputs), 0);
+    month_state& state = test::the_month();
+    ASSERT_EQ(read_in(dir, five_ladies, 5, state), 0);
     expect_lady(0, "MARIE", 8, 0, 0, 0, "PIERRE_DU_VAL");
     expect_lady(1, "ISABELLE", 11, 0, 2, 1, "HENRI_DE_BRISSAC");
     expect_lady(2, "CATHERINE", 15, 0, 1, 0, "NONE");
     expect_lady(3, "JEANNE", 13, 1, 0, 1, "ETIENNE");
     expect_lady(4, "MARIANNE", 6, 0, 0, 0, "NONE");
-    EXPECT_EQ(misses[5].lname, "");
+    EXPECT_EQ(test::the_month().misses[5].lname, "");
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
 }
@@ -60,11 +59,11 @@ TEST(Ladies, ReadsTheFirstLadynumRecords) {
 TEST(Ladies, ThreeOfFiveAreReadAndOnlyThoseAreWrittenBack) {
     test::state_guard guard;
     test::temp_dir dir;
-    month_inputs inputs;
-    ASSERT_EQ(read_in(dir, five_ladies, 3, inputs), 0);
+    month_state& state = test::the_month();
+    ASSERT_EQ(read_in(dir, five_ladies, 3, state), 0);
     expect_lady(2, "CATHERINE", 15, 0, 1, 0, "NONE");
-    EXPECT_EQ(misses[3].lname, "");
-    up_ladies(inputs, test::on_disk());
+    EXPECT_EQ(test::the_month().misses[3].lname, "");
+    up_ladies(state, test::on_disk());
     EXPECT_EQ(test::read_file(dir / "ladies.MAR"), five_ladies);
     const std::string first_three(five_ladies, std::string(five_ladies).find("JEANNE"));
     EXPECT_EQ(test::read_file(dir / "ladies.tqf"), first_three + "END\n");
@@ -88,8 +87,8 @@ TEST(Ladies, FewerRecordsThanLadynumBeforeEndOrTheEndOfTheFile) {
     for (const auto& c : cases) {
         test::state_guard guard;
         test::temp_dir dir;
-        month_inputs inputs;
-        EXPECT_EQ(read_in(dir, c.content, c.count, inputs), -1) << c.what;
+        month_state& state = test::the_month();
+        EXPECT_EQ(read_in(dir, c.content, c.count, state), -1) << c.what;
         EXPECT_EQ(guard.out.str(), "") << c.what;
         EXPECT_EQ(guard.err.str().rfind("ERROR", 0), 0u) << c.what << ": " << guard.err.str();
     }
@@ -99,10 +98,10 @@ TEST(Ladies, NoLadiesReadsNothingAndWritesOnlyEnd) {
     for (const char* content : {"END\n", "", "MARIE 8 0 0 0 NONE\nEND\n", "broken x y\n"}) {
         test::state_guard guard;
         test::temp_dir dir;
-        month_inputs inputs;
-        ASSERT_EQ(read_in(dir, content, 0, inputs), 0) << content;
-        EXPECT_EQ(misses[0].lname, "");
-        up_ladies(inputs, test::on_disk());
+        month_state& state = test::the_month();
+        ASSERT_EQ(read_in(dir, content, 0, state), 0) << content;
+        EXPECT_EQ(test::the_month().misses[0].lname, "");
+        up_ladies(state, test::on_disk());
         EXPECT_EQ(test::read_file(dir / "ladies.tqf"), "END\n");
         EXPECT_EQ(test::read_file(dir / "ladies.MAR"), content);
     }
@@ -120,8 +119,8 @@ TEST(Ladies, ValuesSeparatedByAnyWhiteSpace) {
     for (std::size_t k = 0; k < std::size(layouts); ++k) {
         test::state_guard guard;
         test::temp_dir dir;
-        month_inputs inputs;
-        ASSERT_EQ(read_in(dir, layouts[k], 2, inputs), 0) << layouts[k] << guard.err.str();
+        month_state& state = test::the_month();
+        ASSERT_EQ(read_in(dir, layouts[k], 2, state), 0) << layouts[k] << guard.err.str();
         expect_lady(0, "MARIE", 8, 0, 0, 0, "PIERRE");
         expect_lady(1, "ANNE", -3, 1, 9999, 1, "NONE");
     }
@@ -129,20 +128,22 @@ TEST(Ladies, ValuesSeparatedByAnyWhiteSpace) {
 
 TEST(Ladies, RecordLineFormat) {
     test::state_guard guard;
-    misses[0] = {"MARIE", 8, 0, 0, 0, "PIERRE_DU_VAL"};
-    misses[1] = {"ANNE_DE_LA_TOUR_DU_", -999, 1, 9999, 1, "NONE"};
+    test::the_month().misses[0] = {"MARIE", 8, 0, 0, 0, "PIERRE_DU_VAL"};
+    test::the_month().misses[1] = {"ANNE_DE_LA_TOUR_DU_", -999, 1, 9999, 1, "NONE"};
     // Name in 25 columns, four numbers in 5 each, four blanks, the suitor in 25 columns.
-    EXPECT_EQ(lady_line(0), "MARIE" + std::string(20, ' ') + "    8    0    0    0" +
-                                "    PIERRE_DU_VAL" + std::string(12, ' ') + "\n");
-    EXPECT_EQ(lady_line(1), "ANNE_DE_LA_TOUR_DU_" + std::string(6, ' ') + " -999    1 9999    1" +
-                                "    NONE" + std::string(21, ' ') + "\n");
+    EXPECT_EQ(lady_line(test::the_month(), 0), "MARIE" + std::string(20, ' ') +
+                                                   "    8    0    0    0" + "    PIERRE_DU_VAL" +
+                                                   std::string(12, ' ') + "\n");
+    EXPECT_EQ(lady_line(test::the_month(), 1), "ANNE_DE_LA_TOUR_DU_" + std::string(6, ' ') +
+                                                   " -999    1 9999    1" + "    NONE" +
+                                                   std::string(21, ' ') + "\n");
 }
 
 // What is written reads back as the same records, at every limit of the fields.
 TEST(Ladies, WrittenFileReadsBackTheSameRecords) {
     test::state_guard guard;
     test::temp_dir dir;
-    month_inputs inputs;
+    month_state& state = test::the_month();
     const std::vector<lady_rec> ladies{
         {std::string(19, 'L'), 9999, 1, -999, 0, std::string(39, 'S')},
         {"A", -999, 0, 0, 1, "NONE"},
@@ -151,15 +152,15 @@ TEST(Ladies, WrittenFileReadsBackTheSameRecords) {
     };
     test::write_file(dir / "ladies.tqf", "old\n");
     test::enter(dir.path());
-    game_month = "NOV";
-    ladynum = static_cast<int>(ladies.size());
+    test::the_month().game_month = "NOV";
+    test::the_month().ladynum = static_cast<int>(ladies.size());
     for (std::size_t k = 0; k < ladies.size(); ++k) {
-        misses[k] = ladies[k];
+        test::the_month().misses[k] = ladies[k];
     }
-    up_ladies(inputs, test::on_disk());
+    up_ladies(state, test::on_disk());
     EXPECT_EQ(test::read_file(dir / "ladies.NOV"), "old\n");
-    misses.fill(lady_rec{});
-    ASSERT_EQ(getladies(inputs), 0) << guard.err.str();
+    test::the_month().misses.fill(lady_rec{});
+    ASSERT_EQ(getladies(state), 0) << guard.err.str();
     for (std::size_t k = 0; k < ladies.size(); ++k) {
         expect_lady(static_cast<int>(k), ladies[k].lname.c_str(), ladies[k].lady_sl,
                     ladies[k].no_upkeep, ladies[k].col4, ladies[k].extra_sp,
@@ -191,8 +192,8 @@ TEST(Ladies, MalformedRecords) {
     for (const auto& c : cases) {
         test::state_guard guard;
         test::temp_dir dir;
-        month_inputs inputs;
-        EXPECT_EQ(read_in(dir, "MARIE 8 0 0 0 NONE\n" + c.second_record + "\n", 2, inputs), -1)
+        month_state& state = test::the_month();
+        EXPECT_EQ(read_in(dir, "MARIE 8 0 0 0 NONE\n" + c.second_record + "\n", 2, state), -1)
             << c.what;
         const std::string err = guard.err.str();
         EXPECT_EQ(err.rfind("ERROR", 0), 0u) << c.what << ": " << err;
@@ -205,19 +206,19 @@ TEST(Ladies, MalformedRecords) {
 TEST(Ladies, RecordsBeyondLadynumAreNotExamined) {
     test::state_guard guard;
     test::temp_dir dir;
-    month_inputs inputs;
-    EXPECT_EQ(read_in(dir, "MARIE 8 0 0 0 NONE\n" + std::string(30, 'N') + " x y\n", 1, inputs), 0);
+    month_state& state = test::the_month();
+    EXPECT_EQ(read_in(dir, "MARIE 8 0 0 0 NONE\n" + std::string(30, 'N') + " x y\n", 1, state), 0);
     EXPECT_EQ(guard.err.str(), "");
 }
 
 TEST(Ladies, AMissingFileStopsWithStatusMinusTen) {
     test::state_guard guard;
     test::temp_dir dir;
-    month_inputs inputs;
+    month_state& state = test::the_month();
     test::enter(dir.path());
-    ladynum = 0;
+    test::the_month().ladynum = 0;
     try {
-        getladies(inputs);
+        getladies(state);
         ADD_FAILURE() << "no stop";
     } catch (const run_stop& stop) {
         EXPECT_EQ(stop.status, -10);
@@ -228,11 +229,11 @@ TEST(Ladies, AMissingFileStopsWithStatusMinusTen) {
 TEST(Ladies, AnExistingBackupStopsTheUpdateAndBothFilesStay) {
     test::state_guard guard;
     test::temp_dir dir;
-    month_inputs inputs;
-    ASSERT_EQ(read_in(dir, five_ladies, 2, inputs), 0);
+    month_state& state = test::the_month();
+    ASSERT_EQ(read_in(dir, five_ladies, 2, state), 0);
     test::write_file(dir / "ladies.MAR", "first run's backup\n");
     try {
-        up_ladies(inputs, test::on_disk());
+        up_ladies(state, test::on_disk());
         ADD_FAILURE() << "no stop";
     } catch (const run_stop& stop) {
         EXPECT_EQ(stop.status, -1);
@@ -247,10 +248,10 @@ TEST(Ladies, TheBackupIsNamedAfterTheMonth) {
     for (const char* month : {"JAN", "JUN", "DEC"}) {
         test::state_guard guard;
         test::temp_dir dir;
-        month_inputs inputs;
-        ASSERT_EQ(read_in(dir, five_ladies, 1, inputs), 0);
-        game_month = month;
-        up_ladies(inputs, test::on_disk());
+        month_state& state = test::the_month();
+        ASSERT_EQ(read_in(dir, five_ladies, 1, state), 0);
+        test::the_month().game_month = month;
+        up_ladies(state, test::on_disk());
         EXPECT_EQ(test::list_files(dir.path()),
                   (std::vector<std::string>{strf("ladies.%s", month), "ladies.tqf"}));
     }
@@ -307,28 +308,28 @@ TEST(Ladies, TheReaderPrintsNothingAndReturnsWhatItFound) {
 TEST(Ladies, TheMonthNamesTheRefusalOnceAndKeepsWhatWasRead) {
     test::state_guard guard;
     test::temp_dir dir;
-    month_inputs inputs;
+    month_state& state = test::the_month();
     const std::string content = "MARIE 8 0 0 0 NONE\nANNE x 1 0 1 PIERRE\nEND\n";
-    EXPECT_EQ(read_in(dir, content, 2, inputs), -1);
+    EXPECT_EQ(read_in(dir, content, 2, state), -1);
     EXPECT_EQ(guard.err.str(), "ERROR ladies.tqf:2: ANNE's social level \"x\" is not a whole "
                                "number\n");
     EXPECT_EQ(guard.out.str(), "");
     // The lady before the malformed record is in play as read, and the file's bytes are kept.
     expect_lady(0, "MARIE", 8, 0, 0, 0, "NONE");
-    EXPECT_EQ(inputs.lady_places[0].suitor_line, 1);
-    ASSERT_EQ(inputs.ladies_problems.size(), 1u);
-    EXPECT_EQ(inputs.ladies_problems[0].level, severity::error);
-    EXPECT_EQ(inputs.bytes.at("ladies.tqf"), content);
+    EXPECT_EQ(state.inputs.lady_places[0].suitor_line, 1);
+    ASSERT_EQ(state.inputs.ladies_problems.size(), 1u);
+    EXPECT_EQ(state.inputs.ladies_problems[0].level, severity::error);
+    EXPECT_EQ(state.inputs.bytes.at("ladies.tqf"), content);
 }
 
 // A file saved the Windows way is written back the Windows way, END line and all.
 TEST(Ladies, CrlfLineEndsAreKeptInTheRewrite) {
     test::state_guard guard;
     test::temp_dir dir;
-    month_inputs inputs;
-    ASSERT_EQ(read_in(dir, "MARIE 8 0 0 0 NONE\r\nEND\r\n", 1, inputs), 0);
-    EXPECT_TRUE(inputs.ladies_crlf);
-    up_ladies(inputs, test::on_disk());
+    month_state& state = test::the_month();
+    ASSERT_EQ(read_in(dir, "MARIE 8 0 0 0 NONE\r\nEND\r\n", 1, state), 0);
+    EXPECT_TRUE(state.inputs.ladies_crlf);
+    up_ladies(state, test::on_disk());
     EXPECT_EQ(test::read_file(dir / "ladies.tqf"), "MARIE" + std::string(20, ' ') +
                                                        "    8    0    0    0    NONE" +
                                                        std::string(21, ' ') + "\r\nEND\r\n");

@@ -53,11 +53,11 @@ TEST(LineEnds, TheLadiesRewriteFollowsMostOfTheLines) {
         test::temp_dir dir;
         test::write_file(dir / "ladies.tqf", c.text);
         test::enter(dir.path());
-        ladynum = 3;
-        game_month = "MAR";
-        month_inputs inputs;
-        ASSERT_EQ(getladies(inputs), 0);
-        up_ladies(inputs, test::on_disk());
+        test::the_month().ladynum = 3;
+        test::the_month().game_month = "MAR";
+        month_state& state = test::the_month();
+        ASSERT_EQ(getladies(state), 0);
+        up_ladies(state, test::on_disk());
         const std::vector<text_line> written = split_lines(test::read_file(dir / "ladies.tqf"));
         ASSERT_EQ(written.size(), 4u);
         for (const text_line& line : written) {
@@ -98,17 +98,17 @@ TEST(LineEnds, ASecondMarkInACharacterFileIsRefusedAtLineOne) {
         char_rec rec = test::sample_character("PIERRE");
         test::write_file(dir / "char1.tqf", c.start + test::character_file(rec));
         test::enter(dir.path());
-        totnum = 1;
-        month_inputs inputs;
-        ASSERT_TRUE(read_char_file(1, inputs));
-        const std::vector<read_problem>& problems = inputs.character(0).problems;
+        test::the_month().totnum = 1;
+        month_state& state = test::the_month();
+        ASSERT_TRUE(read_char_file(state, 1));
+        const std::vector<read_problem>& problems = state.inputs.character(0).problems;
         if (c.refused) {
             ASSERT_EQ(problems.size(), 1u);
             EXPECT_EQ(problems[0].line, c.line);
             EXPECT_EQ(problems[0].what, second_mark);
         } else {
             EXPECT_TRUE(problems.empty());
-            EXPECT_EQ(charlist[0].player, rec.player);
+            EXPECT_EQ(test::the_month().charlist[0].player, rec.player);
         }
     }
 }
@@ -125,14 +125,14 @@ TEST(LineEnds, ASecondMarkInTheLadiesFileIsRefusedAtLineOne) {
         test::temp_dir dir;
         test::write_file(dir / "ladies.tqf", c.start + "MARIE 8 0 0 0 NONE\nEND\n");
         test::enter(dir.path());
-        ladynum = 1;
-        month_inputs inputs;
+        test::the_month().ladynum = 1;
+        month_state& state = test::the_month();
         if (c.refused) {
-            EXPECT_EQ(getladies(inputs), -1);
+            EXPECT_EQ(getladies(state), -1);
             EXPECT_EQ(guard.err.str(), std::string("ERROR ladies.tqf:1: ") + second_mark + "\n");
         } else {
-            EXPECT_EQ(getladies(inputs), 0);
-            EXPECT_EQ(misses[0].lname, "MARIE");
+            EXPECT_EQ(getladies(state), 0);
+            EXPECT_EQ(test::the_month().misses[0].lname, "MARIE");
         }
     }
 }

@@ -48,10 +48,10 @@ TEST(Challenge, MetOrNot) {
     for (const challenge_case& c : cases) {
         duel_room room;
         place_characters(room, 12);
-        charlist[static_cast<std::size_t>(c.acting - 1)].endurance = 30;
-        charlist[static_cast<std::size_t>(c.opponent - 1)].week_act[1] = c.opponent_order;
+        test::the_month().character(c.acting - 1).endurance = 30;
+        test::the_month().character(c.opponent - 1).week_act[1] = c.opponent_order;
         int sp = 1;
-        duel(test::on_disk(), sp, c.acting - 1, 2, c.action);
+        duel(test::the_month(), test::on_disk(), sp, c.acting - 1, 2, c.action);
         EXPECT_EQ(room.guard.out.str(), c.console) << c.what;
         EXPECT_EQ(room.has_log(), c.fought) << c.what;
         if (c.fought) {
@@ -72,12 +72,12 @@ TEST(Challenge, MetOrNot) {
 TEST(Challenge, AnsweredInAnotherWeekIsNoDuel) {
     duel_room room;
     place_characters(room, 7);
-    charlist[2].week_act = {"DUT", "DUL7", "DUT", "DUT"};
-    charlist[6].week_act = {"DUT", "CAR", "DUL3", "DUT"};
+    test::the_month().charlist[2].week_act = {"DUT", "DUL7", "DUT", "DUT"};
+    test::the_month().charlist[6].week_act = {"DUT", "CAR", "DUL3", "DUT"};
     int sp = 0;
-    duel(test::on_disk(), sp, 2, 2, "DUL7");
+    duel(test::the_month(), test::on_disk(), sp, 2, 2, "DUL7");
     EXPECT_EQ(room.guard.out.str(), "char3.tqf in week 2 opponent fails to turn up!");
-    duel(test::on_disk(), sp, 6, 3, "DUL3");
+    duel(test::the_month(), test::on_disk(), sp, 6, 3, "DUL3");
     EXPECT_EQ(room.guard.out.str(), "char3.tqf in week 2 opponent fails to turn up!");
     EXPECT_FALSE(room.has_log());
     EXPECT_EQ(sp, 0);
@@ -87,14 +87,14 @@ TEST(Challenge, AnsweredInAnotherWeekIsNoDuel) {
 TEST(Challenge, APairIsFoughtOnce) {
     duel_room room;
     place_characters(room, 7);
-    charlist[2].endurance = 30;
-    charlist[2].week_act[1] = "DUL7";
-    charlist[6].week_act[1] = "DUL3";
+    test::the_month().charlist[2].endurance = 30;
+    test::the_month().charlist[2].week_act[1] = "DUL7";
+    test::the_month().charlist[6].week_act[1] = "DUL3";
     int sp3 = 0;
-    duel(test::on_disk(), sp3, 2, 2, "DUL7");
-    charlist[2].week_act[1] = "Duel C7";
+    duel(test::the_month(), test::on_disk(), sp3, 2, 2, "DUL7");
+    test::the_month().charlist[2].week_act[1] = "Duel C7";
     int sp7 = 0;
-    duel(test::on_disk(), sp7, 6, 2, "DUL3");
+    duel(test::the_month(), test::on_disk(), sp7, 6, 2, "DUL3");
     EXPECT_EQ(room.log_count("NEW DUEL"), 1);
     EXPECT_EQ(sp3, 3);
     EXPECT_EQ(sp7, 0);
@@ -104,13 +104,13 @@ TEST(Challenge, APairIsFoughtOnce) {
 TEST(Challenge, TwoDuelActionsInOneWeek) {
     duel_room room;
     place_characters(room, 3);
-    charlist[0].endurance = 30;
-    charlist[0].week_act[0] = "DUL2:DUL3";
-    charlist[1].week_act[0] = "DUL1";
-    charlist[2].week_act[0] = "PRA:DUL1";
+    test::the_month().charlist[0].endurance = 30;
+    test::the_month().charlist[0].week_act[0] = "DUL2:DUL3";
+    test::the_month().charlist[1].week_act[0] = "DUL1";
+    test::the_month().charlist[2].week_act[0] = "PRA:DUL1";
     int sp = 0;
-    duel(test::on_disk(), sp, 0, 1, "DUL2");
-    duel(test::on_disk(), sp, 0, 1, "DUL3");
+    duel(test::the_month(), test::on_disk(), sp, 0, 1, "DUL2");
+    duel(test::the_month(), test::on_disk(), sp, 0, 1, "DUL3");
     EXPECT_EQ(room.log_count("NEW DUEL"), 2);
     EXPECT_EQ(room.log_count("C2           has yielded\n"), 1);
     EXPECT_LT(room.log().find("C2           has yielded"),
@@ -134,7 +134,7 @@ TEST(Challenge, BadOpponentsEndTheRun) {
         place_characters(room, 12);
         int sp = 0;
         try {
-            duel(test::on_disk(), sp, 3, 1, r.action);
+            duel(test::the_month(), test::on_disk(), sp, 3, 1, r.action);
             ADD_FAILURE() << r.action << " did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -1) << r.action;

@@ -15,12 +15,12 @@ class duel_room {
 
     // Character k (index) from the sample character, with totnum covering him.
     char_rec& place(int k, const std::string& name) {
-        charlist[static_cast<std::size_t>(k)] = sample_character(name);
-        if (totnum < k + 1) {
-            totnum = k + 1;
-            pcnum = totnum;
+        test::the_month().character(k) = sample_character(name);
+        if (test::the_month().totnum < k + 1) {
+            test::the_month().totnum = k + 1;
+            test::the_month().pcnum = test::the_month().totnum;
         }
-        return charlist[static_cast<std::size_t>(k)];
+        return test::the_month().character(k);
     }
 
     // The next roll of die(n) shall show `value`.

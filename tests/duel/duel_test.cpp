@@ -44,7 +44,7 @@ TEST(DuelCombat, WholeDuelIsLoggedBlowByBlow) {
     room.roll(4, 2);
 
     int sp = 1;
-    do_duel(test::on_disk(), sp, 0, 1, 2);
+    do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 2);
 
     const std::string expected =
         "an older duel\n"
@@ -72,7 +72,7 @@ TEST(DuelCombat, WholeDuelIsLoggedBlowByBlow) {
     EXPECT_EQ(b.endurance, 2);
     // Enemy regiments, and A began at his maximum: 5 + 1.
     EXPECT_EQ(sp, 7);
-    EXPECT_EQ(char_res[1].wk_sp, (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(test::the_month().char_res[1].wk_sp, (std::array<int, 4>{0, 0, 0, 0}));
     EXPECT_FLOAT_EQ(a.expertise, 6.0f);
     EXPECT_FLOAT_EQ(b.expertise, 3.0f);
     EXPECT_EQ(room.guard.out.str(), "");
@@ -97,7 +97,7 @@ TEST(DuelCombat, ChancesByDifferenceOfWholeExpertise) {
         b.expertise = r.b;
         b.endurance = 7; // at his threshold: no round
         int sp = 0;
-        do_duel(test::on_disk(), sp, 0, 1, 1);
+        do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 1);
         const std::string a_line =
             "ARAMIS       has a " + std::to_string(r.chance_a) + "% chance to hit/parry\n";
         const std::string b_line =
@@ -119,7 +119,7 @@ TEST(DuelCombat, EveryAttackHitsAt107AndNoneAtMinus7) {
     room.roll(4, 1);
     room.roll(100, 1);
     int sp = 0;
-    do_duel(test::on_disk(), sp, 0, 1, 1);
+    do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 1);
     EXPECT_NE(room.log().find("ARAMIS       has hit doing 6 pts of damage on JUSSAC      's right "
                               "arm\nJUSSAC       misses ARAMIS      \n"),
               std::string::npos)
@@ -177,7 +177,7 @@ TEST(DuelCombat, ParryBoundaries) {
             room.roll(100, 100); // B misses
         }
         int sp = 0;
-        do_duel(test::on_disk(), sp, 0, 1, 3);
+        do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 3);
         const std::string parry_line = "ATHOS        has hit but JUSSAC       has parried \n";
         EXPECT_EQ(room.log().find(parry_line) != std::string::npos, r.parried)
             << "parry " << r.parry << "\n"
@@ -211,13 +211,14 @@ TEST(DuelCombat, NoRoundWhenAFighterStartsAtHisThreshold) {
         b.constitution = r.con_b;
         b.endurance = r.end_b;
         int sp = 0;
-        do_duel(test::on_disk(), sp, 0, 1, 4);
+        do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 4);
         EXPECT_EQ(room.log().find("Starting round"), std::string::npos);
         EXPECT_NE(
             room.log().find(r.a_wins ? "JUSSAC       has yielded\n" : "ATHOS        has yielded\n"),
             std::string::npos);
         EXPECT_EQ(sp, r.a_wins ? 6 : 0);
-        EXPECT_EQ(char_res[1].wk_sp[3], r.a_wins ? 0 : 6) << r.end_a << " against " << r.end_b;
+        EXPECT_EQ(test::the_month().char_res[1].wk_sp[3], r.a_wins ? 0 : 6)
+            << r.end_a << " against " << r.end_b;
         EXPECT_FLOAT_EQ(a.expertise, r.a_wins ? 4.0f : 3.0f);
         EXPECT_FLOAT_EQ(b.expertise, r.a_wins ? 3.0f : 4.0f);
         EXPECT_EQ(a.endurance, r.end_a);
@@ -235,11 +236,11 @@ TEST(DuelCombat, EqualEnduranceAfterTheLastRoundGoesToB) {
         room.roll(4, 1);
     }
     int sp = 0;
-    do_duel(test::on_disk(), sp, 0, 1, 1);
-    EXPECT_EQ(charlist[0].endurance, 7);
-    EXPECT_EQ(charlist[1].endurance, 7);
+    do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 1);
+    EXPECT_EQ(test::the_month().charlist[0].endurance, 7);
+    EXPECT_EQ(test::the_month().charlist[1].endurance, 7);
     EXPECT_EQ(sp, 0);
-    EXPECT_EQ(char_res[1].wk_sp[0], 3);
+    EXPECT_EQ(test::the_month().char_res[1].wk_sp[0], 3);
     EXPECT_NE(room.log().find("ATHOS        has yielded\n"), std::string::npos);
 }
 
@@ -258,7 +259,7 @@ TEST(DuelCombat, RoundLimitEndsADuelNobodyCanWin) {
         room.roll(4, 4);
     }
     int sp = 0;
-    do_duel(test::on_disk(), sp, 0, 1, 2);
+    do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 2);
     EXPECT_EQ(room.guard.draws.left(), 0u);
     EXPECT_EQ(room.log_count("Starting round"), 1000);
     EXPECT_EQ(room.log_count("Starting round 1000\n"), 1);
@@ -300,14 +301,15 @@ TEST(DuelCombat, Rewards) {
         char_rec& loser = r.a_wins ? b : a;
         winner.endurance = r.above_max ? 31 : 30;
         loser.endurance = 7;
-        char_res[1].wk_sp = {1, 2, 3, 4};
+        test::the_month().char_res[1].wk_sp = {1, 2, 3, 4};
         int sp = 10;
-        do_duel(test::on_disk(), sp, 0, 1, 3);
+        do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 3);
         const std::string which = std::string(r.regt_a) + " against " + r.regt_b;
         EXPECT_EQ(sp, r.a_wins ? 10 + r.points : 10) << which;
-        EXPECT_EQ(char_res[1].wk_sp, (std::array<int, 4>{1, 2, r.a_wins ? 3 : 3 + r.points, 4}))
+        EXPECT_EQ(test::the_month().char_res[1].wk_sp,
+                  (std::array<int, 4>{1, 2, r.a_wins ? 3 : 3 + r.points, 4}))
             << which;
-        EXPECT_EQ(char_res[0].wk_sp, (std::array<int, 4>{0, 0, 0, 0})) << which;
+        EXPECT_EQ(test::the_month().char_res[0].wk_sp, (std::array<int, 4>{0, 0, 0, 0})) << which;
         EXPECT_FLOAT_EQ(winner.expertise, 4.0f) << which;
         EXPECT_FLOAT_EQ(loser.expertise, 3.0f) << which;
     }
@@ -323,10 +325,10 @@ TEST(DuelCombat, WithoutALogTheDuelStillCounts) {
     room.roll(4, 1);
     room.roll(100, 100);
     int sp = 0;
-    do_duel(test::on_disk(), sp, 0, 1, 1);
+    do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 1);
     EXPECT_EQ(room.guard.out.str(), "ERROR cannot open duels.tqf, continuing\n");
     EXPECT_EQ(room.guard.draws.left(), 0u);
-    EXPECT_EQ(charlist[1].endurance, 2);
+    EXPECT_EQ(test::the_month().charlist[1].endurance, 2);
     EXPECT_EQ(sp, 3);
 }
 
@@ -338,13 +340,13 @@ TEST(DuelCombat, AFailedLogWriteIsReportedAndTheDuelCounts) {
     {
         // The log is created, and its write fails.
         const test::call_fault full_disk(2);
-        do_duel(test::on_disk(), sp, 0, 1, 1);
+        do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 1);
         EXPECT_EQ(full_disk.failed(), "write duels.tqf");
     }
     EXPECT_EQ(room.guard.out.str(), "");
     EXPECT_EQ(room.guard.err.str().rfind("ERROR", 0), 0u) << room.guard.err.str();
     EXPECT_EQ(sp, 3);
-    EXPECT_FLOAT_EQ(charlist[0].expertise, 4.0f);
+    EXPECT_FLOAT_EQ(test::the_month().charlist[0].expertise, 4.0f);
 }
 
 // The heading of a meeting or a doorstep duel goes after what the log holds, said nowhere else.
@@ -375,7 +377,7 @@ TEST(DuelCombat, ExtremeValuesStayInRange) {
     b.endurance = INT_MIN + 1;
     b.regt = "CG";
     int sp = INT_MAX - 1;
-    do_duel(test::on_disk(), sp, 0, 1, 1);
+    do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 1);
     EXPECT_EQ(sp, INT_MAX);
     EXPECT_EQ(room.log().find("Starting round"), std::string::npos);
 
@@ -392,7 +394,7 @@ TEST(DuelCombat, ExtremeValuesStayInRange) {
     room.roll(100, 100);
     room.roll(4, 4);
     room.roll(100, 100);
-    do_duel(test::on_disk(), sp, 0, 1, 1);
+    do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 1);
     EXPECT_EQ(room.log_count("has a 50% chance"), 2);
     EXPECT_EQ(room.log_count("doing 8589934588 pts of damage"), 1);
     EXPECT_EQ(b.endurance, INT_MIN);

@@ -24,11 +24,11 @@ void place_characters(duel_room& room) {
 // Character 2 of the King's Musketeers, carousing in week 1, and his enemy, character 5.
 void place_pair(duel_room& room) {
     place_characters(room);
-    charlist[1].regt = "KM";
-    charlist[1].endurance = 30;
-    charlist[1].week_act[0] = "CAR";
-    charlist[4].regt = "CG";
-    charlist[4].week_act[0] = "CAR";
+    test::the_month().charlist[1].regt = "KM";
+    test::the_month().charlist[1].endurance = 30;
+    test::the_month().charlist[1].week_act[0] = "CAR";
+    test::the_month().charlist[4].regt = "CG";
+    test::the_month().charlist[4].week_act[0] = "CAR";
 }
 
 // The log of a meeting decided without a round; B yields unless another loser is named.
@@ -55,12 +55,12 @@ struct meeting_case {
 };
 
 void check_meetings(const meeting_case& c, duel_room& room) {
-    charlist[1].club = c.acting_club;
-    charlist[1].week_act[0] = c.acting_order;
-    charlist[4].club = c.enemy_club;
-    charlist[4].week_act[0] = c.enemy_order;
+    test::the_month().charlist[1].club = c.acting_club;
+    test::the_month().charlist[1].week_act[0] = c.acting_order;
+    test::the_month().charlist[4].club = c.enemy_club;
+    test::the_month().charlist[4].week_act[0] = c.enemy_order;
     int met = 0;
-    enemy_chk(test::on_disk(), met, 1, 1);
+    enemy_chk(test::the_month(), test::on_disk(), met, 1, 1);
     if (c.meets) {
         EXPECT_EQ(room.log(), meeting(1, "C2", "C5")) << c.what;
         EXPECT_EQ(met, 6) << c.what; // an enemy duel, won from full endurance
@@ -107,9 +107,9 @@ TEST(EnemyMeeting, ToadyingEnemies) {
     for (const meeting_case& c : cases) {
         duel_room room;
         place_pair(room);
-        charlist[0].club = "HUNTERS";
-        charlist[8].club = "HUNTERS";
-        if (who_toady("TDY9") != 8) {
+        test::the_month().charlist[0].club = "HUNTERS";
+        test::the_month().charlist[8].club = "HUNTERS";
+        if (who_toady(test::the_month(), "TDY9") != 8) {
             GTEST_SKIP() << "needs who_toady, which is built with the toadying";
         }
         check_meetings(c, room);
@@ -119,21 +119,21 @@ TEST(EnemyMeeting, ToadyingEnemies) {
 TEST(EnemyMeeting, OnlyHigherNumberedCharactersAreExamined) {
     duel_room room;
     place_pair(room);
-    charlist[4].endurance = 30;
+    test::the_month().charlist[4].endurance = 30;
     int met = 0;
-    enemy_chk(test::on_disk(), met, 4, 1);
+    enemy_chk(test::the_month(), test::on_disk(), met, 4, 1);
     EXPECT_FALSE(room.has_log());
 
     // Character 2 of a regiment without enemies meets nobody; character 5 can still be met by
     // a lower-numbered Musketeer.
-    charlist[1].regt = "RFG";
-    enemy_chk(test::on_disk(), met, 1, 1);
+    test::the_month().charlist[1].regt = "RFG";
+    enemy_chk(test::the_month(), test::on_disk(), met, 1, 1);
     EXPECT_FALSE(room.has_log());
-    charlist[0].regt = "KM";
-    charlist[0].week_act[0] = "CAR";
-    charlist[0].endurance = 30;
-    charlist[4].endurance = 7;
-    enemy_chk(test::on_disk(), met, 0, 1);
+    test::the_month().charlist[0].regt = "KM";
+    test::the_month().charlist[0].week_act[0] = "CAR";
+    test::the_month().charlist[0].endurance = 30;
+    test::the_month().charlist[4].endurance = 7;
+    enemy_chk(test::the_month(), test::on_disk(), met, 0, 1);
     EXPECT_EQ(room.log(), meeting(1, "C1", "C5"));
     EXPECT_EQ(met, 6);
 }
@@ -147,12 +147,12 @@ TEST(EnemyMeeting, SeveralEnemiesInOneSearch) {
     me.endurance = 12;
     me.week_act[2] = "CAR";
     for (int k : {4, 6, 8}) {
-        charlist[static_cast<std::size_t>(k)].regt = "CG";
-        charlist[static_cast<std::size_t>(k)].week_act[2] = "CAR";
+        test::the_month().character(k).regt = "CG";
+        test::the_month().character(k).week_act[2] = "CAR";
     }
-    charlist[4].endurance = 8;
-    charlist[6].week_act[2] = "DUT";
-    charlist[8].endurance = 30;
+    test::the_month().charlist[4].endurance = 8;
+    test::the_month().charlist[6].week_act[2] = "DUT";
+    test::the_month().charlist[8].endurance = 30;
     // First duel, one round: C2 hits C5 for 6 (8 -> 2), C5 hits C2 for 6 (12 -> 6).
     room.roll(100, 1);
     room.roll(100, 100);
@@ -161,7 +161,7 @@ TEST(EnemyMeeting, SeveralEnemiesInOneSearch) {
     room.roll(100, 100);
     room.roll(4, 1);
     int met = 0;
-    enemy_chk(test::on_disk(), met, 1, 3);
+    enemy_chk(test::the_month(), test::on_disk(), met, 1, 3);
     EXPECT_EQ(room.guard.draws.left(), 0u);
     EXPECT_EQ(room.log_count("Enemies meet and duel in week#3\n"), 2);
     const std::string log = room.log();
@@ -183,17 +183,17 @@ TEST(EnemyMeeting, SeveralEnemiesInOneSearch) {
     ASSERT_GT(log.size(), second_duel.size());
     EXPECT_EQ(log.substr(log.size() - second_duel.size()), second_duel);
     EXPECT_EQ(met, 6);
-    EXPECT_EQ(char_res[8].wk_sp[2], 6);
-    EXPECT_EQ(char_res[4].wk_sp[2], 0);
+    EXPECT_EQ(test::the_month().char_res[8].wk_sp[2], 6);
+    EXPECT_EQ(test::the_month().char_res[4].wk_sp[2], 0);
 }
 
 TEST(EnemyMeeting, TwoSearchesInOneWeekCanMeetTheSameEnemyTwice) {
     duel_room room;
     place_pair(room);
-    charlist[1].week_act[0] = "CAR:TDY3";
+    test::the_month().charlist[1].week_act[0] = "CAR:TDY3";
     int met = 0;
-    enemy_chk(test::on_disk(), met, 1, 1);
-    enemy_chk(test::on_disk(), met, 1, 1);
+    enemy_chk(test::the_month(), test::on_disk(), met, 1, 1);
+    enemy_chk(test::the_month(), test::on_disk(), met, 1, 1);
     // The first win raised C2's expertise to 4: 55 against 45 the second time.
     EXPECT_EQ(room.log(), meeting(1, "C2", "C5") + meeting(1, "C2", "C5", 55));
     EXPECT_EQ(met, 12);
@@ -202,23 +202,23 @@ TEST(EnemyMeeting, TwoSearchesInOneWeekCanMeetTheSameEnemyTwice) {
 TEST(EnemyMeeting, TheEnemysPointsGoToHisOwnWeek) {
     duel_room room;
     place_pair(room);
-    charlist[1].endurance = 7;
-    charlist[4].endurance = 30;
+    test::the_month().charlist[1].endurance = 7;
+    test::the_month().charlist[4].endurance = 30;
     int met = 0;
-    enemy_chk(test::on_disk(), met, 1, 1);
+    enemy_chk(test::the_month(), test::on_disk(), met, 1, 1);
     EXPECT_EQ(room.log(), meeting(1, "C2", "C5", 50, "C2"));
     EXPECT_EQ(met, 0);
-    EXPECT_EQ(char_res[4].wk_sp[0], 6);
+    EXPECT_EQ(test::the_month().char_res[4].wk_sp[0], 6);
 }
 
 TEST(EnemyMeeting, Failures) {
     {
         duel_room room;
         place_pair(room);
-        charlist[1].regt = "XYZ";
+        test::the_month().charlist[1].regt = "XYZ";
         int met = 0;
         try {
-            enemy_chk(test::on_disk(), met, 1, 1);
+            enemy_chk(test::the_month(), test::on_disk(), met, 1, 1);
             ADD_FAILURE() << "an unknown regiment did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -11);
@@ -231,13 +231,13 @@ TEST(EnemyMeeting, Failures) {
         std::filesystem::create_directory(room.dir / "duels.tqf");
         int met = 0;
         try {
-            enemy_chk(test::on_disk(), met, 1, 1);
+            enemy_chk(test::the_month(), test::on_disk(), met, 1, 1);
             ADD_FAILURE() << "a log that cannot be opened did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -1);
         }
         EXPECT_EQ(room.guard.out.str(), "ERROR writing to duels.tqf");
-        EXPECT_FLOAT_EQ(charlist[1].expertise, 3.0f); // no duel was fought
+        EXPECT_FLOAT_EQ(test::the_month().charlist[1].expertise, 3.0f); // no duel was fought
     }
 }
 
@@ -250,7 +250,7 @@ TEST(EnemyMeeting, AHeadingTheLogDoesNotTakeStopsTheRun) {
         // The log is created, and the write of the heading fails.
         const test::call_fault full_disk(2);
         try {
-            enemy_chk(test::on_disk(), met, 1, 1);
+            enemy_chk(test::the_month(), test::on_disk(), met, 1, 1);
             ADD_FAILURE() << "a heading that was not written did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -1);
@@ -260,7 +260,7 @@ TEST(EnemyMeeting, AHeadingTheLogDoesNotTakeStopsTheRun) {
     EXPECT_EQ(room.guard.out.str(), "ERROR writing to duels.tqf");
     EXPECT_EQ(room.guard.err.str(),
               "ERROR the heading of an enemy meeting could not be written to duels.tqf\n");
-    EXPECT_FLOAT_EQ(charlist[1].expertise, 3.0f);
+    EXPECT_FLOAT_EQ(test::the_month().charlist[1].expertise, 3.0f);
 }
 
 } // namespace

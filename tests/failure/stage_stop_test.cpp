@@ -49,23 +49,23 @@ enum class until { ladies_update, rotation };
 // The stages of the driver, in its order, up to (not including) the ladies update or the
 // rotation, writing into `folder`. The quiet folder rolls no die, so the guard's empty script
 // serves.
-void play_month_until(month_files& folder, until last, month_inputs& inputs) {
-    get_control(inputs);
-    check_not_processed();
-    ASSERT_EQ(getladies(inputs), 0);
-    ASSERT_EQ(chget(inputs), 0);
-    ASSERT_EQ(parse(), 0);
-    ASSERT_EQ(parse_dat(inputs), 0);
-    seed_dice(month_seed());
-    init_proc();
-    proc_week(folder);
-    apply_month_totals();
-    dump_results(folder);
-    make_gossip(folder);
-    update(inputs, folder);
+void play_month_until(month_files& folder, until last, month_state& state) {
+    get_control(state);
+    check_not_processed(test::the_month());
+    ASSERT_EQ(getladies(state), 0);
+    ASSERT_EQ(chget(state), 0);
+    ASSERT_EQ(parse(state), 0);
+    ASSERT_EQ(parse_dat(state), 0);
+    seed_dice(month_seed(state));
+    init_proc(test::the_month());
+    proc_week(test::the_month(), folder);
+    apply_month_totals(test::the_month());
+    dump_results(test::the_month(), folder);
+    make_gossip(test::the_month(), folder);
+    update(test::the_month(), folder);
     if (last == until::rotation) {
-        up_ladies(inputs, folder);
-        summary(folder, game_month);
+        up_ladies(state, folder);
+        summary(test::the_month(), folder, test::the_month().game_month);
     }
 }
 
@@ -103,12 +103,13 @@ TEST(StageStop, ARenameOfTheFirstPassOfTheRotationFails) {
     test::state_guard guard;
     test::enter(folders.dir.path());
     staged_folder month;
-    month_inputs inputs;
-    play_month_until(month, until::rotation, inputs);
+    month_state& state = test::the_month();
+    play_month_until(month, until::rotation, state);
     fs::create_directory(folders.dir / "char2.MAR");
     guard.out.str("");
 
-    EXPECT_EQ(stop_status([&] { tidy_up(month, game_month); }), -1);
+    EXPECT_EQ(stop_status([&] { tidy_up(test::the_month(), month, test::the_month().game_month); }),
+              -1);
     EXPECT_EQ(guard.out.str(), "Error renaming old *.tqf files. All stopped");
     EXPECT_NE(guard.err.str().find("ERROR cannot rename char2.tqf to char2.MAR (it exists "
                                    "already)"),
@@ -132,12 +133,13 @@ TEST(StageStop, ARenameOfTheSecondPassOfTheRotationFails) {
     test::state_guard guard;
     test::enter(folders.dir.path());
     staged_folder month;
-    month_inputs inputs;
-    play_month_until(month, until::rotation, inputs);
+    month_state& state = test::the_month();
+    play_month_until(month, until::rotation, state);
     month.discard("char2.upd");
     guard.out.str("");
 
-    EXPECT_EQ(stop_status([&] { tidy_up(month, game_month); }), -1);
+    EXPECT_EQ(stop_status([&] { tidy_up(test::the_month(), month, test::the_month().game_month); }),
+              -1);
     EXPECT_EQ(guard.out.str(), "Error renaming *.upd files. All stopped");
     EXPECT_NE(guard.err.str().find("ERROR cannot rename char2.upd to char2.tqf"), std::string::npos)
         << guard.err.str();
@@ -159,12 +161,12 @@ TEST(StageStop, TheLadiesFileCannotBeMovedToItsBackup) {
     test::state_guard guard;
     test::enter(folders.dir.path());
     staged_folder month;
-    month_inputs inputs;
-    play_month_until(month, until::ladies_update, inputs);
+    month_state& state = test::the_month();
+    play_month_until(month, until::ladies_update, state);
     fs::create_directory(folders.dir / "ladies.MAR");
     guard.out.str("");
 
-    EXPECT_EQ(stop_status([&] { up_ladies(inputs, month); }), -1);
+    EXPECT_EQ(stop_status([&] { up_ladies(state, month); }), -1);
     EXPECT_EQ(guard.out.str(), "ERROR in moving 'ladies.tqf' to 'ladies.old'\n");
     EXPECT_EQ(guard.err.str(), "");
     const failure::snapshot after = failure::staged_view(folders.dir.path(), month);
@@ -187,19 +189,19 @@ TEST(StageStop, TheNewLadiesFileCannotBeCreated) {
         month_folders folders;
         test::state_guard guard;
         test::enter(folders.dir.path());
-        month_inputs inputs;
-        play_month_until(test::on_disk(), until::ladies_update, inputs);
+        month_state& state = test::the_month();
+        play_month_until(test::on_disk(), until::ladies_update, state);
         guard.out.str("");
 
         std::optional<int> status;
         if (creation_fails) {
             // The backup's link and unlink, then the creation beside the name.
             const test::call_fault no_file(3);
-            status = stop_status([&inputs] { up_ladies(inputs, test::on_disk()); });
+            status = stop_status([&state] { up_ladies(state, test::on_disk()); });
             EXPECT_EQ(no_file.failed(), "open ladies.tqf.new");
         } else {
             disk::set_lookup_fault("ladies.tqf");
-            status = stop_status([&inputs] { up_ladies(inputs, test::on_disk()); });
+            status = stop_status([&state] { up_ladies(state, test::on_disk()); });
             disk::set_lookup_fault("");
         }
         EXPECT_EQ(status, -1);

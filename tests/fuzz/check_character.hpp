@@ -228,12 +228,11 @@ inline std::vector<text_line> written_back(const char_rec& rec,
 
 inline std::string check_character(std::string_view input) {
     findings f;
-    reset_state();
+    month_state state;
     console_capture console;
-    totnum = 1;
-    pcnum = 1;
+    state.totnum = 1;
+    state.pcnum = 1;
     std::vector<text_line> lines;
-    month_inputs inputs;
     {
         inside_folder here(scratch_folder::path());
         if (!write_bytes("char1.tqf", input)) {
@@ -242,7 +241,7 @@ inline std::string check_character(std::string_view input) {
         TURN_FUZZ_EXPECT(f, read_text_lines("char1.tqf", lines),
                          "read_text_lines cannot open char1.tqf");
         try {
-            TURN_FUZZ_EXPECT(f, chget(inputs) == 0, "chget did not return 0");
+            TURN_FUZZ_EXPECT(f, chget(state) == 0, "chget did not return 0");
         } catch (const run_stop& stop) {
             f.fail("chget stopped the run with status " + std::to_string(stop.status) +
                    " on a file that exists");
@@ -253,8 +252,8 @@ inline std::string check_character(std::string_view input) {
     const std::string line_fault = compare_lines(lines, lines_of(input));
     TURN_FUZZ_EXPECT(f, line_fault.empty(), "read_text_lines: " + line_fault);
 
-    const char_rec& got = charlist[0];
-    const std::vector<read_problem>& problems = inputs.characters[0].problems;
+    const char_rec& got = state.charlist[0];
+    const std::vector<read_problem>& problems = state.inputs.characters[0].problems;
     const character_expectation want = character_rules(lines);
     const std::string difference = record_difference(got, want.rec);
     TURN_FUZZ_EXPECT(f, difference.empty(), "the record differs from the rules at " + difference);
@@ -275,8 +274,9 @@ inline std::string check_character(std::string_view input) {
         f.fail("problems" + listed + "; the rules find problems on lines" + wanted);
     }
     TURN_FUZZ_EXPECT(f,
-                     record_difference(charlist[1], char_rec{}).empty() &&
-                         !inputs.characters[1].read && inputs.characters[1].problems.empty(),
+                     record_difference(state.charlist[1], char_rec{}).empty() &&
+                         !state.inputs.characters[1].read &&
+                         state.inputs.characters[1].problems.empty(),
                      "the reader wrote beyond its character");
     if (f.any() || !problems.empty()) {
         return f.first();

@@ -67,7 +67,7 @@ inline control_expectation control_rules(const std::vector<text_line>& lines) {
 
 inline std::string check_control(std::string_view input) {
     findings f;
-    reset_state();
+    month_state state;
     console_capture console;
     std::vector<text_line> lines;
     bool stopped = false;
@@ -80,8 +80,7 @@ inline std::string check_control(std::string_view input) {
         TURN_FUZZ_EXPECT(f, read_text_lines("CTRL.TQF", lines),
                          "read_text_lines cannot open CTRL.TQF");
         try {
-            month_inputs inputs;
-            get_control(inputs);
+            get_control(state);
         } catch (const run_stop& stop) {
             stopped = true;
             status = stop.status;
@@ -92,27 +91,28 @@ inline std::string check_control(std::string_view input) {
     TURN_FUZZ_EXPECT(f, line_fault.empty(), "read_text_lines: " + line_fault);
 
     const control_expectation want = control_rules(want_lines);
-    TURN_FUZZ_EXPECT(f, pcnum == want.pcnum,
-                     "pcnum " + std::to_string(pcnum) + ", the rules give " +
+    TURN_FUZZ_EXPECT(f, state.pcnum == want.pcnum,
+                     "pcnum " + std::to_string(state.pcnum) + ", the rules give " +
                          std::to_string(want.pcnum));
-    TURN_FUZZ_EXPECT(f, npcnum == want.npcnum,
-                     "npcnum " + std::to_string(npcnum) + ", the rules give " +
+    TURN_FUZZ_EXPECT(f, state.npcnum == want.npcnum,
+                     "npcnum " + std::to_string(state.npcnum) + ", the rules give " +
                          std::to_string(want.npcnum));
-    TURN_FUZZ_EXPECT(f, ladynum == want.ladynum,
-                     "ladynum " + std::to_string(ladynum) + ", the rules give " +
+    TURN_FUZZ_EXPECT(f, state.ladynum == want.ladynum,
+                     "ladynum " + std::to_string(state.ladynum) + ", the rules give " +
                          std::to_string(want.ladynum));
-    TURN_FUZZ_EXPECT(f, game_month == want.month,
-                     "game_month " + shown(game_month) + ", the rules give " + shown(want.month));
-    TURN_FUZZ_EXPECT(f, game_year == want.year,
-                     "game_year " + std::to_string(game_year) + ", the rules give " +
+    TURN_FUZZ_EXPECT(f, state.game_month == want.month,
+                     "game_month " + shown(state.game_month) + ", the rules give " +
+                         shown(want.month));
+    TURN_FUZZ_EXPECT(f, state.game_year == want.year,
+                     "game_year " + std::to_string(state.game_year) + ", the rules give " +
                          std::to_string(want.year));
     if (want.total >= -1000000 && want.total <= 1000000) {
-        TURN_FUZZ_EXPECT(f, totnum == want.total,
-                         "totnum " + std::to_string(totnum) + ", pcnum + npcnum is " +
+        TURN_FUZZ_EXPECT(f, state.totnum == want.total,
+                         "totnum " + std::to_string(state.totnum) + ", pcnum + npcnum is " +
                              std::to_string(want.total));
     } else {
-        TURN_FUZZ_EXPECT(f, (totnum < 0) == (want.total < 0),
-                         "totnum " + std::to_string(totnum) +
+        TURN_FUZZ_EXPECT(f, (state.totnum < 0) == (want.total < 0),
+                         "totnum " + std::to_string(state.totnum) +
                              " has not the sign of pcnum + npcnum");
     }
 
@@ -142,9 +142,10 @@ inline std::string check_control(std::string_view input) {
                              std::to_string(status) + " and " + shown(out + err));
         TURN_FUZZ_EXPECT(f, out.empty() && err.empty(),
                          "a good control file printed " + shown(out + err));
-        TURN_FUZZ_EXPECT(
-            f, totnum >= 0 && totnum <= max_entries && ladynum >= 0 && ladynum <= max_entries,
-            "counts outside 0..50 passed");
+        TURN_FUZZ_EXPECT(f,
+                         state.totnum >= 0 && state.totnum <= max_entries && state.ladynum >= 0 &&
+                             state.ladynum <= max_entries,
+                         "counts outside 0..50 passed");
     }
     return f.first();
 }

@@ -94,13 +94,13 @@ inline std::string lady_difference(const lady_rec& a, const lady_rec& b) {
 
 inline std::string check_ladies(std::string_view input) {
     findings f;
-    reset_state();
+    month_state state;
     console_capture console;
     const int count = input.empty() ? 0 : static_cast<unsigned char>(input[0]) % 51;
     const std::string file(input.empty() ? input : input.substr(1));
     // The reader of the file skips a UTF-8 byte-order mark at its start; the text is the rest.
     const std::string content = file.substr(0, 3) == "\xEF\xBB\xBF" ? file.substr(3) : file;
-    ladynum = count;
+    state.ladynum = count;
 
     ladies_read read = read_ladies(content, count);
     const bool refused = read.refused;
@@ -127,10 +127,9 @@ inline std::string check_ladies(std::string_view input) {
     TURN_FUZZ_EXPECT(f, read.ladies.size() <= static_cast<std::size_t>(count),
                      "read_ladies read beyond ladynum, " + std::to_string(read.ladies.size()) +
                          " ladies");
-    month_inputs inputs;
-    take_ladies(std::move(read), inputs);
-    for (std::size_t k = static_cast<std::size_t>(count); k < misses.size(); ++k) {
-        TURN_FUZZ_EXPECT(f, lady_difference(misses[k], lady_rec{}).empty(),
+    take_ladies(state, std::move(read));
+    for (std::size_t k = static_cast<std::size_t>(count); k < state.misses.size(); ++k) {
+        TURN_FUZZ_EXPECT(f, lady_difference(state.misses[k], lady_rec{}).empty(),
                          "read_ladies wrote beyond ladynum, into entry " + std::to_string(k));
     }
     const int result = refused ? -1 : 0;
@@ -138,7 +137,7 @@ inline std::string check_ladies(std::string_view input) {
         return f.first();
     }
     for (std::size_t k = 0; k < want.ladies.size(); ++k) {
-        const std::string difference = lady_difference(misses[k], want.ladies[k]);
+        const std::string difference = lady_difference(state.misses[k], want.ladies[k]);
         TURN_FUZZ_EXPECT(f, difference.empty(),
                          "lady " + std::to_string(k + 1) +
                              " differs from the rules: " + difference);
@@ -147,11 +146,11 @@ inline std::string check_ladies(std::string_view input) {
     // The file written from the ladies reads back into the same ladies, and it ends at END.
     std::string written;
     for (int k = 0; k < count; ++k) {
-        written += lady_line(k);
+        written += lady_line(state, k);
     }
     written += "END\n";
-    const std::vector<lady_rec> before(misses.begin(), misses.begin() + count);
-    misses.fill(lady_rec{});
+    const std::vector<lady_rec> before(state.misses.begin(), state.misses.begin() + count);
+    state.misses.fill(lady_rec{});
     console.clear();
     ladies_read again = read_ladies(written, count);
     TURN_FUZZ_EXPECT(
@@ -159,9 +158,9 @@ inline std::string check_ladies(std::string_view input) {
         "the written ladies file does not read back: " +
             (again.problems.empty() ? std::string() : shown(problem_text(again.problems[0]))) +
             " from " + shown(written));
-    take_ladies(std::move(again), inputs);
+    take_ladies(state, std::move(again));
     for (std::size_t k = 0; k < before.size(); ++k) {
-        const std::string difference = lady_difference(misses[k], before[k]);
+        const std::string difference = lady_difference(state.misses[k], before[k]);
         TURN_FUZZ_EXPECT(f, difference.empty(),
                          "written and read back, lady " + std::to_string(k + 1) +
                              " changed: " + difference);
@@ -172,15 +171,16 @@ inline std::string check_ladies(std::string_view input) {
     }
 
     // Read from the file, the ladies are the same as read from its text.
+    month_state from_file;
+    from_file.ladynum = state.ladynum;
     {
         inside_folder here(scratch_folder::path());
         if (!write_bytes("ladies.tqf", file)) {
             return "cannot write ladies.tqf into the scratch folder";
         }
-        misses.fill(lady_rec{});
+        state.misses.fill(lady_rec{});
         console.clear();
         try {
-            month_inputs from_file;
             TURN_FUZZ_EXPECT(f, getladies(from_file) == 0,
                              "getladies refused what read_ladies read: " +
                                  shown(console.err.str()));
@@ -189,7 +189,7 @@ inline std::string check_ladies(std::string_view input) {
         }
     }
     for (std::size_t k = 0; k < before.size(); ++k) {
-        TURN_FUZZ_EXPECT(f, lady_difference(misses[k], before[k]).empty(),
+        TURN_FUZZ_EXPECT(f, lady_difference(from_file.misses[k], before[k]).empty(),
                          "getladies read lady " + std::to_string(k + 1) + " otherwise");
     }
     return f.first();

@@ -31,19 +31,19 @@ inline const std::string& fixed_order(std::size_t k, std::size_t w) {
     return orders[(k + w) % 4];
 }
 
-inline void set_up_game(const std::string& order) {
-    reset_state();
-    pcnum = 7;
-    npcnum = 3;
-    totnum = 10;
-    ladynum = 8;
-    game_month = "MAR";
-    game_year = 1632;
+inline void set_up_game(month_state& state, const std::string& order) {
+    state = month_state{};
+    state.pcnum = 7;
+    state.npcnum = 3;
+    state.totnum = 10;
+    state.ladynum = 8;
+    state.game_month = "MAR";
+    state.game_year = 1632;
     static const char* const names[10] = {
         "PIERRE_DU_VAL", "HENRI_DE_BRISSAC", "LOUIS_FONTAINE", "ETIENNE_MARCEAU", "JACQUES_LEBLANC",
         "ANTOINE_ROUX",  "NICOLAS_GARNIER",  "FRANCOIS_PETIT", "GUILLAUME_DUPRE", "CHARLES_MOREAU"};
     for (std::size_t k = 0; k < 10; ++k) {
-        char_rec& rec = charlist[k];
+        char_rec& rec = state.charlist[k];
         rec.player = std::string("PLAYER_") + static_cast<char>('A' + k);
         rec.name = names[k];
         for (std::size_t w = 0; w < 4; ++w) {
@@ -64,8 +64,8 @@ inline void set_up_game(const std::string& order) {
         rec.civ_post = "NONE";
         rec.title = "NONE";
     }
-    charlist[0].week_act[0] = order;
-    charlist[0].week_act[2] = order;
+    state.charlist[0].week_act[0] = order;
+    state.charlist[0].week_act[2] = order;
     static const struct {
         const char* name;
         int sl;
@@ -82,10 +82,10 @@ inline void set_up_game(const std::string& order) {
                    {"LOUISE", 9, 0, 3, 1, "NONE"},
                    {"GABRIELLE", 17, 1, 0, 0, "NONE"}};
     for (std::size_t k = 0; k < 8; ++k) {
-        misses[k] = {ladies[k].name, ladies[k].sl,       ladies[k].no_upkeep,
-                     ladies[k].col4, ladies[k].extra_sp, ladies[k].suitor};
+        state.misses[k] = {ladies[k].name, ladies[k].sl,       ladies[k].no_upkeep,
+                           ladies[k].col4, ladies[k].extra_sp, ladies[k].suitor};
     }
-    charlist[0].mistress = "MARIE";
+    state.charlist[0].mistress = "MARIE";
 }
 
 // The readers as the order syntax states them, written without the program's scanner.
@@ -277,11 +277,12 @@ struct order_verdict {
     std::string out;
 };
 
-inline order_verdict order_check_verdict(findings& f, const std::string& order, int i, int w) {
+inline order_verdict order_check_verdict(const month_state& state, findings& f,
+                                         const std::string& order, int i, int w) {
     console_capture console;
     order_verdict verdict;
     try {
-        verdict.result = strnchk(order, i, w);
+        verdict.result = strnchk(state, order, i, w);
     } catch (const run_stop& stop) {
         f.fail("strnchk stopped the run with status " + std::to_string(stop.status));
     }
@@ -307,27 +308,27 @@ inline order_verdict order_check_verdict(findings& f, const std::string& order, 
 inline std::string check_orders(std::string_view input) {
     findings f;
     const std::string order = order_of(input);
-    set_up_game(order);
+    month_state state;
+    set_up_game(state, order);
     std::vector<std::array<std::string, 4>> orders_before;
-    for (int k = 0; k < totnum; ++k) {
-        orders_before.push_back(charlist[static_cast<std::size_t>(k)].week_act);
+    for (int k = 0; k < state.totnum; ++k) {
+        orders_before.push_back(state.character(k).week_act);
     }
     std::vector<std::string> ladies_before;
-    for (int k = 0; k < ladynum; ++k) {
-        ladies_before.push_back(misses[static_cast<std::size_t>(k)].lname + " " +
-                                misses[static_cast<std::size_t>(k)].suitor);
+    for (int k = 0; k < state.ladynum; ++k) {
+        ladies_before.push_back(state.lady(k).lname + " " + state.lady(k).suitor);
     }
 
     // Character 1 has the order in weeks 1 and 3 (a check may well judge an order by whose
     // and which week it is, so each verdict is taken on its own).
-    const order_verdict week1 = order_check_verdict(f, order, 0, 1);
-    const order_verdict week3 = order_check_verdict(f, order, 0, 3);
+    const order_verdict week1 = order_check_verdict(state, f, order, 0, 1);
+    const order_verdict week3 = order_check_verdict(state, f, order, 0, 3);
     int counted = -1;
     std::string parse_out;
     {
         console_capture console;
         try {
-            counted = parse();
+            counted = parse(state);
         } catch (const run_stop& stop) {
             f.fail("parse stopped the run with status " + std::to_string(stop.status));
         }
@@ -338,28 +339,28 @@ inline std::string check_orders(std::string_view input) {
                      "parse counted " + std::to_string(counted) +
                          " orders in error, strnchk finds " + std::to_string(want_count));
     TURN_FUZZ_EXPECT(f, parse_out == week1.out + week3.out, "parse printed " + shown(parse_out));
-    bool unchanged = charlist[0].mistress == "MARIE";
+    bool unchanged = state.charlist[0].mistress == "MARIE";
     for (std::size_t k = 0; k < ladies_before.size(); ++k) {
-        unchanged = unchanged && misses[k].lname + " " + misses[k].suitor == ladies_before[k];
+        unchanged =
+            unchanged && state.misses[k].lname + " " + state.misses[k].suitor == ladies_before[k];
     }
     for (std::size_t k = 0; k < orders_before.size(); ++k) {
-        unchanged = unchanged && charlist[k].week_act == orders_before[k];
+        unchanged = unchanged && state.charlist[k].week_act == orders_before[k];
     }
     TURN_FUZZ_EXPECT(f, unchanged, "the order check changed the game");
 
     const std::vector<std::string> actions = split_actions(order);
     TURN_FUZZ_EXPECT(f, actions == rule_actions(order),
                      "split_actions cuts " + shown(order) + " otherwise");
-    for (int i = 0; i < totnum; ++i) {
+    for (int i = 0; i < state.totnum; ++i) {
         for (int w = 1; w <= 4; ++w) {
-            const std::string& entry =
-                charlist[static_cast<std::size_t>(i)].week_act[static_cast<std::size_t>(w - 1)];
-            TURN_FUZZ_EXPECT(f, wk_act(i, w) == c_word(entry),
+            const std::string& entry = state.character(i).week_act[static_cast<std::size_t>(w - 1)];
+            TURN_FUZZ_EXPECT(f, wk_act(state, i, w) == c_word(entry),
                              "wk_act(" + std::to_string(i) + ", " + std::to_string(w) + ") gives " +
-                                 shown(wk_act(i, w)));
+                                 shown(wk_act(state, i, w)));
         }
     }
-    TURN_FUZZ_EXPECT(f, wk_act(0, 1) == order, "wk_act of the order is not the order");
+    TURN_FUZZ_EXPECT(f, wk_act(state, 0, 1) == order, "wk_act of the order is not the order");
 
     check_action_readers(f, order);
     for (const std::string& action : actions) {
@@ -379,8 +380,8 @@ inline std::string check_orders(std::string_view input) {
                          std::to_string(want_leading.size()));
 
     std::vector<std::string> names;
-    for (int k = 0; k < ladynum; ++k) {
-        names.push_back(misses[static_cast<std::size_t>(k)].lname);
+    for (int k = 0; k < state.ladynum; ++k) {
+        names.push_back(state.lady(k).lname);
     }
     for (const char* probe : {"", "A", "AN", "ANN", "MARI"}) {
         names.emplace_back(probe);
@@ -400,7 +401,8 @@ inline std::string check_orders(std::string_view input) {
 inline std::string check_order_verdict(std::string_view input) {
     findings f;
     const std::string order = order_of(input);
-    set_up_game(order);
+    month_state state;
+    set_up_game(state, order);
     static const char* const codes[11] = {"DUT", "WAR", "CAR", "CAM", "TDY", "TDM",
                                           "DUL", "COU", "GAM", "BWD", "PRA"};
     static const char* const plain[6] = {"DUT", "WAR", "CAR", "CAM", "BWD", "PRA"};
@@ -418,7 +420,7 @@ inline std::string check_order_verdict(std::string_view input) {
         bad_code = bad_code || !known;
         all_plain = all_plain && without_arguments;
     }
-    const order_verdict verdict = order_check_verdict(f, order, 0, 1);
+    const order_verdict verdict = order_check_verdict(state, f, order, 0, 1);
     if (bad_code) {
         TURN_FUZZ_EXPECT(f, verdict.result == -1,
                          "strnchk passes " + shown(order) + ", which has an action without a code");

@@ -109,16 +109,16 @@ TEST(FuzzLadiesNul, ANulInANameOrSuitorIsRefused) {
     };
     for (const auto& c : cases) {
         test::state_guard guard;
-        ladynum = 1;
-        month_inputs inputs;
+        test::the_month().ladynum = 1;
+        month_state& state = test::the_month();
         test::temp_dir dir;
         test::write_file(dir / "ladies.tqf", c.content);
         test::enter(dir.path());
-        EXPECT_EQ(getladies(inputs), c.result) << turn_fuzz::shown(c.content);
+        EXPECT_EQ(getladies(state), c.result) << turn_fuzz::shown(c.content);
         EXPECT_EQ(guard.out.str(), "");
         if (c.result == 0) {
-            EXPECT_EQ(misses[0].lname, "MARIE");
-            EXPECT_EQ(misses[0].suitor, "PIERRE");
+            EXPECT_EQ(test::the_month().misses[0].lname, "MARIE");
+            EXPECT_EQ(test::the_month().misses[0].suitor, "PIERRE");
             EXPECT_EQ(guard.err.str(), "");
         } else {
             EXPECT_EQ(guard.err.str(), c.message_start + "\n") << turn_fuzz::shown(c.content);

@@ -61,10 +61,10 @@ TEST(SheetRows, EachRowGivesItsMoneyAndPoints) {
 TEST(SheetRows, ASheetAsWrittenIsReadBackRowByRow) {
     test::state_guard guard;
     test::temp_dir dir;
-    totnum = 1;
-    charlist[0] = test::sample_character("A");
-    charlist[0].allowance = 20;
-    res_rec& r = char_res[0];
+    test::the_month().totnum = 1;
+    test::the_month().charlist[0] = test::sample_character("A");
+    test::the_month().charlist[0].allowance = 20;
+    res_rec& r = test::the_month().char_res[0];
     r = res_rec{};
     r.supp_cost = -21;
     r.supp_sp = 1;
@@ -88,10 +88,10 @@ TEST(SheetRows, ASheetAsWrittenIsReadBackRowByRow) {
     r.gam_sp = -1;
     r.wk_cost = {13, -7, 100, 14};
     r.wk_sp = {15, 1, 16, 17};
-    apply_month_totals();
+    apply_month_totals(test::the_month());
     text_writer out;
     ASSERT_TRUE(out.open(test::on_disk(), (dir / "sheet").string()));
-    write_results(0, out);
+    write_results(test::the_month(), 0, out);
     ASSERT_TRUE(out.close());
     letters::sheet_rows rows = letters::read_sheet_rows(test::read_file(dir / "sheet"));
     using amounts = std::pair<std::optional<int>, std::optional<int>>;

@@ -3,8 +3,14 @@
 // says first that nothing was changed.
 #include <gtest/gtest.h>
 
+#include "data/charfile.hpp"
+#include "data/control.hpp"
+#include "data/month_state.hpp"
+#include "mail/inbox.hpp"
 #include "mail/mail_game.hpp"
 #include "mail/servers.hpp"
+#include "support/fixture.hpp"
+#include "turn/game_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -118,6 +124,22 @@ TEST(MailInbox, TheSubjectOfOurOwnAnswerRepliedToNamesNoMonth) {
                   std::string::npos)
             << run.out;
     }
+}
+
+// A character's name is looked up in his file read into a month of its own: the month in play
+// keeps the records it holds.
+TEST(MailInbox, ACharactersNameIsLookedUpWithoutTouchingTheMonthInPlay) {
+    test::temp_dir dir;
+    test::state_guard guard;
+    game::write(dir.path(), 3, 0, 2);
+    test::enter(dir.path());
+    month_state& in_play = guard.month;
+    get_control(in_play);
+    ASSERT_EQ(chget(in_play), 0);
+    in_play.numbered(2).name = "NAMED_IN_PLAY"; // the month's own value, not the file's
+    EXPECT_EQ(mail::character_name(2), "CHAR_2");
+    EXPECT_EQ(in_play.numbered(2).name, "NAMED_IN_PLAY");
+    EXPECT_EQ(in_play.numbered(1).name, "CHAR_1");
 }
 
 } // namespace

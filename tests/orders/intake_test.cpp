@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "data/charfile.hpp"
+#include "data/control.hpp"
+#include "data/ladies.hpp"
+#include "data/month_state.hpp"
 #include "data/orders_record.hpp"
 #include "history/lock.hpp"
 #include "orders/intake.hpp"
@@ -127,6 +131,33 @@ TEST(Intake, TheWeeksALetterWrittenLaterGaveStayAsItGaveThem) {
     intake_request by_hand;
     by_hand.text = "character: 1\nweek 1: BWD\n";
     EXPECT_TRUE(take(by_hand).later_weeks.empty());
+}
+
+// Taking a letter reads the folder into a month of its own: a month read before, and still in
+// play, keeps the records it read, though the letter rewrote a file it came from.
+TEST(Intake, TakingALetterLeavesTheMonthInPlayAsItWasRead) {
+    test::temp_dir dir;
+    test::state_guard guard;
+    game::write(dir.path(), 3, 0, 2);
+    test::enter(dir.path());
+    month_state& in_play = guard.month;
+    get_control(in_play);
+    ASSERT_EQ(getladies(in_play), 0);
+    ASSERT_EQ(chget(in_play), 0);
+    const std::array<std::string, 4> orders = in_play.numbered(2).week_act;
+    ASSERT_NE(orders[0], "CAM");
+
+    intake_request by_hand;
+    by_hand.text = "character: CHAR_2\nweek 1: CAM\n";
+    const intake_outcome applied = take(by_hand);
+    ASSERT_EQ(applied.kind, intake_kind::applied) << applied.reply;
+
+    month_state now; // the folder as it stands after the letter
+    get_control(now);
+    ASSERT_EQ(chget(now), 0);
+    EXPECT_EQ(now.numbered(2).week_act[0], "CAM");
+    EXPECT_EQ(in_play.numbered(2).week_act, orders);
+    EXPECT_EQ(in_play.totnum, 3);
 }
 
 } // namespace

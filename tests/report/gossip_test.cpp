@@ -10,13 +10,13 @@ namespace {
 
 // Ten characters; character 5 is GASTON and character 7 is LOUIS.
 void ten_characters() {
-    totnum = 10;
-    pcnum = 10;
+    test::the_month().totnum = 10;
+    test::the_month().pcnum = 10;
     for (std::size_t k = 0; k < 10; ++k) {
-        charlist[k] = test::sample_character("CHAR" + std::to_string(k + 1));
+        test::the_month().charlist[k] = test::sample_character("CHAR" + std::to_string(k + 1));
     }
-    charlist[4].name = "GASTON";
-    charlist[6].name = "LOUIS";
+    test::the_month().charlist[4].name = "GASTON";
+    test::the_month().charlist[6].name = "LOUIS";
 }
 
 TEST(WeekDescription, WordsForEachAction) {
@@ -62,9 +62,9 @@ TEST(WeekDescription, WordsForEachAction) {
     for (const auto& c : cases) {
         test::state_guard guard;
         ten_characters();
-        charlist[2].mistress = c.mistress;
+        test::the_month().charlist[2].mistress = c.mistress;
         std::string description = "Carousing ";
-        explain_wk(description, c.action, 2);
+        explain_wk(test::the_month(), description, c.action, 2);
         EXPECT_EQ(description, std::string("Carousing ") + c.words) << c.action;
     }
 }
@@ -73,17 +73,19 @@ TEST(GossipSheet, TwoCharactersByteForByte) {
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    totnum = 2;
-    pcnum = 2;
-    game_month = "MAR";
-    charlist[0] = test::sample_character("GASTON");
-    charlist[1] = test::sample_character("JEAN_BAPTISTE_DE_LA_FONTAINE"); // 28 letters, not cut
-    charlist[0].week_act = {"Carousing Gamble 100Cr ", "", "Regimental Duties ",
-                            "Toadying with MARIE & JEAN_BAPTISTE_DE_LA_FONTAINE "};
-    charlist[1].week_act = {"Regimental Duties ", "Visit Bawdyhouse Weapon Practice ", "at War ",
-                            "Gamble  "};
+    test::the_month().totnum = 2;
+    test::the_month().pcnum = 2;
+    test::the_month().game_month = "MAR";
+    test::the_month().charlist[0] = test::sample_character("GASTON");
+    test::the_month().charlist[1] =
+        test::sample_character("JEAN_BAPTISTE_DE_LA_FONTAINE"); // 28 letters, not cut
+    test::the_month().charlist[0].week_act = {
+        "Carousing Gamble 100Cr ", "", "Regimental Duties ",
+        "Toadying with MARIE & JEAN_BAPTISTE_DE_LA_FONTAINE "};
+    test::the_month().charlist[1].week_act = {
+        "Regimental Duties ", "Visit Bawdyhouse Weapon Practice ", "at War ", "Gamble  "};
     test::write_file(dir / "gossip.MAR", "last year's sheet, to be replaced\n");
-    make_gossip(test::on_disk());
+    make_gossip(test::the_month(), test::on_disk());
     const std::string expected =
         "-------======== WEEK #1 =======-------\n"
         "\n"
@@ -110,11 +112,11 @@ TEST(GossipSheet, ASheetThatCannotBeCreatedIsSkipped) {
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    totnum = 1;
-    game_month = "APR";
-    charlist[0] = test::sample_character("GASTON");
+    test::the_month().totnum = 1;
+    test::the_month().game_month = "APR";
+    test::the_month().charlist[0] = test::sample_character("GASTON");
     std::filesystem::create_directory(dir / "gossip.APR"); // in the way of the file
-    make_gossip(test::on_disk());                          // returns: the run goes on
+    make_gossip(test::the_month(), test::on_disk());       // returns: the run goes on
     EXPECT_EQ(guard.out.str(), "ERROR unable to open gossip file, ignoring error\n");
     EXPECT_EQ(guard.err.str(), "");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "gossip.APR"));
@@ -124,12 +126,12 @@ TEST(GossipSheet, AFailedWriteIsReportedAndTheRunGoesOn) {
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    totnum = 1;
-    game_month = "MAY";
-    charlist[0] = test::sample_character("GASTON");
+    test::the_month().totnum = 1;
+    test::the_month().game_month = "MAY";
+    test::the_month().charlist[0] = test::sample_character("GASTON");
     {
         const test::call_fault full_disk(2);
-        make_gossip(test::on_disk());
+        make_gossip(test::the_month(), test::on_disk());
         EXPECT_EQ(full_disk.failed(), "write gossip.MAY.new");
     }
     EXPECT_EQ(guard.out.str(), "ERROR unable to open gossip file, ignoring error\n");

@@ -57,16 +57,17 @@ std::string line_of(const std::string& rank, const std::string& name, const std:
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    totnum = 1;
-    charlist[0] = test::sample_character(name);
-    charlist[0].rank = rank;
-    charlist[0].regt = regt;
-    charlist[0].sl = sl;
-    EXPECT_EQ(stop_status([] { summary(test::on_disk(), "JUN"); }), std::nullopt);
+    test::the_month().totnum = 1;
+    test::the_month().charlist[0] = test::sample_character(name);
+    test::the_month().charlist[0].rank = rank;
+    test::the_month().charlist[0].regt = regt;
+    test::the_month().charlist[0].sl = sl;
+    EXPECT_EQ(stop_status([] { summary(test::the_month(), test::on_disk(), "JUN"); }),
+              std::nullopt);
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
-    EXPECT_EQ(charlist[0].rank, rank) << "the record itself must not be trimmed";
-    EXPECT_EQ(charlist[0].name, name);
+    EXPECT_EQ(test::the_month().charlist[0].rank, rank) << "the record itself must not be trimmed";
+    EXPECT_EQ(test::the_month().charlist[0].name, name);
     return test::read_file(dir / "JUN.LIS");
 }
 
@@ -98,15 +99,16 @@ TEST(Summary, CharactersInFileOrder) {
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    totnum = 3;
+    test::the_month().totnum = 3;
     const char* names[] = {"ZOE", "ANDRE", "MARC"};
     for (int k = 0; k < 3; ++k) {
-        charlist[static_cast<std::size_t>(k)] = test::sample_character(names[k]);
-        charlist[static_cast<std::size_t>(k)].sl = 10 - k;
+        test::the_month().character(k) = test::sample_character(names[k]);
+        test::the_month().character(k).sl = 10 - k;
     }
     // A record beyond totnum is not listed.
-    charlist[3] = test::sample_character("GHOST");
-    EXPECT_EQ(stop_status([] { summary(test::on_disk(), "OCT"); }), std::nullopt);
+    test::the_month().charlist[3] = test::sample_character("GHOST");
+    EXPECT_EQ(stop_status([] { summary(test::the_month(), test::on_disk(), "OCT"); }),
+              std::nullopt);
     EXPECT_EQ(test::read_file(dir / "OCT.LIS"),
               "      Captain Zoe                                KM   SL=10\n"
               "      Captain Andre                              KM   SL=9\n"
@@ -118,8 +120,9 @@ TEST(Summary, NoCharactersGiveAnEmptyList) {
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    totnum = 0;
-    EXPECT_EQ(stop_status([] { summary(test::on_disk(), "JAN"); }), std::nullopt);
+    test::the_month().totnum = 0;
+    EXPECT_EQ(stop_status([] { summary(test::the_month(), test::on_disk(), "JAN"); }),
+              std::nullopt);
     EXPECT_TRUE(fs::is_regular_file(dir / "JAN.LIS"));
     EXPECT_EQ(test::read_file(dir / "JAN.LIS"), "");
 }
@@ -129,10 +132,11 @@ TEST(Summary, AnEarlierListIsReplaced) {
     test::temp_dir dir;
     test::enter(dir.path());
     test::write_file(dir / "JUN.LIS", "an earlier list that is longer than the new one\n\n\n");
-    totnum = 1;
-    charlist[0] = test::sample_character("PIERRE_DU_VAL");
-    charlist[0].sl = 7;
-    EXPECT_EQ(stop_status([] { summary(test::on_disk(), "JUN"); }), std::nullopt);
+    test::the_month().totnum = 1;
+    test::the_month().charlist[0] = test::sample_character("PIERRE_DU_VAL");
+    test::the_month().charlist[0].sl = 7;
+    EXPECT_EQ(stop_status([] { summary(test::the_month(), test::on_disk(), "JUN"); }),
+              std::nullopt);
     EXPECT_EQ(test::read_file(dir / "JUN.LIS"),
               "      Captain Pierre Du Val                      KM   SL=7\n");
 }
@@ -142,9 +146,9 @@ TEST(Summary, AListThatCannotBeCreatedStopsWithMinus99AndNothingOnTheConsole) {
     test::temp_dir dir;
     test::enter(dir.path());
     fs::create_directory(dir / "JUN.LIS");
-    totnum = 1;
-    charlist[0] = test::sample_character("PIERRE_DU_VAL");
-    EXPECT_EQ(stop_status([] { summary(test::on_disk(), "JUN"); }), -99);
+    test::the_month().totnum = 1;
+    test::the_month().charlist[0] = test::sample_character("PIERRE_DU_VAL");
+    EXPECT_EQ(stop_status([] { summary(test::the_month(), test::on_disk(), "JUN"); }), -99);
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str().rfind("ERROR ", 0), 0u) << guard.err.str();
     EXPECT_NE(guard.err.str().find("JUN.LIS"), std::string::npos);
@@ -155,11 +159,11 @@ TEST(Summary, AFailedWriteStopsLikeAListThatCannotBeCreated) {
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    totnum = 1;
-    charlist[0] = test::sample_character("PIERRE_DU_VAL");
+    test::the_month().totnum = 1;
+    test::the_month().charlist[0] = test::sample_character("PIERRE_DU_VAL");
     {
         const test::call_fault full_disk(2);
-        EXPECT_EQ(stop_status([] { summary(test::on_disk(), "JUN"); }), -99);
+        EXPECT_EQ(stop_status([] { summary(test::the_month(), test::on_disk(), "JUN"); }), -99);
         EXPECT_EQ(full_disk.failed(), "write JUN.LIS.new");
     }
     EXPECT_EQ(guard.out.str(), "");

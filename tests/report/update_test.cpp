@@ -136,9 +136,9 @@ std::string update_one(test::state_guard& guard, const test::temp_dir& dir, cons
                        const char_rec& rec = month_end()) {
     test::enter(dir.path());
     test::write_file(dir / "char1.tqf", file);
-    totnum = 1;
-    charlist[0] = rec;
-    EXPECT_EQ(stop_status([] { update(month_inputs{}, test::on_disk()); }), std::nullopt)
+    test::the_month().totnum = 1;
+    test::the_month().charlist[0] = rec;
+    EXPECT_EQ(stop_status([] { update(test::the_month(), test::on_disk()); }), std::nullopt)
         << guard.out.str() << guard.err.str();
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
@@ -270,12 +270,12 @@ TEST(Update, TheLinesAsReadAreTheOnesCopied) {
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    totnum = 1;
-    month_inputs inputs;
-    take_character(1, split_lines(join(master_file())), inputs);
-    charlist[0] = month_end();
+    test::the_month().totnum = 1;
+    month_state& state = test::the_month();
+    take_character(state, 1, split_lines(join(master_file())));
+    test::the_month().charlist[0] = month_end();
     test::write_file(dir / "char1.tqf", "changed after it was read\n");
-    EXPECT_EQ(stop_status([&inputs] { update(inputs, test::on_disk()); }), std::nullopt)
+    EXPECT_EQ(stop_status([&state] { update(test::the_month(), test::on_disk()); }), std::nullopt)
         << guard.out.str();
     EXPECT_EQ(test::read_file(dir / "char1.upd"), join(expected_file()));
     EXPECT_EQ(guard.out.str(), "");
@@ -285,13 +285,13 @@ TEST(Update, EveryCharacterGetsHisOwnFileFromHisOwnRecord) {
     test::state_guard guard;
     test::temp_dir dir;
     test::enter(dir.path());
-    totnum = 3;
+    test::the_month().totnum = 3;
     for (int k = 0; k < 3; ++k) {
-        charlist[static_cast<std::size_t>(k)] = month_end();
-        charlist[static_cast<std::size_t>(k)].wealth = 100 * (k + 1);
+        test::the_month().character(k) = month_end();
+        test::the_month().character(k).wealth = 100 * (k + 1);
         test::write_file(dir / ("char" + std::to_string(k + 1) + ".tqf"), join(master_file()));
     }
-    EXPECT_EQ(stop_status([] { update(month_inputs{}, test::on_disk()); }), std::nullopt);
+    EXPECT_EQ(stop_status([] { update(test::the_month(), test::on_disk()); }), std::nullopt);
     const char* wealth_lines[] = {"100                     :Current wealth\n",
                                   "200                     :Current wealth\n",
                                   "300                     :Current wealth\n"};
@@ -315,11 +315,11 @@ struct failing_update {
     // update makes it in a twin folder; none when empty.
     explicit failing_update(const std::function<void(const test::temp_dir&)>& spoil,
                             const std::string& failing_call = {}) {
-        totnum = 3;
+        test::the_month().totnum = 3;
         const auto fill = [&](const test::temp_dir& folder) {
             test::enter(folder.path());
             for (int k = 1; k <= 3; ++k) {
-                charlist[static_cast<std::size_t>(k - 1)] = month_end();
+                test::the_month().character(k - 1) = month_end();
                 test::write_file(folder / ("char" + std::to_string(k) + ".tqf"),
                                  join(master_file()));
             }
@@ -330,13 +330,13 @@ struct failing_update {
             const test::temp_dir twin;
             fill(twin);
             fault_at =
-                test::call_number([] { update(month_inputs{}, test::on_disk()); }, failing_call);
+                test::call_number([] { update(test::the_month(), test::on_disk()); }, failing_call);
             EXPECT_NE(fault_at, 0) << failing_call;
             test::enter(dir.path());
         }
         fill(dir);
         const test::call_fault fault(fault_at);
-        status = stop_status([] { update(month_inputs{}, test::on_disk()); });
+        status = stop_status([] { update(test::the_month(), test::on_disk()); });
         failed_call = fault.failed();
     }
 };
@@ -377,7 +377,7 @@ TEST(Update, AFailedWriteStopsLikeAFileThatCannotBeCreated) {
 // A folder with this month's and next month's file of characters 1 to n.
 void rotation_folder(const test::temp_dir& dir, int n) {
     test::enter(dir.path());
-    totnum = n;
+    test::the_month().totnum = n;
     for (int k = 1; k <= n; ++k) {
         test::write_file(dir / ("char" + std::to_string(k) + ".tqf"), "old " + std::to_string(k));
         test::write_file(dir / ("char" + std::to_string(k) + ".upd"), "new " + std::to_string(k));
@@ -388,7 +388,8 @@ TEST(TidyUp, ArchivesThisMonthAndPutsNextMonthInPlace) {
     test::state_guard guard;
     test::temp_dir dir;
     rotation_folder(dir, 2);
-    EXPECT_EQ(stop_status([] { tidy_up(test::on_disk(), "JUN"); }), std::nullopt);
+    EXPECT_EQ(stop_status([] { tidy_up(test::the_month(), test::on_disk(), "JUN"); }),
+              std::nullopt);
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
     EXPECT_EQ(test::list_files(dir.path()),
@@ -406,7 +407,7 @@ TEST(TidyUp, AllArchivesAreMadeBeforeAnyNewFileMoves) {
     test::temp_dir dir;
     rotation_folder(dir, 4);
     test::write_file(dir / "char3.JUN", "earlier archive");
-    EXPECT_EQ(stop_status([] { tidy_up(test::on_disk(), "JUN"); }), -1);
+    EXPECT_EQ(stop_status([] { tidy_up(test::the_month(), test::on_disk(), "JUN"); }), -1);
     EXPECT_EQ(guard.out.str(), "Error renaming old *.tqf files. All stopped");
     EXPECT_EQ(guard.err.str().rfind("ERROR ", 0), 0u) << guard.err.str();
     EXPECT_NE(guard.err.str().find("char3.JUN"), std::string::npos);
@@ -427,7 +428,7 @@ TEST(TidyUp, AFailureInTheSecondPassKeepsWhatMovedSoFar) {
     test::temp_dir dir;
     rotation_folder(dir, 3);
     fs::remove(dir / "char2.upd");
-    EXPECT_EQ(stop_status([] { tidy_up(test::on_disk(), "JUN"); }), -1);
+    EXPECT_EQ(stop_status([] { tidy_up(test::the_month(), test::on_disk(), "JUN"); }), -1);
     EXPECT_EQ(guard.out.str(), "Error renaming *.upd files. All stopped");
     EXPECT_EQ(guard.err.str().rfind("ERROR ", 0), 0u) << guard.err.str();
     EXPECT_NE(guard.err.str().find("char2.upd"), std::string::npos);

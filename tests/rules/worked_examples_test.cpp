@@ -35,7 +35,7 @@ char_rec& place_pierre(duel_room& room) {
 }
 
 lady_rec& place_lady(const std::string& name, int sl, const std::string& suitor) {
-    lady_rec& lady = misses[static_cast<std::size_t>(ladynum++)];
+    lady_rec& lady = test::the_month().lady(test::the_month().ladynum++);
     lady.lname = name;
     lady.lady_sl = sl;
     lady.suitor = suitor;
@@ -48,15 +48,15 @@ TEST(WorkedExamples, ACaptainsApril) {
     pierre.mistress = "MARIE";
     pierre.week_act = {"CAR", "CAM", "DUT", "PRA"};
     place_lady("MARIE", 8, "PIERRE_DU_VAL");
-    game_month = "APR";
-    game_year = 1632;
+    test::the_month().game_month = "APR";
+    test::the_month().game_year = 1632;
 
-    init_proc();
-    proc_week(test::on_disk());
-    apply_month_totals();
-    dump_results(test::on_disk());
+    init_proc(test::the_month());
+    proc_week(test::the_month(), test::on_disk());
+    apply_month_totals(test::the_month());
+    dump_results(test::the_month(), test::on_disk());
 
-    const res_rec& r = char_res[0];
+    const res_rec& r = test::the_month().char_res[0];
     EXPECT_EQ(r.supp_cost, -21);
     EXPECT_EQ(r.supp_sp, 1);
     EXPECT_EQ(r.rank_cost, 16);
@@ -85,13 +85,13 @@ TEST(WorkedExamples, ACaptainsApril) {
 TEST(WorkedExamples, RentsInMarch) {
     duel_room room;
     char_rec& pierre = place_pierre(room);
-    game_month = "MAR";
+    test::the_month().game_month = "MAR";
     for (int roll : {3, 4, 2, 5}) {
         room.roll(6, roll);
     }
     int cost = 0;
     int sp = 0;
-    do_house(cost, sp, 0);
+    do_house(test::the_month(), cost, sp, 0);
     EXPECT_EQ(cost, 10);
     EXPECT_EQ(sp, 4);
     EXPECT_EQ(pierre.house, 2);
@@ -111,17 +111,18 @@ TEST(WorkedExamples, AnEveningAtTheTables) {
         room.roll(6, r.his);
         int cost = 0;
         int sp = 0;
-        gamble(cost, sp, 0, "GAM100");
+        gamble(test::the_month(), cost, sp, 0, "GAM100");
         EXPECT_EQ(cost, r.money) << r.bank << " and " << r.his;
-        EXPECT_EQ(char_res[0].gam_sp, r.money > 0 ? 1 : -1) << r.bank << " and " << r.his;
+        EXPECT_EQ(test::the_month().char_res[0].gam_sp, r.money > 0 ? 1 : -1)
+            << r.bank << " and " << r.his;
         EXPECT_EQ(sp, 0);
     }
     duel_room room;
     char_rec& gambler = room.place(0, "GAMBLER");
     gambler.club = "BLUE_GABLES";
-    char_res[0].gam_stakes = 740;
-    tot_gam(0);
-    EXPECT_EQ(char_res[0].gam_sp, 3);
+    test::the_month().char_res[0].gam_stakes = 740;
+    tot_gam(test::the_month(), 0);
+    EXPECT_EQ(test::the_month().char_res[0].gam_sp, 3);
 }
 
 TEST(WorkedExamples, ToadyingUpAndDown) {
@@ -135,13 +136,13 @@ TEST(WorkedExamples, ToadyingUpAndDown) {
         for (int k = 0; k < 8; ++k) {
             room.place(k, test::numbered_name(k + 1));
         }
-        charlist[2].sl = r.own_sl;
-        charlist[7].sl = r.partner_sl;
-        charlist[2].week_act[0] = "TDY8";
-        charlist[7].week_act[0] = "TDY3";
+        test::the_month().charlist[2].sl = r.own_sl;
+        test::the_month().charlist[7].sl = r.partner_sl;
+        test::the_month().charlist[2].week_act[0] = "TDY8";
+        test::the_month().charlist[7].week_act[0] = "TDY3";
         int cost = 0;
         int sp = 0;
-        do_week(test::on_disk(), 2, 1, "TDY8", cost, sp);
+        do_week(test::the_month(), test::on_disk(), 2, 1, "TDY8", cost, sp);
         EXPECT_EQ(sp, r.sp) << r.own_sl << " and " << r.partner_sl;
         EXPECT_EQ(cost, -r.own_sl);
     }
@@ -166,7 +167,7 @@ TEST(WorkedExamples, ADuel) {
         room.roll(4, 4);    // the damage
         room.roll(100, 80); // Bastien's attack
         int sp = 0;
-        do_duel(test::on_disk(), sp, 0, 1, 1);
+        do_duel(test::the_month(), test::on_disk(), sp, 0, 1, 1);
         const bool enemies = std::string(bastiens_regiment) == "CG";
         EXPECT_EQ(sp, enemies ? 6 : 3);
         EXPECT_EQ(bastien.endurance, -10);
@@ -197,11 +198,11 @@ TEST(WorkedExamples, CourtingWithEffort) {
     room.roll(6, 3);
     int cost = -9; // the evening out earlier that week
     int sp = 1;
-    court(test::on_disk(), cost, sp, 0, 1, "COU_MARIE+2");
+    court(test::the_month(), test::on_disk(), cost, sp, 0, 1, "COU_MARIE+2");
     EXPECT_EQ(cost, -45);
     EXPECT_EQ(sp, 1);
     EXPECT_EQ(pierre.mistress, "MARIE");
-    EXPECT_EQ(misses[0].suitor, "PIERRE_DU_VAL");
+    EXPECT_EQ(test::the_month().misses[0].suitor, "PIERRE_DU_VAL");
     EXPECT_EQ(room.guard.draws.left(), 0u);
 }
 

@@ -68,7 +68,8 @@ child_run run_in_child(const fs::path& dir, const std::function<int()>& run, lon
 
 child_run turn_in_child(const fs::path& dir, long fault_at, bool crash,
                         const std::string& lookup_fault) {
-    return run_in_child(dir, run_turn, fault_at, crash, lookup_fault);
+    return run_in_child(
+        dir, [] { return run_turn(); }, fault_at, crash, lookup_fault);
 }
 
 int undo_in_child(const fs::path& dir, long fault_at, bool crash, const fs::path& err_file) {

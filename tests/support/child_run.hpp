@@ -1,6 +1,6 @@
 // The programs run in a forked child of the test, with one file-system call made to fail or to
-// end the process there: the child's globals are its own, so every run starts as a fresh
-// process does.
+// end the process there: the child's console, dice and file layer are its own, so every run
+// starts as a fresh process does.
 #pragma once
 
 #include <filesystem>

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -279,8 +280,23 @@ int draw_for(int n, int roll) {
     return 0;
 }
 
+namespace {
+// The guards alive, innermost last: the_month() is the month of the last.
+std::vector<state_guard*>& live_guards() {
+    static std::vector<state_guard*> guards;
+    return guards;
+}
+} // namespace
+
+month_state& the_month() {
+    if (live_guards().empty()) {
+        throw std::logic_error("the_month() without a state_guard");
+    }
+    return live_guards().back()->month;
+}
+
 state_guard::state_guard() : previous_dir_(fs::current_path()) {
-    reset_state();
+    live_guards().push_back(this);
     set_console(&out, &err);
     set_dice(&draws);
 }
@@ -289,7 +305,7 @@ state_guard::~state_guard() {
     disk::set_batched_sync(true);
     set_console(nullptr, nullptr);
     set_dice(nullptr);
-    reset_state();
+    live_guards().erase(std::find(live_guards().begin(), live_guards().end(), this));
     std::error_code ignored;
     fs::current_path(previous_dir_, ignored);
 }

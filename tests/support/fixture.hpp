@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/dice.hpp"
+#include "data/month_state.hpp"
 #include "data/records.hpp"
 
 namespace test {
@@ -108,8 +109,8 @@ class scripted_draws final : public draw_source {
 // The first draw that gives each result of die(n).
 int draw_for(int n, int roll);
 
-// Resets all run state, routes the console to strings and the dice to a script; undoes it all
-// (and the working folder) at the end of the test.
+// A month of the test's own, the console routed to strings and the dice to a script; undoes it
+// all (and the working folder) at the end of the test.
 class state_guard {
   public:
     state_guard();
@@ -119,10 +120,15 @@ class state_guard {
     std::ostringstream out;
     std::ostringstream err;
     scripted_draws draws;
+    month_state month;
 
   private:
     std::filesystem::path previous_dir_;
 };
+
+// The month of the innermost state_guard alive, for the helpers that set a test's characters up;
+// a test without one has no month to play.
+month_state& the_month();
 
 // Changes the working folder for the rest of the test (restored by state_guard).
 void enter(const std::filesystem::path& dir);

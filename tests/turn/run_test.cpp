@@ -269,13 +269,13 @@ TEST(Seed, WealthSumWrapsAndKeepsTheSignOfTheRemainder) {
     };
     for (const auto& c : cases) {
         test::state_guard guard;
-        totnum = static_cast<int>(c.wealth.size());
+        test::the_month().totnum = static_cast<int>(c.wealth.size());
         for (std::size_t k = 0; k < c.wealth.size(); ++k) {
-            charlist[k].wealth = c.wealth[k];
+            test::the_month().charlist[k].wealth = c.wealth[k];
         }
         // Entries past totnum are not characters of this month.
-        charlist[c.wealth.size()].wealth = 12345;
-        EXPECT_EQ(month_seed(), c.seed) << testing::PrintToString(c.wealth);
+        test::the_month().charlist[c.wealth.size()].wealth = 12345;
+        EXPECT_EQ(month_seed(test::the_month()), c.seed) << testing::PrintToString(c.wealth);
     }
 }
 

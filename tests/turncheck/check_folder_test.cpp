@@ -17,20 +17,20 @@ TEST(CheckFolder, RollsNoDieSaysNothingAndKeepsTheOrders) {
     test::copy_campaign(dir.path());
     test::enter(dir.path());
 
-    month_inputs inputs;
-    const folder_check result = check_folder(inputs, {});
+    month_state& state = test::the_month();
+    const folder_check result = check_folder(state, {});
 
     EXPECT_TRUE(result.problems.empty());
     EXPECT_EQ(result.cut_short, "");
     EXPECT_EQ(result.checked, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(guard.out.str(), "");
     EXPECT_EQ(guard.err.str(), "");
-    EXPECT_EQ(totnum, 10);
-    EXPECT_EQ(charlist[0].week_act,
+    EXPECT_EQ(test::the_month().totnum, 10);
+    EXPECT_EQ(test::the_month().charlist[0].week_act,
               (std::array<std::string, 4>{"CAR:GAM50", "CAM", "DUT", "PRA:GAM100"}));
-    EXPECT_EQ(charlist[5].week_act[3], "DUT::PRA");
-    EXPECT_EQ(week_forecast(5, 4), "Regimental Duties Weapon Practice ");
-    EXPECT_EQ(charlist[5].week_act[3], "DUT::PRA");
+    EXPECT_EQ(test::the_month().charlist[5].week_act[3], "DUT::PRA");
+    EXPECT_EQ(week_forecast(test::the_month(), 5, 4), "Regimental Duties Weapon Practice ");
+    EXPECT_EQ(test::the_month().charlist[5].week_act[3], "DUT::PRA");
 }
 
 // Character files read already (as turn-orders reads them) are judged as read, not read again.
@@ -39,24 +39,24 @@ TEST(CheckFolder, CharacterFilesHeldAreJudgedWithoutReadingThemAgain) {
     test::temp_dir dir;
     test::copy_campaign(dir.path());
     test::enter(dir.path());
-    totnum = 10;
-    month_inputs inputs;
-    for (int k = 1; k <= totnum; ++k) {
-        ASSERT_TRUE(read_char_file(k, inputs));
+    test::the_month().totnum = 10;
+    month_state& state = test::the_month();
+    for (int k = 1; k <= test::the_month().totnum; ++k) {
+        ASSERT_TRUE(read_char_file(state, k));
     }
-    inputs.characters_read = true;
+    state.inputs.characters_read = true;
     // On disk now a file the check would refuse, and a missing one.
     test::write_file(dir / "char3.tqf", "nothing of a character\n");
     std::filesystem::remove(dir / "char4.tqf");
 
-    const folder_check result = check_folder(inputs, {3, 4});
+    const folder_check result = check_folder(state, {3, 4});
 
     EXPECT_TRUE(result.problems.empty()) << diagnostic_text(result.problems.front());
     EXPECT_EQ(result.checked, (std::vector<int>{3, 4}));
     EXPECT_EQ(guard.err.str(), "");
 
     // A fresh check reads the folder as it stands.
-    month_inputs fresh;
+    month_state fresh;
     const folder_check again = check_folder(fresh, {3, 4});
     ASSERT_FALSE(again.problems.empty());
     EXPECT_EQ(again.problems.front().file, "char3.tqf");
@@ -71,8 +71,8 @@ TEST(CheckFolder, TheWordsOfTurnsStagesAreKeptAsideEvenWhenTheyStop) {
     test::write_file(dir / "ladies.MAR", "last month\n");
     test::enter(dir.path());
 
-    month_inputs inputs;
-    const folder_check result = check_folder(inputs, {});
+    month_state& state = test::the_month();
+    const folder_check result = check_folder(state, {});
 
     ASSERT_EQ(result.problems.size(), 2u);
     EXPECT_EQ(diagnostic_text(result.problems[0]),

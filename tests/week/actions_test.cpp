@@ -18,14 +18,15 @@ void push_rolls(test::state_guard& guard, const rolls& wanted) {
 
 // One character of SL 6 in the King's Musketeers, with two ladies in the file.
 void one_character(int sl = 6) {
-    totnum = 1;
-    pcnum = 1;
-    charlist[0] = test::sample_character("ARAMIS");
-    charlist[0].sl = sl;
-    ladynum = 2;
-    misses[0] = lady_rec{"MARIE", 4, 0, 0, 0, "ARAMIS"};
-    misses[1] = lady_rec{"ANNE", 2, 0, 0, 0, "NONE"};
-    misses[2] = lady_rec{"ZOE", 7, 0, 0, 0, "NONE"}; // beyond ladynum: not in the file
+    test::the_month().totnum = 1;
+    test::the_month().pcnum = 1;
+    test::the_month().charlist[0] = test::sample_character("ARAMIS");
+    test::the_month().charlist[0].sl = sl;
+    test::the_month().ladynum = 2;
+    test::the_month().misses[0] = lady_rec{"MARIE", 4, 0, 0, 0, "ARAMIS"};
+    test::the_month().misses[1] = lady_rec{"ANNE", 2, 0, 0, 0, "NONE"};
+    test::the_month().misses[2] =
+        lady_rec{"ZOE", 7, 0, 0, 0, "NONE"}; // beyond ladynum: not in the file
 }
 
 TEST(WeekActions, DutiesWarAndCarousingSetTheAccumulators) {
@@ -39,18 +40,19 @@ TEST(WeekActions, DutiesWarAndCarousingSetTheAccumulators) {
 
     cost = -40;
     sp = 3;
-    char_res[0].miss_sp = -2;
-    war(cost, sp, 0, 2);
+    test::the_month().char_res[0].miss_sp = -2;
+    war(test::the_month(), cost, sp, 0, 2);
     EXPECT_EQ(cost, 0);
     EXPECT_EQ(sp, 0);
-    EXPECT_EQ(char_res[0].miss_sp, 0);
-    char_res[0].miss_sp = 99;
-    war(cost, sp, 0, 3);
-    EXPECT_EQ(char_res[0].miss_sp, 99) << "a week at war after carousing with her changes nothing";
+    EXPECT_EQ(test::the_month().char_res[0].miss_sp, 0);
+    test::the_month().char_res[0].miss_sp = 99;
+    war(test::the_month(), cost, sp, 0, 3);
+    EXPECT_EQ(test::the_month().char_res[0].miss_sp, 99)
+        << "a week at war after carousing with her changes nothing";
 
     cost = -40;
     sp = 3;
-    car(cost, sp, 0);
+    car(test::the_month(), cost, sp, 0);
     EXPECT_EQ(cost, -6);
     EXPECT_EQ(sp, 1);
     EXPECT_EQ(guard.draws.left(), 0u);
@@ -71,10 +73,10 @@ TEST(WeekActions, CarousingWithTheMistressAddsHerSocialLevel) {
     for (const auto& c : cases) {
         test::state_guard guard;
         one_character();
-        charlist[0].mistress = c.mistress;
+        test::the_month().charlist[0].mistress = c.mistress;
         int cost = 100;
         int sp = 7;
-        carwith(cost, sp, 0);
+        carwith(test::the_month(), cost, sp, 0);
         EXPECT_EQ(cost, c.cost) << c.mistress;
         EXPECT_EQ(sp, 1) << c.mistress;
     }
@@ -88,16 +90,16 @@ TEST(WeekActions, PracticeCostsOnlyOutsideARegiment) {
     for (const auto& c : cases) {
         test::state_guard guard;
         one_character(5);
-        charlist[0].regt = c.regiment;
-        charlist[0].expertise = 3.0f;
+        test::the_month().charlist[0].regt = c.regiment;
+        test::the_month().charlist[0].expertise = 3.0f;
         int cost = 7;
         int sp = 2;
-        practice(cost, sp, 0);
+        practice(test::the_month(), cost, sp, 0);
         EXPECT_EQ(cost, c.cost) << c.regiment;
         EXPECT_EQ(sp, 2) << c.regiment;
-        EXPECT_FLOAT_EQ(charlist[0].expertise, 3.25f) << c.regiment;
-        practice(cost, sp, 0);
-        EXPECT_FLOAT_EQ(charlist[0].expertise, 3.5f) << c.regiment;
+        EXPECT_FLOAT_EQ(test::the_month().charlist[0].expertise, 3.25f) << c.regiment;
+        practice(test::the_month(), cost, sp, 0);
+        EXPECT_FLOAT_EQ(test::the_month().charlist[0].expertise, 3.5f) << c.regiment;
     }
 }
 
@@ -121,15 +123,15 @@ TEST(WeekActions, Bawdyhouse) {
         test::state_guard guard;
         one_character(6);
         push_rolls(guard, c.dice);
-        charlist[0].endurance = c.endurance_before;
-        char_res[0].miss_sp = c.miss_before;
+        test::the_month().charlist[0].endurance = c.endurance_before;
+        test::the_month().char_res[0].miss_sp = c.miss_before;
         int cost = 5;
         int sp = 2;
-        bawdy(cost, sp, 0);
+        bawdy(test::the_month(), cost, sp, 0);
         EXPECT_EQ(cost, c.cost);
         EXPECT_EQ(sp, 3);
-        EXPECT_EQ(charlist[0].endurance, c.endurance);
-        EXPECT_EQ(char_res[0].miss_sp, c.miss);
+        EXPECT_EQ(test::the_month().charlist[0].endurance, c.endurance);
+        EXPECT_EQ(test::the_month().char_res[0].miss_sp, c.miss);
         EXPECT_EQ(guard.draws.left(), 0u);
     }
 }
@@ -161,15 +163,15 @@ TEST(WeekActions, Gambling) {
         test::state_guard guard;
         one_character();
         push_rolls(guard, c.dice);
-        char_res[0].gam_sp = 2;
-        char_res[0].gam_stakes = 40;
+        test::the_month().char_res[0].gam_sp = 2;
+        test::the_month().char_res[0].gam_stakes = 40;
         int cost = 10;
         int sp = 4;
-        gamble(cost, sp, 0, c.action);
+        gamble(test::the_month(), cost, sp, 0, c.action);
         EXPECT_EQ(cost, c.cost) << c.action;
         EXPECT_EQ(sp, 4) << c.action;
-        EXPECT_EQ(char_res[0].gam_sp, c.gam_sp) << c.action;
-        EXPECT_EQ(char_res[0].gam_stakes, c.stakes) << c.action;
+        EXPECT_EQ(test::the_month().char_res[0].gam_sp, c.gam_sp) << c.action;
+        EXPECT_EQ(test::the_month().char_res[0].gam_stakes, c.stakes) << c.action;
         EXPECT_EQ(guard.draws.left(), 0u) << c.action;
     }
 }
@@ -185,11 +187,11 @@ TEST(WeekActions, HealUpToStrengthTimesConstitution) {
     for (const auto& c : cases) {
         test::state_guard guard;
         one_character();
-        charlist[0].strength = c.strength;
-        charlist[0].constitution = c.constitution;
-        charlist[0].endurance = c.before;
-        heal(0);
-        EXPECT_EQ(charlist[0].endurance, c.after) << c.before;
+        test::the_month().charlist[0].strength = c.strength;
+        test::the_month().charlist[0].constitution = c.constitution;
+        test::the_month().charlist[0].endurance = c.before;
+        heal(test::the_month(), 0);
+        EXPECT_EQ(test::the_month().charlist[0].endurance, c.after) << c.before;
     }
 }
 
@@ -208,12 +210,12 @@ TEST(WeekActions, MonthEndGamblingShare) {
     for (const auto& c : cases) {
         test::state_guard guard;
         one_character();
-        charlist[0].club = c.club;
-        char_res[0].gam_stakes = c.stakes;
-        char_res[0].gam_sp = -2;
-        tot_gam(0);
-        EXPECT_EQ(char_res[0].gam_sp, c.gam_sp) << c.club << " " << c.stakes;
-        EXPECT_EQ(char_res[0].gam_stakes, c.stakes);
+        test::the_month().charlist[0].club = c.club;
+        test::the_month().char_res[0].gam_stakes = c.stakes;
+        test::the_month().char_res[0].gam_sp = -2;
+        tot_gam(test::the_month(), 0);
+        EXPECT_EQ(test::the_month().char_res[0].gam_sp, c.gam_sp) << c.club << " " << c.stakes;
+        EXPECT_EQ(test::the_month().char_res[0].gam_stakes, c.stakes);
     }
 }
 

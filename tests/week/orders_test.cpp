@@ -229,20 +229,21 @@ TEST(Orders, CourtsLadyNamed) {
 
 TEST(Orders, WkActIsTheFirstWordOfTheEntry) {
     test::state_guard guard;
-    charlist[0].week_act = {"Toadying with CHAR_3", "CAR:TDY5,12", "", "  DUT later"};
-    EXPECT_EQ(wk_act(0, 1), "Toadying");
-    EXPECT_EQ(wk_act(0, 2), "CAR:TDY5,12");
-    EXPECT_EQ(wk_act(0, 3), "");
-    EXPECT_EQ(wk_act(0, 4), "DUT");
+    test::the_month().charlist[0].week_act = {"Toadying with CHAR_3", "CAR:TDY5,12", "",
+                                              "  DUT later"};
+    EXPECT_EQ(wk_act(test::the_month(), 0, 1), "Toadying");
+    EXPECT_EQ(wk_act(test::the_month(), 0, 2), "CAR:TDY5,12");
+    EXPECT_EQ(wk_act(test::the_month(), 0, 3), "");
+    EXPECT_EQ(wk_act(test::the_month(), 0, 4), "DUT");
     // The text is the caller's own.
-    std::string first = wk_act(0, 2);
+    std::string first = wk_act(test::the_month(), 0, 2);
     first[0] = 'X';
-    EXPECT_EQ(charlist[0].week_act[1], "CAR:TDY5,12");
+    EXPECT_EQ(test::the_month().charlist[0].week_act[1], "CAR:TDY5,12");
     // An index or week that names no entry has no order.
-    EXPECT_EQ(wk_act(-1, 1), "");
-    EXPECT_EQ(wk_act(50, 1), "");
-    EXPECT_EQ(wk_act(0, 0), "");
-    EXPECT_EQ(wk_act(0, 5), "");
+    EXPECT_EQ(wk_act(test::the_month(), -1, 1), "");
+    EXPECT_EQ(wk_act(test::the_month(), 50, 1), "");
+    EXPECT_EQ(wk_act(test::the_month(), 0, 0), "");
+    EXPECT_EQ(wk_act(test::the_month(), 0, 5), "");
 }
 
 } // namespace

@@ -12,10 +12,10 @@ namespace {
 
 // Twelve characters of SL 5 in one regiment, all on regimental duties.
 void twelve_characters() {
-    totnum = 12;
-    pcnum = 12;
+    test::the_month().totnum = 12;
+    test::the_month().pcnum = 12;
     for (std::size_t k = 0; k < 12; ++k) {
-        charlist[k] = test::sample_character("CHAR" + std::to_string(k + 1));
+        test::the_month().charlist[k] = test::sample_character("CHAR" + std::to_string(k + 1));
     }
 }
 
@@ -31,12 +31,12 @@ TEST(Toadying, PointsByTheDifferenceOfSocialLevels) {
     for (const auto& c : cases) {
         test::state_guard guard;
         twelve_characters();
-        charlist[2].sl = c.own_sl;
-        charlist[7].sl = c.partner_sl;
-        charlist[7].week_act[1] = "TDY3";
+        test::the_month().charlist[2].sl = c.own_sl;
+        test::the_month().charlist[7].sl = c.partner_sl;
+        test::the_month().charlist[7].week_act[1] = "TDY3";
         int cost = -5;
         int sp = 10;
-        tdy_chk(7, 2, 2, cost, sp);
+        tdy_chk(test::the_month(), 7, 2, 2, cost, sp);
         EXPECT_EQ(sp, 10 + c.change) << c.own_sl << " toadying to " << c.partner_sl;
         EXPECT_EQ(cost, -5);
     }
@@ -63,10 +63,10 @@ TEST(Toadying, OnlyAPartnerWhoToadiesBackAndNamesHim) {
     for (const auto& c : cases) {
         test::state_guard guard;
         twelve_characters();
-        charlist[7].week_act[2] = c.partner;
+        test::the_month().charlist[7].week_act[2] = c.partner;
         int cost = 0;
         int sp = 1;
-        tdy_chk(7, c.acting, 3, cost, sp);
+        tdy_chk(test::the_month(), 7, c.acting, 3, cost, sp);
         EXPECT_EQ(sp, 1 + c.change) << c.partner << " seen by character " << c.acting + 1;
     }
 }
@@ -82,11 +82,11 @@ TEST(Toadying, EveryListedPartnerIsChecked) {
     for (const auto& c : cases) {
         test::state_guard guard;
         twelve_characters();
-        charlist[6].week_act[0] = "TDY2";
-        charlist[8].week_act[0] = "TDY2";
+        test::the_month().charlist[6].week_act[0] = "TDY2";
+        test::the_month().charlist[8].week_act[0] = "TDY2";
         int cost = -5;
         int sp = 1;
-        toady(cost, sp, 1, 1, c.action);
+        toady(test::the_month(), cost, sp, 1, 1, c.action);
         EXPECT_EQ(sp, c.sp) << c.action;
         EXPECT_EQ(cost, -5) << c.action;
         EXPECT_EQ(guard.out.str(), "") << c.action;
@@ -101,11 +101,11 @@ TEST(Toadying, AnIllegalPartnerStopsTheRun) {
     for (const auto& c : cases) {
         test::state_guard guard;
         twelve_characters();
-        charlist[6].week_act[0] = "TDY2";
+        test::the_month().charlist[6].week_act[0] = "TDY2";
         int cost = 0;
         int sp = 1;
         try {
-            toady(cost, sp, 1, 1, c.action);
+            toady(test::the_month(), cost, sp, 1, 1, c.action);
             ADD_FAILURE() << c.action << " did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -1) << c.action;
@@ -124,29 +124,29 @@ TEST(Toadying, OnlyTheLowerIndexGainsFromMutualToadying) {
     for (const auto& c : cases) {
         test::state_guard guard;
         twelve_characters();
-        charlist[2].sl = c.sl3;
-        charlist[7].sl = c.sl8;
-        charlist[2].week_act[0] = "TDY8";
-        charlist[7].week_act[0] = "TDY3";
-        for (int i = 0; i < totnum; ++i) {
-            get_act(test::on_disk(), i, 1);
+        test::the_month().charlist[2].sl = c.sl3;
+        test::the_month().charlist[7].sl = c.sl8;
+        test::the_month().charlist[2].week_act[0] = "TDY8";
+        test::the_month().charlist[7].week_act[0] = "TDY3";
+        for (int i = 0; i < test::the_month().totnum; ++i) {
+            get_act(test::the_month(), test::on_disk(), i, 1);
         }
-        EXPECT_EQ(char_res[2].wk_sp[0], c.sp3);
-        EXPECT_EQ(char_res[7].wk_sp[0], c.sp8);
-        EXPECT_EQ(char_res[2].wk_cost[0], -c.sl3);
-        EXPECT_EQ(char_res[7].wk_cost[0], -c.sl8);
-        EXPECT_EQ(charlist[2].week_act[0], "Toadying with CHAR8 ");
-        EXPECT_EQ(charlist[7].week_act[0], "Toadying with CHAR3 ");
+        EXPECT_EQ(test::the_month().char_res[2].wk_sp[0], c.sp3);
+        EXPECT_EQ(test::the_month().char_res[7].wk_sp[0], c.sp8);
+        EXPECT_EQ(test::the_month().char_res[2].wk_cost[0], -c.sl3);
+        EXPECT_EQ(test::the_month().char_res[7].wk_cost[0], -c.sl8);
+        EXPECT_EQ(test::the_month().charlist[2].week_act[0], "Toadying with CHAR8 ");
+        EXPECT_EQ(test::the_month().charlist[7].week_act[0], "Toadying with CHAR3 ");
     }
 }
 
 TEST(Toadying, NamingHimselfWhileHisOrderIsInPlace) {
     test::state_guard guard;
     twelve_characters();
-    charlist[3].week_act[1] = "TDY4";
-    get_act(test::on_disk(), 3, 2);
-    EXPECT_EQ(char_res[3].wk_sp[1], 1 + 1);
-    EXPECT_EQ(char_res[3].wk_cost[1], -5);
+    test::the_month().charlist[3].week_act[1] = "TDY4";
+    get_act(test::the_month(), test::on_disk(), 3, 2);
+    EXPECT_EQ(test::the_month().char_res[3].wk_sp[1], 1 + 1);
+    EXPECT_EQ(test::the_month().char_res[3].wk_cost[1], -5);
 }
 
 TEST(Toadying, WhomAnOrderToadiesTo) {
@@ -168,9 +168,10 @@ TEST(Toadying, WhomAnOrderToadiesTo) {
     for (const auto& c : cases) {
         test::state_guard guard;
         twelve_characters();
-        charlist[4].sl = c.sl5;
-        charlist[6].sl = c.sl7;
-        EXPECT_EQ(who_toady(c.order), c.result) << c.order << " SL " << c.sl5 << "/" << c.sl7;
+        test::the_month().charlist[4].sl = c.sl5;
+        test::the_month().charlist[6].sl = c.sl7;
+        EXPECT_EQ(who_toady(test::the_month(), c.order), c.result)
+            << c.order << " SL " << c.sl5 << "/" << c.sl7;
     }
 }
 

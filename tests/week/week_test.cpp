@@ -18,14 +18,14 @@ const std::array<const char*, 5> names{"ATHOS", "PORTHOS", "ARAMIS", "DARTAGNAN"
 // Five characters of SL 5, all in the King's Musketeers (so nobody meets an enemy) and the
 // club HUNTERS; character 5 toadies to character 1 every week. MARIE (SL 4) is the first lady.
 void five_characters() {
-    totnum = 5;
-    pcnum = 5;
+    test::the_month().totnum = 5;
+    test::the_month().pcnum = 5;
     for (std::size_t k = 0; k < names.size(); ++k) {
-        charlist[k] = test::sample_character(names[k]);
+        test::the_month().charlist[k] = test::sample_character(names[k]);
     }
-    charlist[4].week_act = {"TDY1", "TDY1", "TDY1", "TDY1"};
-    ladynum = 1;
-    misses[0] = lady_rec{"MARIE", 4, 0, 0, 0, "ATHOS"};
+    test::the_month().charlist[4].week_act = {"TDY1", "TDY1", "TDY1", "TDY1"};
+    test::the_month().ladynum = 1;
+    test::the_month().misses[0] = lady_rec{"MARIE", 4, 0, 0, 0, "ATHOS"};
 }
 
 TEST(WeekLoop, OneWeekOfOrdersSharesTheAccumulators) {
@@ -161,23 +161,26 @@ TEST(WeekLoop, OneWeekOfOrdersSharesTheAccumulators) {
         for (const auto& [n, roll] : c.dice) {
             guard.draws.push(test::draw_for(n, roll));
         }
-        charlist[0].week_act[1] = c.order;
-        charlist[0].mistress = c.mistress;
-        char_res[0].miss_sp = -2;
-        get_act(test::on_disk(), 0, 2);
-        EXPECT_EQ(char_res[0].wk_cost[1], c.cost) << c.order;
-        EXPECT_EQ(char_res[0].wk_sp[1], c.sp) << c.order;
-        EXPECT_EQ(char_res[0].gam_sp, c.gam_sp) << c.order;
-        EXPECT_EQ(char_res[0].gam_stakes, c.stakes) << c.order;
-        EXPECT_EQ(char_res[0].miss_sp, c.miss_sp) << c.order;
-        EXPECT_EQ(charlist[0].endurance, c.endurance) << c.order << " (no healing in get_act)";
-        EXPECT_FLOAT_EQ(charlist[0].expertise, c.expertise) << c.order;
-        EXPECT_EQ(charlist[0].week_act[1], c.description) << c.order;
+        test::the_month().charlist[0].week_act[1] = c.order;
+        test::the_month().charlist[0].mistress = c.mistress;
+        test::the_month().char_res[0].miss_sp = -2;
+        get_act(test::the_month(), test::on_disk(), 0, 2);
+        EXPECT_EQ(test::the_month().char_res[0].wk_cost[1], c.cost) << c.order;
+        EXPECT_EQ(test::the_month().char_res[0].wk_sp[1], c.sp) << c.order;
+        EXPECT_EQ(test::the_month().char_res[0].gam_sp, c.gam_sp) << c.order;
+        EXPECT_EQ(test::the_month().char_res[0].gam_stakes, c.stakes) << c.order;
+        EXPECT_EQ(test::the_month().char_res[0].miss_sp, c.miss_sp) << c.order;
+        EXPECT_EQ(test::the_month().charlist[0].endurance, c.endurance)
+            << c.order << " (no healing in get_act)";
+        EXPECT_FLOAT_EQ(test::the_month().charlist[0].expertise, c.expertise) << c.order;
+        EXPECT_EQ(test::the_month().charlist[0].week_act[1], c.description) << c.order;
         EXPECT_EQ(guard.draws.left(), 0u) << c.order;
         for (std::size_t w : {0u, 2u, 3u}) {
-            EXPECT_EQ(char_res[0].wk_cost[w], 0) << c.order << " touched week " << w + 1;
-            EXPECT_EQ(char_res[0].wk_sp[w], 0) << c.order << " touched week " << w + 1;
-            EXPECT_EQ(charlist[0].week_act[w], "DUT") << c.order;
+            EXPECT_EQ(test::the_month().char_res[0].wk_cost[w], 0)
+                << c.order << " touched week " << w + 1;
+            EXPECT_EQ(test::the_month().char_res[0].wk_sp[w], 0)
+                << c.order << " touched week " << w + 1;
+            EXPECT_EQ(test::the_month().charlist[0].week_act[w], "DUT") << c.order;
         }
         EXPECT_EQ(guard.out.str(), "") << c.order;
     }
@@ -187,25 +190,28 @@ TEST(WeekLoop, TheWeekAddsToPointsAlreadyCredited) {
     test::state_guard guard;
     five_characters();
     // A duel fought in another character's turn already gave him 3 points this week.
-    char_res[2].wk_sp[0] = 3;
-    char_res[2].wk_cost[0] = 7;
-    charlist[2].week_act[0] = "CAR";
-    get_act(test::on_disk(), 2, 1);
-    EXPECT_EQ(char_res[2].wk_sp[0], 3 + 1);
-    EXPECT_EQ(char_res[2].wk_cost[0], 7 - 5);
+    test::the_month().char_res[2].wk_sp[0] = 3;
+    test::the_month().char_res[2].wk_cost[0] = 7;
+    test::the_month().charlist[2].week_act[0] = "CAR";
+    get_act(test::the_month(), test::on_disk(), 2, 1);
+    EXPECT_EQ(test::the_month().char_res[2].wk_sp[0], 3 + 1);
+    EXPECT_EQ(test::the_month().char_res[2].wk_cost[0], 7 - 5);
 }
 
 TEST(WeekLoop, ALongDescriptionIsKeptWhole) {
     test::state_guard guard;
     five_characters();
-    charlist[1].mistress = "MARIE_ANTOINETTE_DE_LA_VALLIERE";
-    charlist[1].week_act[0] = "PRA:CAM:PRA:PRA";
-    get_act(test::on_disk(), 1, 1);
-    EXPECT_EQ(charlist[1].week_act[0], "Weapon Practice Carousing with "
-                                       "MARIE_ANTOINETTE_DE_LA_VALLIERE Weapon Practice "
-                                       "Weapon Practice ");
-    EXPECT_EQ(charlist[2].week_act[0], "DUT") << "nothing spills into the next record";
-    EXPECT_EQ(charlist[1].week_act[1], "DUT") << "nothing spills into the next week";
+    test::the_month().charlist[1].mistress = "MARIE_ANTOINETTE_DE_LA_VALLIERE";
+    test::the_month().charlist[1].week_act[0] = "PRA:CAM:PRA:PRA";
+    get_act(test::the_month(), test::on_disk(), 1, 1);
+    EXPECT_EQ(test::the_month().charlist[1].week_act[0],
+              "Weapon Practice Carousing with "
+              "MARIE_ANTOINETTE_DE_LA_VALLIERE Weapon Practice "
+              "Weapon Practice ");
+    EXPECT_EQ(test::the_month().charlist[2].week_act[0], "DUT")
+        << "nothing spills into the next record";
+    EXPECT_EQ(test::the_month().charlist[1].week_act[1], "DUT")
+        << "nothing spills into the next week";
 }
 
 TEST(WeekLoop, AnIllegalCodeStopsTheRun) {
@@ -217,9 +223,9 @@ TEST(WeekLoop, AnIllegalCodeStopsTheRun) {
             guard.draws.push(test::draw_for(6, 1));
             guard.draws.push(test::draw_for(6, 2));
         }
-        charlist[2].week_act[3] = order;
+        test::the_month().charlist[2].week_act[3] = order;
         try {
-            get_act(test::on_disk(), 2, 4);
+            get_act(test::the_month(), test::on_disk(), 2, 4);
             ADD_FAILURE() << order << " did not stop the run";
         } catch (const run_stop& stop) {
             EXPECT_EQ(stop.status, -11) << order;
@@ -240,8 +246,10 @@ class watching_draws final : public draw_source {
     std::vector<moment> seen;
     void seed(std::uint32_t) override {}
     int draw() override {
-        seen.push_back({console_.str(),
-                        {charlist[0].endurance, charlist[1].endurance, charlist[2].endurance}});
+        seen.push_back(
+            {console_.str(),
+             {test::the_month().charlist[0].endurance, test::the_month().charlist[1].endurance,
+              test::the_month().charlist[2].endurance}});
         return test::draw_for(6, 1); // the bawdyhouse without mishap
     }
 
@@ -253,16 +261,16 @@ TEST(WeekLoop, OrderOfPlay) {
     test::state_guard guard;
     watching_draws watch(guard.out);
     set_dice(&watch); // the guard puts the standard source back at the end
-    totnum = 3;
-    pcnum = 3;
+    test::the_month().totnum = 3;
+    test::the_month().pcnum = 3;
     for (std::size_t k = 0; k < 3; ++k) {
-        charlist[k] = test::sample_character(names[k]);
-        charlist[k].week_act = {"BWD", "BWD", "BWD", "BWD"};
-        charlist[k].strength = 6;
-        charlist[k].constitution = 5;
-        charlist[k].endurance = 10; // heals 5 a week up to 30
+        test::the_month().charlist[k] = test::sample_character(names[k]);
+        test::the_month().charlist[k].week_act = {"BWD", "BWD", "BWD", "BWD"};
+        test::the_month().charlist[k].strength = 6;
+        test::the_month().charlist[k].constitution = 5;
+        test::the_month().charlist[k].endurance = 10; // heals 5 a week up to 30
     }
-    proc_week(test::on_disk());
+    proc_week(test::the_month(), test::on_disk());
 
     const std::array<const char*, 4> headers{"Processing week #1\n", "Processing week #2\n",
                                              "Processing week #3\n", "Processing week #4\n"};
@@ -283,11 +291,11 @@ TEST(WeekLoop, OrderOfPlay) {
     }
     EXPECT_EQ(guard.out.str(), printed);
     for (std::size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(charlist[k].endurance, 30);
+        EXPECT_EQ(test::the_month().charlist[k].endurance, 30);
         for (std::size_t w = 0; w < 4; ++w) {
-            EXPECT_EQ(charlist[k].week_act[w], "Visit Bawdyhouse ");
-            EXPECT_EQ(char_res[k].wk_cost[w], -10);
-            EXPECT_EQ(char_res[k].wk_sp[w], 1);
+            EXPECT_EQ(test::the_month().charlist[k].week_act[w], "Visit Bawdyhouse ");
+            EXPECT_EQ(test::the_month().char_res[k].wk_cost[w], -10);
+            EXPECT_EQ(test::the_month().char_res[k].wk_sp[w], 1);
         }
     }
 }
@@ -295,27 +303,27 @@ TEST(WeekLoop, OrderOfPlay) {
 TEST(WeekLoop, TheMonthEndClosesTheGambling) {
     test::state_guard guard;
     five_characters();
-    charlist[1].club = "BLUE_GABLES";
-    charlist[1].week_act = {"GAM100", "GAM100", "DUT", "GAM200"};
+    test::the_month().charlist[1].club = "BLUE_GABLES";
+    test::the_month().charlist[1].week_act = {"GAM100", "GAM100", "DUT", "GAM200"};
     // Stale values from before the month: the loop starts the mistress state afresh.
-    charlist[1].mistress = "MARIE";
-    char_res[1].miss_sp = 99;
+    test::the_month().charlist[1].mistress = "MARIE";
+    test::the_month().char_res[1].miss_sp = 99;
     for (int week = 0; week < 3; ++week) {
         guard.draws.push(test::draw_for(6, 2));
         guard.draws.push(test::draw_for(6, 5));
     }
-    proc_week(test::on_disk());
-    EXPECT_EQ(char_res[1].gam_stakes, 400);
-    EXPECT_EQ(char_res[1].gam_sp, 3 + 400 / 200);
-    EXPECT_EQ(char_res[1].wk_cost[0], 100);
-    EXPECT_EQ(char_res[1].wk_cost[1], 100);
-    EXPECT_EQ(char_res[1].wk_cost[2], 0);
-    EXPECT_EQ(char_res[1].wk_cost[3], 200);
+    proc_week(test::the_month(), test::on_disk());
+    EXPECT_EQ(test::the_month().char_res[1].gam_stakes, 400);
+    EXPECT_EQ(test::the_month().char_res[1].gam_sp, 3 + 400 / 200);
+    EXPECT_EQ(test::the_month().char_res[1].wk_cost[0], 100);
+    EXPECT_EQ(test::the_month().char_res[1].wk_cost[1], 100);
+    EXPECT_EQ(test::the_month().char_res[1].wk_cost[2], 0);
+    EXPECT_EQ(test::the_month().char_res[1].wk_cost[3], 200);
     // Never caroused with her: the state the month end sees is the fresh -2.
-    EXPECT_EQ(char_res[1].miss_sp, -2);
-    EXPECT_EQ(char_res[1].miss_cost, 0);
-    EXPECT_EQ(charlist[1].week_act[3], "Gamble 200Cr ");
-    EXPECT_EQ(charlist[0].week_act[0], "Regimental Duties ");
+    EXPECT_EQ(test::the_month().char_res[1].miss_sp, -2);
+    EXPECT_EQ(test::the_month().char_res[1].miss_cost, 0);
+    EXPECT_EQ(test::the_month().charlist[1].week_act[3], "Gamble 200Cr ");
+    EXPECT_EQ(test::the_month().charlist[0].week_act[0], "Regimental Duties ");
     EXPECT_EQ(guard.draws.left(), 0u);
 }
 
