@@ -167,7 +167,8 @@ void write_results(month_state& state, int i, text_writer& out) {
     // Money won and lost at the tables is already in the week rows.
     row_a(out, label(sheet_item::gambling), 0, r.gam_sp);
     for (std::size_t w = 0; w < 4; ++w) {
-        row_a(out, label(week_item(w + 1)) + c.week_act[w], r.wk_cost[w], r.wk_sp[w]);
+        row_a(out, label(week_item(w + 1)) + week_seen(c, static_cast<int>(w) + 1), r.wk_cost[w],
+              r.wk_sp[w]);
     }
 
     out.write("\n");

@@ -76,7 +76,9 @@ void court(month_state& state, month_files& folder, int& week_cost, int& week_sp
     char_rec& me = state.character(i);
 
     if (name == me.mistress) {
-        me.week_act[static_cast<std::size_t>(w - 1)] = "PRA";
+        // The rest of his week, and whoever looks at it meanwhile, sees practice; the order as
+        // read stays.
+        me.week_desc[static_cast<std::size_t>(w - 1)] = "PRA";
         practice(state, week_cost, week_sp, i);
         return;
     }

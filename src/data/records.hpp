@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@ struct char_rec {
     std::string player;
     std::string name;
     int consp = 0;
-    std::array<std::string, 4> week_act; // week w is week_act[w - 1]
+    std::array<std::string, 4> week_act; // the order as read; week w is week_act[w - 1]
+    // What the week turned out to be: nothing until his week is played, then its description
+    // ("PRA" meanwhile once courting his own mistress turns into practice).
+    std::array<std::optional<std::string>, 4> week_desc;
     int purchase = 0;
     int line9 = 0;
     int sl = 0;
@@ -37,6 +41,15 @@ struct char_rec {
     int mid3 = 0;
     std::string title;
 };
+
+// Character rec's week w (1..4) as the rest of the month sees it: the description once his week
+// is played, the order until then. Who plays after him this week meets what he did; who plays
+// before him meets what he means to do.
+inline const std::string& week_seen(const char_rec& rec, int w) {
+    const std::size_t at = static_cast<std::size_t>(w - 1);
+    const std::optional<std::string>& played = rec.week_desc.at(at);
+    return played ? *played : rec.week_act.at(at);
+}
 
 struct lady_rec {
     std::string lname;

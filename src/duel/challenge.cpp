@@ -43,8 +43,7 @@ void duel(month_state& state, month_files& folder, int& week_sp, int i, int w,
     if (j <= i) {
         return;
     }
-    if (!names_in_duel_action(state.character(j).week_act[static_cast<std::size_t>(w - 1)],
-                              i + 1)) {
+    if (!names_in_duel_action(week_seen(state.character(j), w), i + 1)) {
         say(strf("char%d.tqf in week %d opponent fails to turn up!", i + 1, w));
         return;
     }

@@ -81,8 +81,7 @@ void make_gossip(month_state& state, month_files& folder) {
         sheet.write(strf("-------======== WEEK #%d =======-------\n\n", w));
         for (int i = 0; i < count; ++i) {
             const char_rec& rec = state.character(i);
-            sheet.write(strf("%-24s  %s\n", rec.name.c_str(),
-                             rec.week_act[static_cast<std::size_t>(w - 1)].c_str()));
+            sheet.write(strf("%-24s  %s\n", rec.name.c_str(), week_seen(rec, w).c_str()));
         }
     }
     if (!sheet.close()) {

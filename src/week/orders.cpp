@@ -51,7 +51,7 @@ std::string wk_act(month_state& state, int i, int w) {
     if (i < 0 || i >= max_entries || w < 1 || w > 4) {
         return {};
     }
-    return first_word(state.character(i).week_act[static_cast<std::size_t>(w - 1)]);
+    return first_word(week_seen(state.character(i), w));
 }
 
 std::vector<order_number> toady_partners(std::string_view action) {

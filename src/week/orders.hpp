@@ -13,7 +13,7 @@
 // The actions of an order, left to right; empty pieces between ':' are skipped.
 std::vector<std::string> split_actions(std::string_view order);
 
-// The first blank-delimited word of character i's week_act entry for week w (1..4).
+// The first blank-delimited word of character i's week w (1..4) as the month sees it (week_seen).
 std::string wk_act(month_state& state, int i, int w);
 
 // A number read from an action; `value` saturates at the int limits when the digits do not fit.

@@ -38,7 +38,7 @@ void tdy_chk(month_state& state, int k, int i, int w, int& /*week_cost*/, int& w
         return;
     }
     // The partner's order if his turn is still to come, his week description if it is over.
-    const std::string& partner_text = state.character(k).week_act[static_cast<std::size_t>(w - 1)];
+    const std::string& partner_text = week_seen(state.character(k), w);
     if (partner_text.find("TDY") == std::string::npos &&
         partner_text.find("TDM") == std::string::npos) {
         return;

@@ -42,7 +42,7 @@ void get_act(month_state& state, month_files& folder, int i, int w) {
     int week_cost = 0;
     int week_sp = 0;
     std::string description;
-    // Split a copy: courting his own mistress rewrites the order in the record mid-week.
+    // The order as read, even when courting his own mistress makes the week show practice.
     const std::string order = rec.week_act[week];
     for (const std::string& action : split_actions(order)) {
         do_week(state, folder, i, w, action, week_cost, week_sp);
@@ -52,7 +52,7 @@ void get_act(month_state& state, month_files& folder, int i, int w) {
     // Other characters' duels may already have credited points to this week.
     add_clamped(res.wk_cost[week], week_cost);
     add_clamped(res.wk_sp[week], week_sp);
-    rec.week_act[week] = std::move(description);
+    rec.week_desc[week] = std::move(description);
 }
 
 void do_week(month_state& state, month_files& folder, int i, int w, std::string action,

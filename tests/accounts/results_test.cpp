@@ -29,8 +29,10 @@ void sheet_character() {
     c.civ_post = "COP";
     c.title = "SIR";
     c.mistress = "MARIE";
-    c.week_act = {"Regimental duties", "Carousing", "Gamble 100",
-                  "Toadying to GASTON_LEBLANC and HENRI_DE_BRISSAC at the club"};
+    // The sheet shows what each week turned out to be, not the order.
+    c.week_act = {"DUT", "CAR", "GAM100", "TDY2,3"};
+    c.week_desc = {"Regimental duties", "Carousing", "Gamble 100",
+                   "Toadying to GASTON_LEBLANC and HENRI_DE_BRISSAC at the club"};
     c.allowance = 20;
     c.wealth = 480;
     c.sl = 7;

@@ -126,7 +126,8 @@ TEST(Courting, HisOwnMistressMeansPractice) {
     int cost = -7;
     int sp = 2;
     court(test::the_month(), test::on_disk(), cost, sp, 1, 3, "COU_MARIE+3");
-    EXPECT_EQ(me.week_act[2], "PRA");
+    EXPECT_EQ(week_seen(me, 3), "PRA");
+    EXPECT_EQ(me.week_act[2], "COU_MARIE+3:CAR") << "the order is kept";
     EXPECT_EQ(me.week_act[1], "DUT");
     // A regiment member practises free; no courting cost and no die.
     EXPECT_EQ(cost, -7);

@@ -79,10 +79,13 @@ TEST(GossipSheet, TwoCharactersByteForByte) {
     test::the_month().charlist[0] = test::sample_character("GASTON");
     test::the_month().charlist[1] =
         test::sample_character("JEAN_BAPTISTE_DE_LA_FONTAINE"); // 28 letters, not cut
-    test::the_month().charlist[0].week_act = {
+    // The sheet tells what each week turned out to be, not the order.
+    test::the_month().charlist[0].week_act = {"CAR:GAM100", "", "DUT", "TDM2"};
+    test::the_month().charlist[0].week_desc = {
         "Carousing Gamble 100Cr ", "", "Regimental Duties ",
         "Toadying with MARIE & JEAN_BAPTISTE_DE_LA_FONTAINE "};
-    test::the_month().charlist[1].week_act = {
+    test::the_month().charlist[1].week_act = {"DUT", "BAW:PRA", "WAR", "GAM"};
+    test::the_month().charlist[1].week_desc = {
         "Regimental Duties ", "Visit Bawdyhouse Weapon Practice ", "at War ", "Gamble  "};
     test::write_file(dir / "gossip.MAR", "last year's sheet, to be replaced\n");
     make_gossip(test::the_month(), test::on_disk());

@@ -102,7 +102,7 @@ TEST(WeekCrossing, TheSecondFightersPointsCountAfterHisOwnTurn) {
     EXPECT_EQ(test::the_month().char_res[0].wk_sp[1], 0);
     EXPECT_EQ(test::the_month().char_res[1].wk_sp[1], 3 + 1);
     EXPECT_EQ(test::the_month().char_res[1].wk_cost[1], -5);
-    EXPECT_EQ(test::the_month().charlist[1].week_act[1], "Duel CHALLENGER Carousing ");
+    EXPECT_EQ(week_seen(test::the_month().charlist[1], 2), "Duel CHALLENGER Carousing ");
     EXPECT_EQ(room.guard.draws.left(), 0u);
 }
 
@@ -125,7 +125,8 @@ TEST(WeekCrossing, CourtingOnesOwnMistressHidesALaterCarousingFromEnemies) {
     EXPECT_EQ(test::the_month().char_res[0].wk_sp[2], 1);
     EXPECT_FLOAT_EQ(test::the_month().charlist[0].expertise, 3.25f);
     EXPECT_FALSE(room.has_log());
-    EXPECT_EQ(test::the_month().charlist[0].week_act[2], "Courting MARIE Carousing ");
+    EXPECT_EQ(week_seen(test::the_month().charlist[0], 3), "Courting MARIE Carousing ");
+    EXPECT_EQ(test::the_month().charlist[0].week_act[2], "COU_MARIE:CAR") << "the order is kept";
 }
 
 TEST(WeekCrossing, TheCourtingCostReplacesAnEarlierCarousingCost) {

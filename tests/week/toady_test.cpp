@@ -135,8 +135,10 @@ TEST(Toadying, OnlyTheLowerIndexGainsFromMutualToadying) {
         EXPECT_EQ(test::the_month().char_res[7].wk_sp[0], c.sp8);
         EXPECT_EQ(test::the_month().char_res[2].wk_cost[0], -c.sl3);
         EXPECT_EQ(test::the_month().char_res[7].wk_cost[0], -c.sl8);
-        EXPECT_EQ(test::the_month().charlist[2].week_act[0], "Toadying with CHAR8 ");
-        EXPECT_EQ(test::the_month().charlist[7].week_act[0], "Toadying with CHAR3 ");
+        EXPECT_EQ(week_seen(test::the_month().charlist[2], 1), "Toadying with CHAR8 ");
+        EXPECT_EQ(week_seen(test::the_month().charlist[7], 1), "Toadying with CHAR3 ");
+        EXPECT_EQ(test::the_month().charlist[2].week_act[0], "TDY8") << "the order is kept";
+        EXPECT_EQ(test::the_month().charlist[7].week_act[0], "TDY3") << "the order is kept";
     }
 }
 

@@ -173,7 +173,7 @@ TEST(WeekLoop, OneWeekOfOrdersSharesTheAccumulators) {
         EXPECT_EQ(test::the_month().charlist[0].endurance, c.endurance)
             << c.order << " (no healing in get_act)";
         EXPECT_FLOAT_EQ(test::the_month().charlist[0].expertise, c.expertise) << c.order;
-        EXPECT_EQ(test::the_month().charlist[0].week_act[1], c.description) << c.order;
+        EXPECT_EQ(week_seen(test::the_month().charlist[0], 2), c.description) << c.order;
         EXPECT_EQ(guard.draws.left(), 0u) << c.order;
         for (std::size_t w : {0u, 2u, 3u}) {
             EXPECT_EQ(test::the_month().char_res[0].wk_cost[w], 0)
@@ -204,7 +204,7 @@ TEST(WeekLoop, ALongDescriptionIsKeptWhole) {
     test::the_month().charlist[1].mistress = "MARIE_ANTOINETTE_DE_LA_VALLIERE";
     test::the_month().charlist[1].week_act[0] = "PRA:CAM:PRA:PRA";
     get_act(test::the_month(), test::on_disk(), 1, 1);
-    EXPECT_EQ(test::the_month().charlist[1].week_act[0],
+    EXPECT_EQ(week_seen(test::the_month().charlist[1], 1),
               "Weapon Practice Carousing with "
               "MARIE_ANTOINETTE_DE_LA_VALLIERE Weapon Practice "
               "Weapon Practice ");
@@ -293,7 +293,8 @@ TEST(WeekLoop, OrderOfPlay) {
     for (std::size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(test::the_month().charlist[k].endurance, 30);
         for (std::size_t w = 0; w < 4; ++w) {
-            EXPECT_EQ(test::the_month().charlist[k].week_act[w], "Visit Bawdyhouse ");
+            EXPECT_EQ(week_seen(test::the_month().charlist[k], static_cast<int>(w) + 1),
+                      "Visit Bawdyhouse ");
             EXPECT_EQ(test::the_month().char_res[k].wk_cost[w], -10);
             EXPECT_EQ(test::the_month().char_res[k].wk_sp[w], 1);
         }
@@ -322,8 +323,8 @@ TEST(WeekLoop, TheMonthEndClosesTheGambling) {
     // Never caroused with her: the state the month end sees is the fresh -2.
     EXPECT_EQ(test::the_month().char_res[1].miss_sp, -2);
     EXPECT_EQ(test::the_month().char_res[1].miss_cost, 0);
-    EXPECT_EQ(test::the_month().charlist[1].week_act[3], "Gamble 200Cr ");
-    EXPECT_EQ(test::the_month().charlist[0].week_act[0], "Regimental Duties ");
+    EXPECT_EQ(week_seen(test::the_month().charlist[1], 4), "Gamble 200Cr ");
+    EXPECT_EQ(week_seen(test::the_month().charlist[0], 1), "Regimental Duties ");
     EXPECT_EQ(guard.draws.left(), 0u);
 }
 
