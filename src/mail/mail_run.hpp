@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-constexpr int mail_done = 0;    // everything done
-constexpr int mail_partly = 1;  // done, but something waits or failed (standard error says what)
-constexpr int mail_refused = 2; // refused: nothing was changed
+#include "base/exit_status.hpp"
+
+constexpr int mail_done = exit_mail_done;
+constexpr int mail_partly = exit_mail_partly;
+constexpr int mail_refused = exit_mail_refused;
 
 extern const char* const mail_usage;
 

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-// Exit statuses of turn-orders.
-constexpr int orders_written = 0;    // written; the check finds no error
-constexpr int orders_wrong = 1;      // written; the check finds errors or cannot judge his file
-constexpr int orders_refused = 2;    // refused: nothing was changed
-constexpr int orders_reply_lost = 3; // written, but the reply file could not be written
+#include "base/exit_status.hpp"
+
+// Exit statuses of turn-orders (their names in base/exit_status.hpp).
+constexpr int orders_written = exit_orders_written;
+constexpr int orders_wrong = exit_orders_wrong;
+constexpr int orders_refused = exit_orders_refused;
+constexpr int orders_reply_lost = exit_orders_reply_lost;
 
 // The text of --help.
 extern const char* const orders_usage;

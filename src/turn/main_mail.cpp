@@ -7,9 +7,6 @@
 #include "base/program_info.hpp"
 #include "mail/mail_run.hpp"
 
-static_assert(mail_done == exit_mail_done && mail_partly == exit_mail_partly &&
-              mail_refused == exit_mail_refused);
-
 int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn-mail", mail_usage)) {
         return exit_ok;

@@ -8,9 +8,6 @@
 #include "orders/orders_run.hpp"
 #include "settings/settings.hpp"
 
-static_assert(orders_refused == exit_orders_refused && orders_written == exit_orders_written &&
-              orders_wrong == exit_orders_wrong && orders_reply_lost == exit_orders_reply_lost);
-
 int main(int argc, char** argv) {
     if (answer_info_request(argc, argv, "turn-orders", orders_usage)) {
         return exit_ok;
