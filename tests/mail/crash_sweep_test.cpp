@@ -21,31 +21,6 @@ using test::copy_tree;
 
 namespace {
 
-// turn-mail in a child process, with call `at` ending it (0: none); the calls it counted go to
-// `calls` when it ends by itself.
-int mail_in_child(const fs::path& game, long at, const fs::path& calls) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(game.c_str()) != 0 || !std::freopen("/dev/null", "w", stdout) ||
-            !std::freopen((calls.string() + ".err").c_str(), "w", stderr)) {
-            _exit(120);
-        }
-        setenv("TURN_MAIL_SMTP_PASSWORD", test::smtp_server::password, 1);
-        disk::set_fault(at, true);
-        const int status = run_mail({});
-        std::fflush(nullptr);
-        if (FILE* out = std::fopen(calls.c_str(), "w")) {
-            std::fprintf(out, "%ld\n", disk::calls_counted());
-            std::fclose(out);
-        }
-        _exit(status);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // What a received message is for: the message it answers, or its recipient and subject.
 std::string purpose(const test::got_mail& m) {
     return m.in_reply_to.empty() ? m.envelope_to + " " + m.subject : m.in_reply_to;
@@ -133,7 +108,7 @@ TEST_P(MailCrashSweep, EndedAtEveryCallNothingIsLostOrDoneTwice) {
     };
     // The run without an end: what every other must come to.
     reset();
-    ASSERT_EQ(mail_in_child(work / "game", 0, g.dir / "calls"), 0);
+    ASSERT_EQ(test::mail_in_child(work / "game", 0, g.dir / "calls"), 0);
     const long calls = std::stol(test::read_file(g.dir / "calls"));
     const auto reference = test::folder_contents(work / "game");
     std::map<std::string, int> wanted;
@@ -150,7 +125,7 @@ TEST_P(MailCrashSweep, EndedAtEveryCallNothingIsLostOrDoneTwice) {
     for (long at = 1 + GetParam(); at <= calls; at += mail_sweep_shards) {
         SCOPED_TRACE("ended at call " + std::to_string(at) + " of " + std::to_string(calls));
         reset();
-        ASSERT_EQ(mail_in_child(work / "game", at, g.dir / "calls"), 86);
+        ASSERT_EQ(test::mail_in_child(work / "game", at, g.dir / "calls"), 86);
         // Taken by the server but still in the outbox: those may go again.
         std::set<std::string> window;
         const std::set<std::string> waiting = outbox_ids(work / "game");
@@ -160,7 +135,7 @@ TEST_P(MailCrashSweep, EndedAtEveryCallNothingIsLostOrDoneTwice) {
             }
         }
         EXPECT_LE(window.size(), 1u);
-        ASSERT_EQ(mail_in_child(work / "game", 0, g.dir / "calls"), 0)
+        ASSERT_EQ(test::mail_in_child(work / "game", 0, g.dir / "calls"), 0)
             << test::read_file(g.dir / "calls.err");
         const auto now = test::folder_contents(work / "game");
         EXPECT_EQ(test::differences(reference, now, "outbox"), std::vector<std::string>{});

@@ -148,31 +148,6 @@ TEST(LettersSent, AfterAnUndoAndANewPlayEachChangedLetterGoesOnceAsACorrection) 
     EXPECT_EQ(third.out.find("queued"), std::string::npos) << third.out;
 }
 
-// turn-mail in a child process, ended at file-layer call `at` (0: none); the calls it counted go
-// to `calls` when it ends by itself.
-int mail_in_child(const fs::path& game, long at, const fs::path& calls) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(game.c_str()) != 0 || !std::freopen("/dev/null", "w", stdout) ||
-            !std::freopen((calls.string() + ".err").c_str(), "w", stderr)) {
-            _exit(120);
-        }
-        setenv("TURN_MAIL_SMTP_PASSWORD", test::smtp_server::password, 1);
-        disk::set_fault(at, true);
-        const int status = run_mail({});
-        std::fflush(nullptr);
-        if (FILE* out = std::fopen(calls.c_str(), "w")) {
-            std::fprintf(out, "%ld\n", disk::calls_counted());
-            std::fclose(out);
-        }
-        _exit(status);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::size_t corrections_in(const fs::path& folder) {
     std::size_t n = 0;
     if (fs::is_directory(folder)) {
@@ -203,7 +178,7 @@ TEST(LettersSent, ARunEndedAfterQueueingACorrectionQueuesItOnce) {
     for (;; ++at) {
         ASSERT_LT(at, 2000) << "no call ends the run between the queueing and the record";
         test::copy_tree(m.g.game, work);
-        ASSERT_EQ(mail_in_child(work, at, m.g.dir / "calls"), 86);
+        ASSERT_EQ(test::mail_in_child(work, at, m.g.dir / "calls"), 86);
         if (corrections_in(work / "outbox") == 1 &&
             test::read_file(work / record) == lines_before) {
             break;
@@ -211,7 +186,7 @@ TEST(LettersSent, ARunEndedAfterQueueingACorrectionQueuesItOnce) {
     }
     SCOPED_TRACE("ended at call " + std::to_string(at));
     EXPECT_EQ(smtp.received().size(), m.sent_first) << "nothing was sent before the end";
-    ASSERT_EQ(mail_in_child(work, 0, m.g.dir / "calls"), 0)
+    ASSERT_EQ(test::mail_in_child(work, 0, m.g.dir / "calls"), 0)
         << test::read_file(m.g.dir / "calls.err");
     EXPECT_EQ(corrections_in(work / "outbox"), 0u);
     EXPECT_EQ(corrections_in(work / "outbox/sent"), wanted);

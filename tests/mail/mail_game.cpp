@@ -2,12 +2,18 @@
 
 #include <gmime/gmime.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "data/charfile.hpp"
+#include "data/disk.hpp"
 #include "data/files.hpp"
+#include "mail/mail_run.hpp"
+#include "mail/servers.hpp"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +48,29 @@ std::string mail_game::settings_head() const {
 
 void mail_game::write_settings(const std::string& mail) const {
     write_file(game / "campaign.toml", settings_head() + mail);
+}
+
+int mail_in_child(const fs::path& game, long at, const fs::path& calls) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(game.c_str()) != 0 || !std::freopen("/dev/null", "w", stdout) ||
+            !std::freopen((calls.string() + ".err").c_str(), "w", stderr)) {
+            _exit(120);
+        }
+        setenv("TURN_MAIL_SMTP_PASSWORD", test::smtp_server::password, 1);
+        disk::set_fault(at, true);
+        const int status = run_mail({});
+        std::fflush(nullptr);
+        if (FILE* out = std::fopen(calls.c_str(), "w")) {
+            std::fprintf(out, "%ld\n", disk::calls_counted());
+            std::fclose(out);
+        }
+        _exit(status);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 run_result mail_run(const fs::path& game, const std::vector<std::string>& args,

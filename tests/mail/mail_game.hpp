@@ -30,6 +30,10 @@ run_result mail_run(const std::filesystem::path& game, const std::vector<std::st
                     const std::string& smtp_password = "smtp-secret",
                     const std::string& imap_password = "imap-secret");
 
+// turn-mail in a child process in `game`, ended at file-layer call `at` (0: none); the calls it
+// counted go to the file `calls` when it ends by itself, its standard error beside it (".err").
+int mail_in_child(const std::filesystem::path& game, long at, const std::filesystem::path& calls);
+
 // A message as a player's mail program writes it; `head` adds header lines ("Name: value\r\n").
 std::string letter_mail(const std::string& from, const std::string& id, const std::string& date,
                         const std::string& body, const std::string& head = {});
